@@ -1,0 +1,252 @@
+#pragma once
+// The editor control's logic, without any toolkit: the lines and their
+// files, caret and selection, the editing commands, undo and redo, the
+// modified flag, status-change notification and the highlighter passes.
+// The Qt widget in editor/view draws what this class holds and turns user
+// input into calls on it.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "editor/highlighter_base.h"
+#include "editor/lines.h"
+
+// Caret and selection positions: 1-based line and 1-based character within
+// the line's bytes (a tab is one character).
+struct TBufferCoord {
+  int Char = 1;
+  int Line = 1;
+  friend bool operator==(const TBufferCoord&, const TBufferCoord&) = default;
+  friend auto operator<=>(const TBufferCoord& a, const TBufferCoord& b) {
+    if (auto c = a.Line <=> b.Line; c != 0) return c;
+    return a.Char <=> b.Char;
+  }
+};
+
+enum TStatusChange : unsigned {
+  scAll = 1u << 0,
+  scCaretX = 1u << 1,
+  scCaretY = 1u << 2,
+  scLeftChar = 1u << 3,
+  scTopLine = 1u << 4,
+  scInsertMode = 1u << 5,
+  scModified = 1u << 6,
+  scSelection = 1u << 7,
+  scReadOnly = 1u << 8,
+};
+using TStatusChanges = unsigned;
+
+enum TEditorOption : std::uint32_t {
+  eoAutoIndent = 1u << 0,
+  eoDragDropEditing = 1u << 1,
+  eoEnhanceEndKey = 1u << 2,
+  eoGroupUndo = 1u << 3,
+  eoShowScrollHint = 1u << 4,
+  eoTabIndent = 1u << 5,
+  eoScrollPastEol = 1u << 6,
+  eoTabsToSpaces = 1u << 7,
+  eoSmartTabs = 1u << 8,
+  eoSmartTabDelete = 1u << 9,
+  eoEnhanceHomeKey = 1u << 10,
+  eoDropFiles = 1u << 11,
+  eoTrimTrailingSpaces = 1u << 12,
+  eoShowSpecialChars = 1u << 13,
+};
+using TEditorOptions = std::uint32_t;
+// The options the window turns on; every other one stays off.
+inline constexpr TEditorOptions kDefaultEditorOptions =
+    eoAutoIndent | eoDragDropEditing | eoEnhanceEndKey | eoGroupUndo |
+    eoShowScrollHint | eoTabIndent;
+
+// Editing commands. Caret movements have a selecting twin (ecSel...) that
+// extends the selection from its anchor.
+enum TEditorCommand {
+  ecNone,
+  ecLeft, ecRight, ecUp, ecDown,
+  ecWordLeft, ecWordRight,
+  ecLineStart, ecLineEnd,
+  ecPageUp, ecPageDown,
+  ecEditorTop, ecEditorBottom,
+  ecSelLeft, ecSelRight, ecSelUp, ecSelDown,
+  ecSelWordLeft, ecSelWordRight,
+  ecSelLineStart, ecSelLineEnd,
+  ecSelPageUp, ecSelPageDown,
+  ecSelEditorTop, ecSelEditorBottom,
+  ecChar,           // types the byte given with the command
+  ecDeleteChar,     // Delete
+  ecDeleteLastChar, // Backspace
+  ecLineBreak,      // Enter, with auto indent
+  ecTab,            // Tab: a TAB byte, or indent the selected lines
+  ecShiftTab,       // Shift+Tab: unindent the selected lines
+  ecToggleMode,     // Insert: insert / overwrite
+  ecUndo, ecRedo,
+  ecCopy, ecCut, ecPaste,
+  ecSelectAll,
+};
+
+// Where copy, cut and paste put and take text (Windows-1250 bytes, lines
+// joined by CR LF). The view installs one backed by the system clipboard;
+// the default keeps the text in memory.
+class TClipboard {
+ public:
+  virtual ~TClipboard() = default;
+  virtual bool HasText() const = 0;
+  virtual std::string GetText() const = 0;
+  virtual void SetText(std::string_view text) = 0;
+};
+
+// One run of a painted line, as the highlighter coloured it. Start and
+// Length count display columns (tabs expanded). Attr may be null.
+struct TPaintToken {
+  int Start;
+  int Length;
+  const THighlighterAttributes* Attr;
+};
+
+class TUndoList;  // editor/undo.h
+
+class TEditor {
+ public:
+  TEditor();
+  ~TEditor();
+  TEditor(const TEditor&) = delete;
+  TEditor& operator=(const TEditor&) = delete;
+
+  // --- the lines -------------------------------------------------------
+  const TEditorLines& Lines() const;
+  int LineCount() const;
+  const std::string& Line(int index) const;  // 0-based
+  TLineBreak LineBreak() const;
+
+  // Direct line-list operations: none records undo or changes the modified
+  // flag, except where said.
+  // Removes all lines; if there were any, also empties undo and redo, puts
+  // the caret at 1,1, scrolls to the top-left and raises scAll.
+  void ClearLines();
+  // Reads the whole file (throws EFOpenError "Cannot open file "%s". %s"
+  // with the full path and the system's reason; the document is unchanged
+  // then), clears the lines and fills them; sets the line-break style.
+  void LoadFromFile(const std::string& path);
+  // Writes the lines in the remembered style. The file is replaced only
+  // once everything was written (throws EFCreateError "Cannot create file
+  // "%s". %s"; the old file stays then).
+  void SaveToFile(const std::string& path) const;
+  // Lines joined by CR LF, no break after the last.
+  std::string GetText() const;
+  // Clears the lines, then splits at CR, LF or CR LF; a final break starts
+  // no further line. The line-break style stays.
+  void SetText(std::string_view text);
+  // The caret's line; empty when there are no lines.
+  std::string GetLineText() const;
+  // Replaces the caret's line (adds one to an empty list); caret stays.
+  void SetLineText(std::string_view text);
+
+  bool Modified() const;
+  void SetModified(bool value);  // raises scModified when it changes
+
+  // --- caret, selection, view geometry ---------------------------------
+  TBufferCoord CaretXY() const;
+  void SetCaretXY(TBufferCoord pos);  // clamps; clears the selection
+  int CaretX() const { return CaretXY().Char; }
+  int CaretY() const { return CaretXY().Line; }
+  // Moves the caret to pos; with extend the selection grows from its
+  // anchor, otherwise the selection is cleared.
+  void MoveCaretTo(TBufferCoord pos, bool extend);
+  TBufferCoord BlockBegin() const;  // ordered selection bounds
+  TBufferCoord BlockEnd() const;
+  bool SelAvail() const;
+  std::string SelText() const;  // lines joined by CR LF
+  void SetSelection(TBufferCoord anchor, TBufferCoord caret);
+  void SelectWordAt(TBufferCoord pos);  // double-click
+  // Replaces the selection (or inserts at the caret) as one undo step.
+  void SetSelText(std::string_view text);
+  // Drag-and-drop editing: moves (or with copy, copies) the selected text
+  // to dest as one undo step. Returns false when dest lies inside the
+  // selection and nothing was done.
+  bool MoveSelectionTo(TBufferCoord dest, bool copy);
+
+  bool InsertMode() const;
+  void SetInsertMode(bool value);
+
+  // Display columns (1-based) with tabs expanded to the next tab stop.
+  int TabWidth() const;
+  void SetTabWidth(int width);
+  int CharToColumn(int line, int ch) const;
+  int ColumnToChar(int line, int column) const;
+  // The line as painted: each TAB repeated up to the next tab stop.
+  std::string ExpandTabs(int line) const;
+
+  // The view tells the control how much it shows; the control keeps the
+  // caret visible by moving TopLine/LeftChar (raising scTopLine/scLeftChar).
+  int TopLine() const;        // 1-based
+  void SetTopLine(int line);
+  int LeftChar() const;       // 1-based display column
+  void SetLeftChar(int column);
+  int LinesInWindow() const;
+  int CharsInWindow() const;
+  void SetWindowSize(int lines, int chars);
+  void EnsureCursorPosVisible();
+
+  TEditorOptions Options() const;
+  void SetOptions(TEditorOptions options);
+  int MaxUndo() const;
+  void SetMaxUndo(int steps);  // 1024 by default
+
+  // --- commands ----------------------------------------------------------
+  void ExecuteCommand(TEditorCommand command, char ch = 0);
+  void Undo() { ExecuteCommand(ecUndo); }
+  void Redo() { ExecuteCommand(ecRedo); }
+  bool CanUndo() const;
+  bool CanRedo() const;
+  void CopyToClipboard() { ExecuteCommand(ecCopy); }
+  void CutToClipboard() { ExecuteCommand(ecCut); }
+  void PasteFromClipboard() { ExecuteCommand(ecPaste); }
+  void SelectAll() { ExecuteCommand(ecSelectAll); }
+  void SetClipboard(TClipboard* clipboard);  // not owned; null: in-memory
+  TClipboard& Clipboard();
+
+  // --- highlighter -------------------------------------------------------
+  // Not owned. Attaching runs the line-end pass; the control listens for
+  // the highlighter's change notification and runs it again then.
+  void SetHighlighter(TCustomHighlighter* highlighter);
+  TCustomHighlighter* Highlighter() const;
+  // The state stored for a line (kRangeNotScanned until scanned).
+  RangeState LineRange(int index) const;
+  // Walks the tokens of a line as painted (tabs expanded) and reports each
+  // run. Runs cover the whole displayed line: text after a byte 0 that
+  // ended the scan comes as one run in the range's plain attributes.
+  // Throws std::runtime_error("The highlighter gave two empty tokens in a
+  // row") when the highlighter misbehaves. Without a highlighter, one run
+  // with a null Attr.
+  void PaintTokens(int index, const std::function<void(const TPaintToken&)>& sink) const;
+  // Background for the area behind the line's end: DefaultAttribute(4)
+  // asked in the state the line starts in (clNone without highlighter).
+  TColor LineBackground(int index) const;
+  // Number of lines the last rescan scanned (for tests and benchmarks).
+  int LastRescanLineCount() const;
+
+  // --- notification --------------------------------------------------------
+  // Raised once per public call with every status flag that changed.
+  std::function<void(TStatusChanges)> OnStatusChange;
+  // Raised whenever something the view shows changed (text, caret,
+  // selection, scroll position, highlighting).
+  std::function<void()> OnChange;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+};
+
+// File errors, with the exact messages the window shows.
+class EFOpenError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+class EFCreateError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};

@@ -1,0 +1,81 @@
+#pragma once
+// The editor control's widget: paints the lines the TEditor holds through
+// its highlighter, with the gutter and the right edge, and turns keyboard,
+// mouse, wheel, drag-and-drop and clipboard events into calls on it.
+
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QFont>
+#include <memory>
+
+#include "editor/editor.h"
+
+class TEditorView : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  explicit TEditorView(QWidget* parent = nullptr);
+  ~TEditorView() override;
+
+  // The control's logic; the widget holds no text of its own.
+  TEditor& Editor();
+  const TEditor& Editor() const;
+
+  // Text font (fixed pitch) and gutter font.
+  void SetEditorFont(const QFont& font);
+  QFont EditorFont() const;
+  void SetGutterFont(const QFont& font);
+
+  // The thin line after the given character column.
+  void SetRightEdge(int column);
+  int RightEdge() const;
+  void SetRightEdgeColor(const QColor& color);
+  QColor RightEdgeColor() const;
+
+  // Gutter: line numbers with this many digits, zero-padded, not widened
+  // for longer numbers; offsets in pixels; the border line's colour.
+  void SetGutterDigits(int digits);
+  void SetGutterOffsets(int left, int right);
+  void SetGutterBorderColor(const QColor& color);
+  int GutterWidth() const;
+
+  // The hint shown beside the vertical scroll bar while its box is dragged
+  // ("Top Line: %d"); empty when none is shown.
+  QString ScrollHintText() const;
+
+  // Pixel geometry, for tests and mouse handling.
+  QPoint PixelForCoord(TBufferCoord pos) const;  // top-left of the cell
+  TBufferCoord CoordForPixel(QPoint pixel) const;
+  int LineHeight() const;
+  int CharWidth() const;
+
+ signals:
+  // The control's status change, with the flags that changed.
+  void StatusChanged(TStatusChanges changes);
+  // A key released while the widget has the focus, after its action; a key
+  // held down reports one release, at the end.
+  void KeyReleased(int key, Qt::KeyboardModifiers modifiers);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+};
