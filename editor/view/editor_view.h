@@ -6,6 +6,7 @@
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QFont>
+#include <QVariant>
 #include <memory>
 
 #include "editor/editor.h"
@@ -43,11 +44,13 @@ class TEditorView : public QAbstractScrollArea {
   // ("Top Line: %d"); empty when none is shown.
   QString ScrollHintText() const;
 
-  // Pixel geometry, for tests and mouse handling.
+  // Pixel geometry in viewport coordinates, for tests and mouse handling.
   QPoint PixelForCoord(TBufferCoord pos) const;  // top-left of the cell
   TBufferCoord CoordForPixel(QPoint pixel) const;
   int LineHeight() const;
   int CharWidth() const;
+  // Left edge of the text area in viewport pixels (gutter plus margin).
+  int TextLeft() const;
 
  signals:
   // The control's status change, with the flags that changed.
@@ -70,10 +73,14 @@ class TEditorView : public QAbstractScrollArea {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   bool event(QEvent* event) override;
+  // Tab belongs to the text, never to focus navigation.
+  bool focusNextPrevChild(bool next) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
  private:
   struct Impl;

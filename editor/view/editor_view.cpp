@@ -1,0 +1,916 @@
+#include "editor/view/editor_view.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFocusEvent>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTimer>
+#include <QToolTip>
+#include <QUrl>
+#include <QWheelEvent>
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+
+#include "editor/view/qt_text.h"
+#include "platform/codepage1250.h"
+
+namespace {
+
+// Blank pixels between the gutter's border and the first character cell.
+constexpr int kTextMargin = 2;
+constexpr int kWheelLinesPerNotch = 3;
+// Marks drags that started in a TEditorView, with the address of the view,
+// so that a drop can tell a move inside the same control from text coming
+// from elsewhere without relying on the platform's drag source.
+constexpr char kInternalDragMime[] = "application/x-velmora-editor-drag";
+
+QColor ToQColor(TColor c) {
+  return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+// The system clipboard as the editor sees it: Windows-1250 bytes with
+// CR LF line breaks.
+class TSystemClipboard final : public TClipboard {
+ public:
+  bool HasText() const override {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data != nullptr && data->hasText() && !data->text().isEmpty();
+  }
+  std::string GetText() const override {
+    return ClipboardTextToBytes(QGuiApplication::clipboard()->text());
+  }
+  void SetText(std::string_view text) override {
+    QGuiApplication::clipboard()->setText(BytesToClipboardText(text));
+  }
+};
+
+// Display width of a line: each TAB runs to the next tab stop.
+int DisplayWidth(const std::string& line, int tabWidth) {
+  if (std::memchr(line.data(), '\t', line.size()) == nullptr) return static_cast<int>(line.size());
+  int col = 0;
+  for (char c : line) col = (c == '\t') ? (col / tabWidth + 1) * tabWidth : col + 1;
+  return col;
+}
+
+// 1-based display column of the 1-based character position ch.
+int ColumnOfChar(const std::string& line, int ch, int tabWidth) {
+  int col = 0;
+  const int n = std::min<int>(ch - 1, static_cast<int>(line.size()));
+  for (int i = 0; i < n; ++i) col = (line[i] == '\t') ? (col / tabWidth + 1) * tabWidth : col + 1;
+  return col + 1 + std::max(0, ch - 1 - n);
+}
+
+// Character position for the 1-based column boundary nearest to a click;
+// a click inside a TAB goes to whichever side of it is closer. Never beyond
+// the line's end: the caret cannot stand past it.
+int CharOfColumn(const std::string& line, int column, int tabWidth) {
+  int col = 1;
+  for (int i = 0; i < static_cast<int>(line.size()); ++i) {
+    if (column <= col) return i + 1;
+    const int next = (line[i] == '\t') ? ((col - 1) / tabWidth + 1) * tabWidth + 1 : col + 1;
+    if (column < next) return (column - col) * 2 >= (next - col) ? i + 2 : i + 1;
+    col = next;
+  }
+  return static_cast<int>(line.size()) + 1;
+}
+
+QFont DefaultEditorFont(int pointSize) {
+  QFont font;
+  if (QFontDatabase::families().contains(QStringLiteral("Courier New"))) {
+    font = QFont(QStringLiteral("Courier New"));
+  } else {
+    font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  }
+  font.setPointSize(pointSize);
+  font.setStyleHint(QFont::Monospace);
+  font.setFixedPitch(true);
+  return font;
+}
+
+bool IsPrintable(char32_t cp) {
+  return cp >= 0x20 && cp != 0x7F && !(cp >= 0x80 && cp < 0xA0);
+}
+
+}  // namespace
+
+struct TEditorView::Impl {
+  explicit Impl(TEditorView* view) : q(view) {}
+
+  TEditorView* q;
+  // Declared before the editor so that it outlives the editor's pointer.
+  TSystemClipboard clipboard;
+  TEditor editor;
+
+  QFont font;
+  QFont gutterFont;
+  int charWidth = 8;
+  int lineHeight = 16;
+  int ascent = 12;
+  int gutterCharWidth = 6;
+  // Advance of 'M' per style combination; a style whose advance differs
+  // from the grid is drawn one character at a time.
+  mutable std::array<int, 16> styleAdvance{};
+
+  int rightEdge = 24;
+  QColor rightEdgeColor{192, 192, 192};
+  int gutterDigits = 3;
+  int gutterLeft = 2;
+  int gutterRight = 2;
+  QColor gutterBorder{Qt::black};
+
+  // Scroll bars are set from the editor; while doing so, the scroll area's
+  // own callback must not write back.
+  bool syncing = false;
+  // Longest line in display columns. Kept up to date from the lines an edit
+  // can have touched; a full pass runs only when lines disappear or the
+  // whole text was replaced, since only then can the maximum shrink by much.
+  int maxLineWidth = 0;
+  bool widthDirty = true;
+  int knownLineCount = 0;
+  int knownCaretLine = 1;
+
+  QString hintText;
+  bool sliderDragging = false;
+
+  enum class Mouse { None, Selecting, PendingDrag, WordSelected };
+  Mouse mouse = Mouse::None;
+  QPoint pressPos;
+  bool droppedOnSelf = false;
+  std::optional<TBufferCoord> dropCaret;
+
+  QTimer blinkTimer;
+  bool caretShown = true;
+  int wheelRemainder = 0;
+  int hwheelRemainder = 0;
+
+  int TextLeft() const { return q->GutterWidth() + kTextMargin; }
+
+  void UpdateMetrics() {
+    const QFontMetrics fm(font);
+    charWidth = std::max(1, fm.horizontalAdvance(QLatin1Char('M')));
+    lineHeight = std::max(1, fm.height());
+    ascent = fm.ascent();
+    gutterCharWidth = QFontMetrics(gutterFont).horizontalAdvance(QLatin1Char('0'));
+    styleAdvance.fill(-1);
+  }
+
+  QFont StyledFont(TFontStyles style) const {
+    QFont f = font;
+    f.setBold(style & fsBold);
+    f.setItalic(style & fsItalic);
+    f.setUnderline(style & fsUnderline);
+    f.setStrikeOut(style & fsStrikeOut);
+    return f;
+  }
+
+  bool OnGrid(TFontStyles style) const {
+    int& adv = styleAdvance[style & 0xF];
+    if (adv < 0) adv = QFontMetrics(StyledFont(style)).horizontalAdvance(QLatin1Char('M'));
+    return adv == charWidth;
+  }
+
+  void UpdateWindowSize() {
+    const QRect r = q->viewport()->rect();
+    const int lines = std::max(1, r.height() / lineHeight);
+    const int chars = std::max(1, (r.width() - TextLeft()) / charWidth);
+    editor.SetWindowSize(lines, chars);
+  }
+
+  void RecomputeWidths() {
+    int widest = 0;
+    const int tab = editor.TabWidth();
+    const int n = editor.LineCount();
+    for (int i = 0; i < n; ++i) widest = std::max(widest, DisplayWidth(editor.Line(i), tab));
+    maxLineWidth = widest;
+    widthDirty = false;
+  }
+
+  void WidenFor(int firstLine, int lastLine) {  // 1-based, inclusive
+    const int tab = editor.TabWidth();
+    const int n = editor.LineCount();
+    for (int l = std::max(1, firstLine); l <= std::min(n, lastLine); ++l)
+      maxLineWidth = std::max(maxLineWidth, DisplayWidth(editor.Line(l - 1), tab));
+  }
+
+  // Called on every change the editor reports. Edits happen at the caret,
+  // and inserted lines lie between where the caret was and where it is.
+  void NoteChange() {
+    const int n = editor.LineCount();
+    const int caretLine = editor.CaretY();
+    if (!widthDirty) {
+      if (n < knownLineCount) {
+        widthDirty = true;
+      } else {
+        const int added = n - knownLineCount;
+        WidenFor(knownCaretLine - 1, knownCaretLine + added + 1);
+        WidenFor(caretLine - added - 1, caretLine + 1);
+      }
+    }
+    knownLineCount = n;
+    knownCaretLine = caretLine;
+  }
+
+  void SyncScrollBars() {
+    if (widthDirty) RecomputeWidths();
+    syncing = true;
+    QScrollBar* v = q->verticalScrollBar();
+    QScrollBar* h = q->horizontalScrollBar();
+    const int linesInWindow = editor.LinesInWindow();
+    const int charsInWindow = editor.CharsInWindow();
+    v->setRange(0, std::max(0, editor.LineCount() - linesInWindow));
+    v->setPageStep(std::max(1, linesInWindow));
+    v->setSingleStep(1);
+    if (!v->isSliderDown()) v->setValue(editor.TopLine() - 1);
+    // One column more than the longest line: the caret stands after it.
+    h->setRange(0, std::max(0, maxLineWidth + 1 - charsInWindow));
+    h->setPageStep(std::max(1, charsInWindow));
+    h->setSingleStep(1);
+    if (!h->isSliderDown()) h->setValue(editor.LeftChar() - 1);
+    syncing = false;
+  }
+
+  void RestartBlink() {
+    caretShown = true;
+    if (q->hasFocus()) blinkTimer.start();
+  }
+
+  // After every user action: keep the caret in view, scroll bars in step.
+  void AfterUserAction() {
+    editor.EnsureCursorPosVisible();
+    SyncScrollBars();
+    RestartBlink();
+    q->viewport()->update();
+  }
+
+  void Execute(TEditorCommand command, char ch = 0) {
+    editor.ExecuteCommand(command, ch);
+    AfterUserAction();
+  }
+
+  void TypeText(const QString& text) {
+    bool typed = false;
+    for (char32_t cp : text.toUcs4()) {
+      if (!IsPrintable(cp)) continue;
+      editor.ExecuteCommand(ecChar, Cp1250FromUnicode(cp));
+      typed = true;
+    }
+    if (typed) AfterUserAction();
+  }
+
+  // Column range [first, last) of the line that the selection covers, in
+  // 0-based display columns; the line break counts as one column past the
+  // line's end.
+  bool SelectedColumns(int index, const std::string& line, int width, int& first, int& last) const {
+    if (!editor.SelAvail()) return false;
+    const TBufferCoord b = editor.BlockBegin();
+    const TBufferCoord e = editor.BlockEnd();
+    const int lineNo = index + 1;
+    if (lineNo < b.Line || lineNo > e.Line) return false;
+    const int tab = editor.TabWidth();
+    first = lineNo == b.Line ? ColumnOfChar(line, b.Char, tab) - 1 : 0;
+    last = lineNo == e.Line ? ColumnOfChar(line, e.Char, tab) - 1 : width + 1;
+    return last > first;
+  }
+
+  void ShowHint(int topLine) {
+    hintText = QStringLiteral("Top Line: %1").arg(topLine);
+    QScrollBar* bar = q->verticalScrollBar();
+    QStyleOptionSlider opt;
+    opt.initFrom(bar);
+    opt.orientation = Qt::Vertical;
+    opt.minimum = bar->minimum();
+    opt.maximum = bar->maximum();
+    opt.sliderPosition = bar->sliderPosition();
+    opt.sliderValue = bar->value();
+    opt.pageStep = bar->pageStep();
+    opt.singleStep = bar->singleStep();
+    const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
+    const QFontMetrics fm(QToolTip::font());
+    const QPoint at = bar->mapToGlobal(QPoint(-fm.horizontalAdvance(hintText) - 16, handle.center().y()));
+    QToolTip::showText(at, hintText, bar);
+  }
+
+  void HideHint() {
+    hintText.clear();
+    QToolTip::hideText();
+  }
+
+  bool AcceptsMime(const QMimeData* data) const {
+    if (data == nullptr || !data->hasText()) return false;
+    if (!(editor.Options() & eoDropFiles) && data->hasUrls()) {
+      for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) return false;
+    }
+    return true;
+  }
+
+  bool IsOwnDrag(const QMimeData* data) const {
+    if (data == nullptr || !data->hasFormat(QLatin1String(kInternalDragMime))) return false;
+    const QByteArray id = data->data(QLatin1String(kInternalDragMime));
+    return id == QByteArray::number(reinterpret_cast<quintptr>(q));
+  }
+
+  void StartDrag() {
+    auto mime = std::make_unique<QMimeData>();
+    mime->setText(BytesToClipboardText(editor.SelText()));
+    mime->setData(QLatin1String(kInternalDragMime), QByteArray::number(reinterpret_cast<quintptr>(q)));
+    auto* drag = new QDrag(q);  // owned by Qt: deleted when the drag ends
+    drag->setMimeData(mime.release());
+    droppedOnSelf = false;
+    const Qt::DropAction result = drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    // A move out to another program: the text went there, take it away here.
+    if (!droppedOnSelf && result == Qt::MoveAction && editor.SelAvail()) {
+      editor.SetSelText("");
+      AfterUserAction();
+    }
+    dropCaret.reset();
+    q->viewport()->update();
+  }
+};
+
+TEditorView::TEditorView(QWidget* parent) : QAbstractScrollArea(parent), d_(std::make_unique<Impl>(this)) {
+  d_->font = DefaultEditorFont(10);
+  d_->gutterFont = DefaultEditorFont(8);
+  d_->UpdateMetrics();
+
+  setFocusPolicy(Qt::WheelFocus);
+  setAttribute(Qt::WA_InputMethodEnabled);
+  setAcceptDrops(true);
+  viewport()->setAcceptDrops(true);
+  viewport()->setCursor(Qt::IBeamCursor);
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+  d_->editor.SetClipboard(&d_->clipboard);
+  d_->editor.OnStatusChange = [this](TStatusChanges changes) { emit StatusChanged(changes); };
+  d_->editor.OnChange = [this] {
+    d_->NoteChange();
+    d_->SyncScrollBars();
+    viewport()->update();
+  };
+
+  d_->blinkTimer.setInterval(std::max(100, QApplication::cursorFlashTime() / 2));
+  connect(&d_->blinkTimer, &QTimer::timeout, this, [this] {
+    d_->caretShown = !d_->caretShown;
+    viewport()->update();
+  });
+
+  QScrollBar* v = verticalScrollBar();
+  connect(v, &QScrollBar::sliderPressed, this, [this, v] {
+    d_->sliderDragging = true;
+    if (d_->editor.Options() & eoShowScrollHint) d_->ShowHint(v->sliderPosition() + 1);
+  });
+  connect(v, &QScrollBar::sliderMoved, this, [this](int position) {
+    if (d_->sliderDragging && (d_->editor.Options() & eoShowScrollHint)) d_->ShowHint(position + 1);
+  });
+  connect(v, &QScrollBar::sliderReleased, this, [this] {
+    d_->sliderDragging = false;
+    d_->HideHint();
+  });
+
+  d_->UpdateWindowSize();
+  d_->SyncScrollBars();
+}
+
+TEditorView::~TEditorView() {
+  // The editor may report while it is torn down; nobody listens any more.
+  d_->editor.OnChange = nullptr;
+  d_->editor.OnStatusChange = nullptr;
+  d_->editor.SetClipboard(nullptr);
+}
+
+TEditor& TEditorView::Editor() { return d_->editor; }
+const TEditor& TEditorView::Editor() const { return d_->editor; }
+
+void TEditorView::SetEditorFont(const QFont& font) {
+  d_->font = font;
+  d_->UpdateMetrics();
+  d_->UpdateWindowSize();
+  d_->SyncScrollBars();
+  viewport()->update();
+}
+
+QFont TEditorView::EditorFont() const { return d_->font; }
+
+void TEditorView::SetGutterFont(const QFont& font) {
+  d_->gutterFont = font;
+  d_->UpdateMetrics();
+  d_->UpdateWindowSize();
+  d_->SyncScrollBars();
+  viewport()->update();
+}
+
+void TEditorView::SetRightEdge(int column) {
+  d_->rightEdge = column;
+  viewport()->update();
+}
+int TEditorView::RightEdge() const { return d_->rightEdge; }
+
+void TEditorView::SetRightEdgeColor(const QColor& color) {
+  d_->rightEdgeColor = color;
+  viewport()->update();
+}
+QColor TEditorView::RightEdgeColor() const { return d_->rightEdgeColor; }
+
+void TEditorView::SetGutterDigits(int digits) {
+  d_->gutterDigits = std::max(1, digits);
+  d_->UpdateWindowSize();
+  viewport()->update();
+}
+
+void TEditorView::SetGutterOffsets(int left, int right) {
+  d_->gutterLeft = std::max(0, left);
+  d_->gutterRight = std::max(0, right);
+  d_->UpdateWindowSize();
+  viewport()->update();
+}
+
+void TEditorView::SetGutterBorderColor(const QColor& color) {
+  d_->gutterBorder = color;
+  viewport()->update();
+}
+
+int TEditorView::GutterWidth() const {
+  // The border line takes the gutter's last pixel column.
+  return d_->gutterLeft + d_->gutterDigits * d_->gutterCharWidth + d_->gutterRight + 1;
+}
+
+QString TEditorView::ScrollHintText() const { return d_->hintText; }
+
+int TEditorView::TextLeft() const { return d_->TextLeft(); }
+int TEditorView::LineHeight() const { return d_->lineHeight; }
+int TEditorView::CharWidth() const { return d_->charWidth; }
+
+QPoint TEditorView::PixelForCoord(TBufferCoord pos) const {
+  const TEditor& ed = d_->editor;
+  static const std::string kEmpty;
+  const std::string& line = (pos.Line >= 1 && pos.Line <= ed.LineCount()) ? ed.Line(pos.Line - 1) : kEmpty;
+  const int column = ColumnOfChar(line, pos.Char, ed.TabWidth());
+  return QPoint(d_->TextLeft() + (column - ed.LeftChar()) * d_->charWidth, (pos.Line - ed.TopLine()) * d_->lineHeight);
+}
+
+TBufferCoord TEditorView::CoordForPixel(QPoint pixel) const {
+  const TEditor& ed = d_->editor;
+  const int cw = d_->charWidth;
+  const int lh = d_->lineHeight;
+  // Floor division: pixels above or left of the text area give positions
+  // before the first visible cell, which drags use to scroll.
+  auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+  int line = ed.TopLine() + floorDiv(pixel.y(), lh);
+  line = std::clamp(line, 1, std::max(1, ed.LineCount()));
+  const int column = std::max(1, ed.LeftChar() + floorDiv(pixel.x() - d_->TextLeft() + cw / 2, cw));
+  if (line > ed.LineCount()) return {1, line};
+  return {CharOfColumn(ed.Line(line - 1), column, ed.TabWidth()), line};
+}
+
+// --- painting ---------------------------------------------------------------
+
+void TEditorView::paintEvent(QPaintEvent* /*event*/) {
+  QPainter p(viewport());
+  const TEditor& ed = d_->editor;
+  const QRect area = viewport()->rect();
+  const int gw = GutterWidth();
+  const int textLeft = d_->TextLeft();
+  const int cw = d_->charWidth;
+  const int lh = d_->lineHeight;
+  const QColor editorBack = palette().color(QPalette::Base);
+  const QColor fontColor = palette().color(QPalette::Text);
+  const QColor selBack = palette().color(QPalette::Highlight);
+  const QColor selFore = palette().color(QPalette::HighlightedText);
+  const int top = ed.TopLine();
+  const int firstColumn = ed.LeftChar() - 1;  // 0-based column at textLeft
+  const int lineCount = ed.LineCount();
+  const int rows = area.height() / lh + 1;
+  const int lastVisibleColumn = firstColumn + (area.width() - textLeft) / cw + 2;
+  const int tab = ed.TabWidth();
+
+  auto resolveBack = [&](TColor c, TColor lineBack) {
+    if (c != clNone) return ToQColor(c);
+    if (lineBack != clNone) return ToQColor(lineBack);
+    return editorBack;
+  };
+
+  p.fillRect(QRect(gw, 0, area.width() - gw, area.height()), editorBack);
+  p.setClipRect(QRect(gw, 0, area.width() - gw, area.height()));
+
+  for (int row = 0; row < rows; ++row) {
+    const int index = top - 1 + row;
+    if (index < 0 || index >= lineCount) break;
+    const int y = row * lh;
+    const std::string& raw = ed.Line(index);
+    std::string shown;
+    shown.reserve(raw.size());
+    for (char c : raw) {
+      if (c == '\t') shown.append(static_cast<std::size_t>(tab - static_cast<int>(shown.size()) % tab), ' ');
+      else shown.push_back(c);
+    }
+    const int width = static_cast<int>(shown.size());
+    const TColor lineBack = ed.LineBackground(index);
+    int selFirst = 0, selLast = 0;
+    const bool hasSel = d_->SelectedColumns(index, raw, width, selFirst, selLast);
+
+    auto drawRun = [&](int from, int to, const QColor& back, const QColor& fore, TFontStyles style) {
+      from = std::max(from, firstColumn);
+      to = std::min(to, lastVisibleColumn);
+      if (to <= from) return;
+      const int x = textLeft + (from - firstColumn) * cw;
+      p.fillRect(QRect(x, y, (to - from) * cw, lh), back);
+      if (from >= width) return;
+      const int textTo = std::min(to, width);
+      p.setFont(d_->StyledFont(style));
+      p.setPen(fore);
+      const QString text = BytesToQString(std::string_view(shown).substr(from, textTo - from));
+      if (d_->OnGrid(style)) {
+        p.drawText(x, y + d_->ascent, text);
+      } else {
+        for (int i = 0; i < text.size(); ++i) p.drawText(x + i * cw, y + d_->ascent, QString(text[i]));
+      }
+    };
+
+    // Each token in up to three pieces: before, inside and after the selection.
+    auto drawToken = [&](int start, int end, const QColor& back, const QColor& fore, TFontStyles style) {
+      if (!hasSel || selLast <= start || selFirst >= end) {
+        drawRun(start, end, back, fore, style);
+        return;
+      }
+      drawRun(start, std::max(start, selFirst), back, fore, style);
+      drawRun(std::max(start, selFirst), std::min(end, selLast), selBack, selFore, style);
+      drawRun(std::min(end, selLast), end, back, fore, style);
+    };
+
+    int painted = 0;
+    ed.PaintTokens(index, [&](const TPaintToken& token) {
+      const THighlighterAttributes* a = token.Attr;
+      const QColor back = resolveBack(a ? a->Background() : clNone, lineBack);
+      const QColor fore = (a && a->Foreground() != clNone) ? ToQColor(a->Foreground()) : fontColor;
+      drawToken(token.Start, token.Start + token.Length, back, fore, a ? a->Style() : 0);
+      painted = std::max(painted, token.Start + token.Length);
+    });
+    // Behind the line's end; a selected line break shows as one cell.
+    const QColor tail = resolveBack(clNone, lineBack);
+    const int tailStart = std::max(painted, width);
+    drawToken(tailStart, lastVisibleColumn, tail, fontColor, 0);
+  }
+
+  // The right edge over the text, as a guide line.
+  const int edgeX = textLeft + (d_->rightEdge - firstColumn) * cw;
+  if (d_->rightEdge > 0 && edgeX >= textLeft && edgeX < area.width()) {
+    p.setPen(d_->rightEdgeColor);
+    p.drawLine(edgeX, 0, edgeX, area.height());
+  }
+
+  auto caretRect = [&](TBufferCoord pos, bool block) {
+    const QPoint at = PixelForCoord(pos);
+    return block ? QRect(at.x(), at.y(), cw, lh) : QRect(at.x(), at.y(), 2, lh);
+  };
+  if (hasFocus() && d_->caretShown) {
+    const bool block = !ed.InsertMode();
+    const QRect r = caretRect(ed.CaretXY(), block);
+    if (block) {
+      p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+      p.fillRect(r, Qt::white);
+      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    } else {
+      p.fillRect(r, fontColor);
+    }
+  }
+  if (d_->dropCaret) p.fillRect(caretRect(*d_->dropCaret, false), fontColor);
+
+  // Gutter.
+  p.setClipping(false);
+  p.fillRect(QRect(0, 0, gw, area.height()), palette().color(QPalette::Button));
+  p.setFont(d_->gutterFont);
+  p.setPen(palette().color(QPalette::WindowText));
+  const QFontMetrics gfm(d_->gutterFont);
+  const int numberWidth = gw - 1 - d_->gutterLeft - d_->gutterRight;
+  if (numberWidth > 0) {
+    p.setClipRect(QRect(d_->gutterLeft, 0, numberWidth, area.height()));
+    for (int row = 0; row < rows; ++row) {
+      const int index = top - 1 + row;
+      if (index < 0 || index >= lineCount) break;
+      const QString number = QString::number(index + 1).rightJustified(d_->gutterDigits, QLatin1Char('0'));
+      const int baseline = row * lh + (lh - gfm.height()) / 2 + gfm.ascent();
+      p.drawText(d_->gutterLeft, baseline, number);
+    }
+    p.setClipping(false);
+  }
+  p.setPen(d_->gutterBorder);
+  p.drawLine(gw - 1, 0, gw - 1, area.height());
+}
+
+void TEditorView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  d_->UpdateWindowSize();
+  d_->SyncScrollBars();
+}
+
+void TEditorView::scrollContentsBy(int /*dx*/, int /*dy*/) {
+  if (d_->syncing) return;
+  d_->syncing = true;
+  d_->editor.SetTopLine(verticalScrollBar()->value() + 1);
+  d_->editor.SetLeftChar(horizontalScrollBar()->value() + 1);
+  d_->syncing = false;
+  viewport()->update();
+}
+
+// --- keyboard ---------------------------------------------------------------
+
+bool TEditorView::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::ShortcutOverride: {
+      // Keys with Ctrl, Alt or Meta, and function keys, belong to the
+      // window's menu first; the rest is text and caret movement.
+      auto* ke = static_cast<QKeyEvent*>(event);
+      const auto mods = ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+      const bool functionKey = ke->key() >= Qt::Key_F1 && ke->key() <= Qt::Key_F35;
+      if (mods == Qt::NoModifier && !functionKey && ke->key() != Qt::Key_Escape) {
+        event->accept();
+        return true;
+      }
+      return QAbstractScrollArea::event(event);
+    }
+    case QEvent::KeyPress: {
+      // Tab goes into the text instead of moving the focus.
+      auto* ke = static_cast<QKeyEvent*>(event);
+      if (ke->key() == Qt::Key_Tab || ke->key() == Qt::Key_Backtab) {
+        keyPressEvent(ke);
+        return true;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return QAbstractScrollArea::event(event);
+}
+
+bool TEditorView::focusNextPrevChild(bool /*next*/) { return false; }
+
+void TEditorView::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  const bool shift = mods & Qt::ShiftModifier;
+  const bool ctrl = mods & Qt::ControlModifier;
+  const bool alt = mods & Qt::AltModifier;
+  const bool meta = mods & Qt::MetaModifier;
+
+  auto move = [&](TEditorCommand plain, TEditorCommand select) {
+    d_->Execute(shift ? select : plain);
+    event->accept();
+  };
+
+  if (!alt && !meta) {
+    switch (event->key()) {
+      case Qt::Key_Left: return ctrl ? move(ecWordLeft, ecSelWordLeft) : move(ecLeft, ecSelLeft);
+      case Qt::Key_Right: return ctrl ? move(ecWordRight, ecSelWordRight) : move(ecRight, ecSelRight);
+      case Qt::Key_Up: return move(ecUp, ecSelUp);
+      case Qt::Key_Down: return move(ecDown, ecSelDown);
+      case Qt::Key_Home: return ctrl ? move(ecEditorTop, ecSelEditorTop) : move(ecLineStart, ecSelLineStart);
+      case Qt::Key_End: return ctrl ? move(ecEditorBottom, ecSelEditorBottom) : move(ecLineEnd, ecSelLineEnd);
+      case Qt::Key_PageUp: return move(ecPageUp, ecSelPageUp);
+      case Qt::Key_PageDown: return move(ecPageDown, ecSelPageDown);
+      default: break;
+    }
+  }
+
+  TEditorCommand command = ecNone;
+  if (!alt && !meta) {
+    const int key = event->key();
+    if (!ctrl) {
+      switch (key) {
+        case Qt::Key_Insert: command = shift ? ecPaste : ecToggleMode; break;
+        case Qt::Key_Delete: command = shift ? ecCut : ecDeleteChar; break;
+        case Qt::Key_Backspace: command = ecDeleteLastChar; break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: command = ecLineBreak; break;
+        case Qt::Key_Tab: command = ecTab; break;
+        case Qt::Key_Backtab: command = ecShiftTab; break;
+        default: break;
+      }
+    } else {
+      // Reached only when no window shortcut claimed the key.
+      switch (key) {
+        case Qt::Key_Z: command = shift ? ecRedo : ecUndo; break;
+        case Qt::Key_C:
+        case Qt::Key_Insert: command = shift ? ecNone : ecCopy; break;
+        case Qt::Key_X: command = shift ? ecNone : ecCut; break;
+        case Qt::Key_V: command = shift ? ecNone : ecPaste; break;
+        case Qt::Key_A: command = shift ? ecNone : ecSelectAll; break;
+        default: break;
+      }
+    }
+  }
+  if (command != ecNone) {
+    d_->Execute(command);
+    event->accept();
+    return;
+  }
+
+  // Typed text; Ctrl or Alt combinations type nothing, except both together,
+  // which is how AltGr arrives on some systems.
+  const QString text = event->text();
+  if (!text.isEmpty() && (ctrl == alt) && !meta) {
+    d_->TypeText(text);
+    event->accept();
+    return;
+  }
+  QAbstractScrollArea::keyPressEvent(event);
+}
+
+void TEditorView::keyReleaseEvent(QKeyEvent* event) {
+  // A key held down sends pairs of auto-repeated press and release; only the
+  // final release counts.
+  if (event->isAutoRepeat()) {
+    event->accept();
+    return;
+  }
+  event->accept();
+  emit KeyReleased(event->key(), event->modifiers());
+}
+
+void TEditorView::inputMethodEvent(QInputMethodEvent* event) {
+  if (!event->commitString().isEmpty()) d_->TypeText(event->commitString());
+  event->accept();
+}
+
+QVariant TEditorView::inputMethodQuery(Qt::InputMethodQuery query) const {
+  switch (query) {
+    case Qt::ImCursorRectangle:
+    case Qt::ImAnchorRectangle: {
+      const QPoint at = PixelForCoord(d_->editor.CaretXY());
+      return QRect(viewport()->mapTo(this, at), QSize(2, d_->lineHeight));
+    }
+    case Qt::ImFont: return d_->font;
+    case Qt::ImEnabled: return true;
+    default: return QAbstractScrollArea::inputMethodQuery(query);
+  }
+}
+
+void TEditorView::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  d_->RestartBlink();
+  viewport()->update();
+}
+
+void TEditorView::focusOutEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusOutEvent(event);
+  d_->blinkTimer.stop();
+  viewport()->update();
+}
+
+// --- mouse ------------------------------------------------------------------
+
+void TEditorView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QAbstractScrollArea::mousePressEvent(event);
+    return;
+  }
+  TEditor& ed = d_->editor;
+  const QPoint pos = event->position().toPoint();
+  const TBufferCoord coord = CoordForPixel(pos);
+  d_->pressPos = pos;
+  if (event->modifiers() & Qt::ShiftModifier) {
+    ed.MoveCaretTo(coord, true);
+    d_->mouse = Impl::Mouse::Selecting;
+  } else if ((ed.Options() & eoDragDropEditing) && ed.SelAvail() && ed.BlockBegin() <= coord &&
+             coord < ed.BlockEnd()) {
+    // Maybe the start of a drag; a release without moving places the caret.
+    d_->mouse = Impl::Mouse::PendingDrag;
+  } else {
+    ed.MoveCaretTo(coord, false);
+    d_->mouse = Impl::Mouse::Selecting;
+  }
+  d_->AfterUserAction();
+  event->accept();
+}
+
+void TEditorView::mouseMoveEvent(QMouseEvent* event) {
+  if (!(event->buttons() & Qt::LeftButton)) return;
+  const QPoint pos = event->position().toPoint();
+  switch (d_->mouse) {
+    case Impl::Mouse::Selecting:
+      d_->editor.MoveCaretTo(CoordForPixel(pos), true);
+      d_->AfterUserAction();
+      break;
+    case Impl::Mouse::PendingDrag:
+      if ((pos - d_->pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+        d_->mouse = Impl::Mouse::None;
+        d_->StartDrag();
+      }
+      break;
+    default:
+      break;
+  }
+  event->accept();
+}
+
+void TEditorView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && d_->mouse == Impl::Mouse::PendingDrag) {
+    d_->editor.MoveCaretTo(CoordForPixel(event->position().toPoint()), false);
+    d_->AfterUserAction();
+  }
+  d_->mouse = Impl::Mouse::None;
+  event->accept();
+}
+
+void TEditorView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  d_->editor.SelectWordAt(CoordForPixel(event->position().toPoint()));
+  // The drag that may follow must not turn the word back into a caret.
+  d_->mouse = Impl::Mouse::WordSelected;
+  d_->AfterUserAction();
+  event->accept();
+}
+
+void TEditorView::wheelEvent(QWheelEvent* event) {
+  const QPoint delta = event->angleDelta();
+  d_->wheelRemainder += delta.y();
+  d_->hwheelRemainder += delta.x();
+  const int notches = d_->wheelRemainder / 120;
+  const int hnotches = d_->hwheelRemainder / 120;
+  d_->wheelRemainder -= notches * 120;
+  d_->hwheelRemainder -= hnotches * 120;
+  if (notches != 0) {
+    const int maxTop = std::max(1, d_->editor.LineCount() - d_->editor.LinesInWindow() + 1);
+    d_->editor.SetTopLine(std::clamp(d_->editor.TopLine() - notches * kWheelLinesPerNotch, 1, maxTop));
+  }
+  if (hnotches != 0) {
+    d_->editor.SetLeftChar(std::max(1, d_->editor.LeftChar() - hnotches * kWheelLinesPerNotch));
+  }
+  d_->SyncScrollBars();
+  viewport()->update();
+  event->accept();
+}
+
+// --- drag and drop ------------------------------------------------------------
+
+void TEditorView::dragEnterEvent(QDragEnterEvent* event) {
+  if (!d_->AcceptsMime(event->mimeData())) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+}
+
+void TEditorView::dragMoveEvent(QDragMoveEvent* event) {
+  if (!d_->AcceptsMime(event->mimeData())) {
+    event->ignore();
+    return;
+  }
+  const bool own = d_->IsOwnDrag(event->mimeData());
+  if (own) {
+    event->setDropAction((event->modifiers() & Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction);
+    event->accept();
+  } else {
+    event->acceptProposedAction();
+  }
+  d_->dropCaret = CoordForPixel(event->position().toPoint());
+  viewport()->update();
+}
+
+void TEditorView::dragLeaveEvent(QDragLeaveEvent* event) {
+  d_->dropCaret.reset();
+  viewport()->update();
+  event->accept();
+}
+
+void TEditorView::dropEvent(QDropEvent* event) {
+  d_->dropCaret.reset();
+  const QMimeData* data = event->mimeData();
+  if (!d_->AcceptsMime(data)) {
+    event->ignore();
+    return;
+  }
+  TEditor& ed = d_->editor;
+  const TBufferCoord dest = CoordForPixel(event->position().toPoint());
+  if (d_->IsOwnDrag(data)) {
+    const bool copy = event->modifiers() & Qt::ControlModifier;
+    d_->droppedOnSelf = true;
+    ed.MoveSelectionTo(dest, copy);
+    event->setDropAction(copy ? Qt::CopyAction : Qt::MoveAction);
+  } else {
+    ed.MoveCaretTo(dest, false);
+    ed.SetSelText(ClipboardTextToBytes(data->text()));
+    event->setDropAction(Qt::CopyAction);
+  }
+  event->accept();
+  setFocus(Qt::MouseFocusReason);
+  d_->AfterUserAction();
+}
