@@ -1,0 +1,211 @@
+// Per-range lookup tables: Prepare turns a range's keywords and sub-range
+// symbols into one recogniser per first byte, and the recognisers match a
+// token at the scanner's position.
+
+#include <algorithm>
+#include <cstring>
+
+#include "highlighter/rule_highlighter.h"
+
+// ------------------------------------------------------------ tree parts ---
+
+TSymbolList::TSymbolList() = default;
+TSymbolList::~TSymbolList() = default;
+
+void TSymbolList::AddNode(std::unique_ptr<TSymbolNode> node) {
+  chars_.push_back(node->Ch);
+  Nodes.push_back(std::move(node));
+}
+
+TSymbolNode* TSymbolList::FindNode(char ch) const {
+  const void* hit = std::memchr(chars_.data(), ch, chars_.size());
+  if (hit == nullptr) return nullptr;
+  return Nodes[static_cast<const char*>(hit) - chars_.data()].get();
+}
+
+TSymbolNode::TSymbolNode(char ch, TRuleSymbol* symbol, TTermKind termKind)
+    : Ch(ch), TermKind(termKind), Symbol(symbol) {}
+
+TSymbolNode::TSymbolNode(char ch) : Ch(ch) {}
+
+TSymbols::TSymbols(char ch, TRuleSymbol* symbol, TTermKind termKind)
+    : HeadNode(std::make_unique<TSymbolNode>(ch, symbol, termKind)) {}
+
+void TSymbols::InsertSymbol(std::string_view text, TRuleSymbol* symbol, TTermKind termKind) {
+  TSymbolNode* node = HeadNode.get();
+  for (const char ch : text) {
+    TSymbolNode* next = node->Children.FindNode(ch);
+    if (next == nullptr) {
+      auto created = std::make_unique<TSymbolNode>(ch);
+      next = created.get();
+      node->Children.AddNode(std::move(created));
+    }
+    node = next;
+  }
+  node->Symbol = symbol;
+  node->TermKind = termKind;
+}
+
+// Longest path without backtracking: the node where the walk stops decides.
+bool TSymbols::Match(TRuleHighlighter& highlighter, TRuleSymbol*& symbol) {
+  const char* line = highlighter.ConvertedLine.data();
+  std::int32_t pos = highlighter.ScanPos;
+  const TSymbolNode* node = HeadNode.get();
+  const TSymbolNode* found = nullptr;
+  while (!node->Children.chars_.empty()) {
+    ++pos;
+    // No node holds the byte 0 (Prepare leaves such texts out), so the
+    // walk never steps past the end of the line.
+    found = node->Children.FindNode(line[pos]);
+    if (found == nullptr) break;
+    node = found;
+  }
+  if (node->Symbol == nullptr) {
+    highlighter.ScanPos = pos;
+    return false;
+  }
+  if (found == nullptr && !node->Children.chars_.empty()) --pos;
+  if (line[pos] != 0) ++pos;
+  highlighter.ScanPos = pos;
+  if (node->TermKind == TermAny ||
+      highlighter.CurrentRange->IsDelimiter(static_cast<unsigned char>(line[pos]))) {
+    symbol = node->Symbol;
+    return true;
+  }
+  return false;
+}
+
+TDefaultSymbols::TDefaultSymbols(std::unique_ptr<TRuleSymbol> symbol) : Symbol(std::move(symbol)) {}
+
+bool TDefaultSymbols::Match(TRuleHighlighter& highlighter, TRuleSymbol*& /*symbol*/) {
+  ++highlighter.ScanPos;
+  return false;
+}
+
+TDefaultTermSymbols::TDefaultTermSymbols(std::unique_ptr<TRuleSymbol> symbol)
+    : Symbol(std::move(symbol)) {}
+
+bool TDefaultTermSymbols::Match(TRuleHighlighter& highlighter, TRuleSymbol*& symbol) {
+  if (highlighter.ConvertedLine[highlighter.ScanPos] != 0) ++highlighter.ScanPos;
+  symbol = Symbol.get();
+  return true;
+}
+
+TNumberSymbols::TNumberSymbols(std::unique_ptr<TRuleSymbol> symbol) : Symbol(std::move(symbol)) {}
+
+bool TNumberSymbols::Match(TRuleHighlighter& highlighter, TRuleSymbol*& symbol) {
+  const char* line = highlighter.ConvertedLine.data();
+  std::int32_t pos = highlighter.ScanPos + 1;
+  while (line[pos] >= '0' && line[pos] <= '9') ++pos;
+  highlighter.ScanPos = pos;
+  if (!highlighter.CurrentRange->IsDelimiter(static_cast<unsigned char>(line[pos]))) return false;
+  symbol = Symbol.get();
+  return true;
+}
+
+// ----------------------------------------------------------- preparation ---
+
+TRuleSymbol* TRuleRange::EnsureSymbol(const TRuleSymbol& source, THighlighterAttributes* fallback) {
+  TRuleSymbol* entry = FindSymbol(source.Text);
+  if (entry == nullptr) {
+    auto created = std::make_unique<TRuleSymbol>(source.Text, source.Attributes);
+    created->TermKind = source.TermKind;
+    entry = created.get();
+    AddSymbol(std::move(created));
+  }
+  if (entry->Attributes == nullptr) entry->Attributes = fallback;
+  return entry;
+}
+
+void TRuleRange::SortSymbols() {
+  // Texts are unique, so any sort gives the one order; std::string compares
+  // bytes as unsigned values, shorter prefix first.
+  std::sort(Symbols.begin(), Symbols.end(),
+            [](const auto& a, const auto& b) { return a->Text < b->Text; });
+}
+
+void TRuleRange::Reset() {
+  if (!Prepared) return;
+  SymbolTable.fill(nullptr);
+  trees_.clear();
+  DefaultSymbol.reset();
+  NumberSymbols.reset();
+  DefaultSymbols.reset();
+  DefaultTermSymbols.reset();
+  for (auto& range : Ranges) range->Reset();
+  // The closing entry lives in Symbols; the next Prepare of the parent
+  // sets it again.
+  ClosingSymbol = nullptr;
+  Symbols.clear();
+  Prepared = false;
+}
+
+void TRuleRange::Prepare(TRuleRange* parent) {
+  Reset();
+  Parent = parent;
+  DefaultSymbol = std::make_unique<TRuleSymbol>("", DefaultAttri.get());
+  DefaultTermSymbols =
+      std::make_unique<TDefaultTermSymbols>(std::make_unique<TRuleSymbol>("", DefaultAttri.get()));
+  DefaultSymbols =
+      std::make_unique<TDefaultSymbols>(std::make_unique<TRuleSymbol>("", DefaultAttri.get()));
+  NumberSymbols =
+      std::make_unique<TNumberSymbols>(std::make_unique<TRuleSymbol>("", NumberAttri.get()));
+
+  for (const int c : {0, 10, 13, 32}) DelimiterChars.set(c);
+  for (int c = 0; c < 256; ++c) delimiters_[c] = DelimiterChars[c];
+
+  for (const auto& group : SymbolGroups) {
+    for (const auto& word : group->Words) {
+      AddSymbol(std::make_unique<TRuleSymbol>(word, group->Attributes));
+    }
+  }
+
+  for (const auto& range : Ranges) {
+    TRuleSymbol* open = EnsureSymbol(*range->OpenSymbol, range->DefaultAttri.get());
+    open->OpenRange = range.get();
+    // A sub-range prepared on its own earlier would otherwise free the
+    // closing entry added below when its own Prepare resets it.
+    range->Reset();
+    range->ClosingSymbol = range->EnsureSymbol(*range->CloseSymbol, range->DefaultAttri.get());
+    range->Prepare(this);
+  }
+
+  SortSymbols();
+  BuildSymbolTable();
+  Prepared = true;
+}
+
+void TRuleRange::BuildSymbolTable() {
+  std::array<TSymbols*, 256> trees{};
+  for (const auto& entry : Symbols) {
+    const std::string& text = entry->Text;
+    // A byte 0 ends every converted line, so such a text can never match;
+    // keeping it out of the trees keeps the walk inside the line.
+    if (text.empty() || text.find('\0') != std::string::npos) continue;
+    TTermKind kind = entry->TermKind;
+    if (kind == TermAuto) {
+      kind = DelimiterChars[static_cast<unsigned char>(text.back())] ? TermAny : TermDelimited;
+    }
+    const auto slot = static_cast<unsigned char>(ConvertChar(text.front()));
+    if (trees[slot] != nullptr) {
+      if (text.size() > 1) trees[slot]->InsertSymbol(ConvertText(text.substr(1)), entry.get(), kind);
+      continue;
+    }
+    auto tree = std::make_unique<TSymbols>(
+        text.front(), text.size() == 1 ? entry.get() : DefaultSymbol.get(), kind);
+    if (text.size() > 1) tree->InsertSymbol(ConvertText(text.substr(1)), entry.get(), kind);
+    trees[slot] = tree.get();
+    trees_.push_back(std::move(tree));
+  }
+  for (int c = 0; c < 256; ++c) {
+    if (trees[c] != nullptr) {
+      SymbolTable[c] = trees[c];
+    } else if (DelimiterChars[c]) {
+      SymbolTable[c] = DefaultTermSymbols.get();
+    } else if (c >= '0' && c <= '9') {
+      SymbolTable[c] = NumberSymbols.get();
+    } else {
+      SymbolTable[c] = DefaultSymbols.get();
+    }
+  }
+}
