@@ -119,7 +119,10 @@ class TEditor {
   // --- the lines -------------------------------------------------------
   const TEditorLines& Lines() const;
   int LineCount() const;
-  const std::string& Line(int index) const;  // 0-based
+  // 0-based. The reference follows TEditorLines::operator[]: it holds the
+  // line's text until the next change of the lines.
+  const std::string& Line(int index) const;
+  std::string_view LineBytes(int index) const;  // 0-based, no copy
   TLineBreak LineBreak() const;
 
   // Direct line-list operations: none records undo or changes the modified
@@ -173,11 +176,14 @@ class TEditor {
   void SetInsertMode(bool value);
 
   // Display columns (1-based) with tabs expanded to the next tab stop.
+  // Here `line` is 1-based like TBufferCoord::Line; positions past the
+  // line's end count one column each.
   int TabWidth() const;
   void SetTabWidth(int width);
   int CharToColumn(int line, int ch) const;
   int ColumnToChar(int line, int column) const;
-  // The line as painted: each TAB repeated up to the next tab stop.
+  // The line (1-based) as painted: each TAB repeated up to the next tab
+  // stop.
   std::string ExpandTabs(int line) const;
 
   // The view tells the control how much it shows; the control keeps the
@@ -228,6 +234,9 @@ class TEditor {
   TColor LineBackground(int index) const;
   // Number of lines the last rescan scanned (for tests and benchmarks).
   int LastRescanLineCount() const;
+  // Bytes a word is made of: the highlighter's WordChars in the state the
+  // line (0-based) starts in, or letters, digits, '_' and 128-255.
+  TCharSet WordCharsAt(int index) const;
 
   // --- notification --------------------------------------------------------
   // Raised once per public call with every status flag that changed.

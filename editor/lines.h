@@ -2,7 +2,15 @@
 // The line list: single-byte lines without CR or LF, the remembered
 // line-break style, the state the highlighter ended each line in, and the
 // conversion between a file's bytes and lines.
+//
+// Lines are kept in blocks of a few hundred: each block holds its lines'
+// bytes back to back plus one end offset and one range state per line.
+// A document of a million short lines thus costs a little more than its
+// bytes, and inserting or deleting a line moves one block, not the whole
+// list.
 
+#include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,8 +21,21 @@ enum class TLineBreak { CRLF, LF, CR };
 
 class TEditorLines {
  public:
-  int Count() const { return static_cast<int>(lines_.size()); }
-  const std::string& operator[](int index) const { return lines_[index].text; }
+  TEditorLines();
+  TEditorLines(const TEditorLines&) = delete;
+  TEditorLines& operator=(const TEditorLines&) = delete;
+
+  int Count() const { return count_; }
+  // The line's bytes; valid until the next change of the list.
+  std::string_view Text(int index) const;
+  // The line as a std::string. The lines are not stored as strings, so the
+  // text is copied into one of kCacheSlots cached strings (chosen by the
+  // index): the reference stays valid for the list's lifetime and holds
+  // this line's text until the list changes or a line whose index differs
+  // by a multiple of kCacheSlots is fetched. Prefer Text() in new code.
+  const std::string& operator[](int index) const;
+  static constexpr int kCacheSlots = 1024;
+
   TLineBreak LineBreak() const { return lineBreak_; }
   void SetLineBreak(TLineBreak value) { lineBreak_ = value; }
 
@@ -26,20 +47,67 @@ class TEditorLines {
   // Every line followed by the style's break except the last.
   static std::string JoinFileBytes(const std::vector<std::string>& lines, TLineBreak style);
 
-  // Mutators used by the editor control.
-  void Clear() { lines_.clear(); }
-  void Insert(int index, std::string text);
+  // Replaces all lines by those read from a file's bytes (as SplitFileBytes)
+  // and sets the line-break style; every range becomes kRangeNotScanned.
+  void AssignFileBytes(std::string_view bytes);
+  // Writes the lines as a file: each followed by the style's break except
+  // the last.
+  void WriteFileBytes(std::ostream& out) const;
+  std::string FileBytes() const;
+
+  // Mutators used by the editor control. New lines carry kRangeNotScanned.
+  void Clear();
+  void Insert(int index, std::string_view text);
+  void InsertLines(int index, const std::vector<std::string_view>& texts);
   void Delete(int index, int count = 1);
-  void Set(int index, std::string text);
-  std::string& Mutable(int index) { return lines_[index].text; }
-  RangeState Range(int index) const { return lines_[index].range; }
-  void SetRange(int index, RangeState state) { lines_[index].range = state; }
+  void Set(int index, std::string_view text);
+  RangeState Range(int index) const;
+  void SetRange(int index, RangeState state);
+
+  // Sequential access without a search per line, for the highlighter
+  // passes: a position names a line by block and place in the block.
+  struct Cursor {
+    int block = 0;
+    int local = 0;
+  };
+  Cursor Locate(int index) const;
+  void Advance(Cursor& c) const;
+  std::string_view TextAt(Cursor c) const;
+  RangeState RangeAt(Cursor c) const { return blocks_[c.block].ranges[c.local]; }
+  void SetRangeAt(Cursor c, RangeState state) { blocks_[c.block].ranges[c.local] = state; }
+
+  // Checks the block bookkeeping (for tests).
+  bool CheckConsistency() const;
 
  private:
-  struct Line {
-    std::string text;
-    RangeState range = kRangeNotScanned;
+  struct Block {
+    std::string bytes;                 // the lines' bytes back to back
+    std::vector<std::uint32_t> ends;   // end offset of each line in bytes
+    std::vector<RangeState> ranges;    // end state of each line
+    int Size() const { return static_cast<int>(ends.size()); }
+    std::uint32_t Begin(int i) const { return i == 0 ? 0 : ends[i - 1]; }
+    std::string_view Text(int i) const {
+      return std::string_view(bytes).substr(Begin(i), ends[i] - Begin(i));
+    }
   };
-  std::vector<Line> lines_;
+
+  void Changed() { ++version_; }
+  void RenumberFrom(int block);
+  void SplitIfLarge(int block);
+  void InsertInBlock(int block, int local, std::string_view text);
+  void RemoveEmptyBlock(int block);
+
+  std::vector<Block> blocks_;
+  std::vector<int> firstLine_;  // index of each block's first line
+  int count_ = 0;
   TLineBreak lineBreak_ = TLineBreak::CRLF;
+
+  // operator[]'s strings, one slot per index modulo kCacheSlots.
+  struct CacheSlot {
+    std::string text;
+    int line = -1;
+    std::uint64_t version = 0;
+  };
+  std::uint64_t version_ = 1;
+  mutable std::vector<CacheSlot> cache_;
 };
