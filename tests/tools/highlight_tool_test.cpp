@@ -1,0 +1,255 @@
+#include "tools/highlight_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadStream(std::FILE* f) {
+  std::string text;
+  std::rewind(f);
+  char buf[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  return text;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct TToolResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class HighlightTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("velmora-highlight-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string WriteFixture(const std::string& name, std::string_view bytes) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path.string();
+  }
+
+  static TToolResult Run(const std::vector<std::string>& args, std::string_view input = {}) {
+    THighlightStreams streams;
+    streams.in = std::tmpfile();
+    streams.out = std::tmpfile();
+    streams.err = std::tmpfile();
+    std::fwrite(input.data(), 1, input.size(), streams.in);
+    std::rewind(streams.in);
+    TToolResult result;
+    result.status = RunHighlightTool(args, streams);
+    result.out = ReadStream(streams.out);
+    result.err = ReadStream(streams.err);
+    for (std::FILE* f : {streams.in, streams.out, streams.err}) std::fclose(f);
+    return result;
+  }
+
+  fs::path dir_;
+};
+
+// Looks of the built-in rules, as the tokens format writes them:
+// foreground, background, style.
+constexpr const char* kPlain = "0\t16777215\t-";
+constexpr const char* kNumber = "16711680\t16777215\t-";
+constexpr const char* kDirective = "32768\t16777215\tB";
+constexpr const char* kInstruction = "16711680\t16777215\tB";
+constexpr const char* kRegister = "16711808\t16777215\tB";
+constexpr const char* kOperator = "33023\t16777215\t-";
+constexpr const char* kComment = "8421504\t12572607\t-";
+constexpr const char* kString = "255\t16777215\t-";
+
+std::string Token(int line, int start, int length, const char* look, const char* text) {
+  return std::to_string(line) + "\t" + std::to_string(start) + "\t" + std::to_string(length) + "\t" + look +
+         "\t" + text + "\n";
+}
+
+TEST_F(HighlightTool, TokensFormatCarriesRangesAcrossLines) {
+  // A comment that ends with its line, an empty line, and a string left
+  // open on one line and closed on the next; CR LF and LF breaks mixed.
+  const std::string file = WriteFixture("a.asm", "\tmov\tA,#10 ; x\\y\r\n\r\nDB 'a;\nb' X=5\n");
+  const TToolResult r = Run({"--format", "tokens", file});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  const std::string expected = Token(1, 0, 1, kPlain, "\\t") + Token(1, 1, 3, kInstruction, "mov") +
+                               Token(1, 4, 1, kPlain, "\\t") + Token(1, 5, 1, kRegister, "A") +
+                               Token(1, 6, 1, kPlain, ",") + Token(1, 7, 1, kOperator, "#") +
+                               Token(1, 8, 2, kNumber, "10") + Token(1, 10, 1, kPlain, " ") +
+                               Token(1, 11, 1, kComment, ";") + Token(1, 12, 1, kComment, " ") +
+                               Token(1, 13, 1, kComment, "x") + Token(1, 14, 1, kComment, "\\\\") +
+                               Token(1, 15, 1, kComment, "y") +  //
+                               Token(2, 0, 0, kPlain, "") +      //
+                               Token(3, 0, 2, kDirective, "DB") + Token(3, 2, 1, kPlain, " ") +
+                               Token(3, 3, 1, kString, "'") + Token(3, 4, 1, kString, "a") +
+                               Token(3, 5, 1, kString, ";") +  //
+                               Token(4, 0, 1, kString, "b") + Token(4, 1, 1, kString, "'") +
+                               Token(4, 2, 1, kPlain, " ") + Token(4, 3, 3, kPlain, "X=5") +  //
+                               Token(5, 0, 0, kPlain, "");
+  EXPECT_EQ(r.out, expected);
+}
+
+TEST_F(HighlightTool, TokensFormatEscapesControlBytesAndReadsStandardInput) {
+  // The rules make the whole line one plain token, so the escaping of
+  // every kind of byte shows in one text.
+  const std::string rules = WriteFixture("plain.rules",
+                                         "<Highlighter><Range Name=\"Root\"><DelimiterChars>!</DelimiterChars>"
+                                         "</Range></Highlighter>");
+  const TToolResult r = Run({"--rules", rules, "--format=tokens"}, std::string("a\\b\x01\x1f\tc\xB3\x7f", 9));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "1\t0\t9\t536870911\t536870911\t-\ta\\\\b\\x01\\x1f\\tc\xB3\x7f\n");
+}
+
+TEST_F(HighlightTool, AnsiFormatColoursTokensAndResetsAtLineEnd) {
+  const TToolResult r = Run({"--format", "ansi"}, "MOV A\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "\x1b[0;1;38;2;0;0;255;48;2;255;255;255mMOV"
+            "\x1b[0;38;2;0;0;0;48;2;255;255;255m "
+            "\x1b[0;1;38;2;128;0;255;48;2;255;255;255mA"
+            "\x1b[0m\n");
+}
+
+TEST_F(HighlightTool, DefaultFormatFollowsTheTerminal) {
+  THighlightStreams streams;
+  streams.in = std::tmpfile();
+  streams.out = std::tmpfile();
+  std::fputs("NOP", streams.in);
+  std::rewind(streams.in);
+  streams.outIsTerminal = true;
+  EXPECT_EQ(RunHighlightTool({}, streams), 0);
+  EXPECT_EQ(ReadStream(streams.out), "\x1b[0;1;38;2;0;0;255;48;2;255;255;255mNOP\x1b[0m\n");
+  std::fclose(streams.in);
+  std::fclose(streams.out);
+
+  EXPECT_EQ(Run({}, "NOP").out, Token(1, 0, 3, kInstruction, "NOP"));
+}
+
+TEST_F(HighlightTool, HtmlEscapesMarkupAndDecodesWindows1250) {
+  // 0xBF is z with dot above in Windows-1250; 0x01 shows as its control
+  // picture.
+  const std::string file = WriteFixture("<b>.asm", "DB '<&>' ;\xBF\x01\n");
+  const TToolResult r = Run({"--format", "html", file});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("<title>" + (dir_ / "&lt;b&gt;.asm").string() + "</title>"), std::string::npos) << r.out;
+  const std::string body =
+      "<pre style=\"color:#000000;background-color:#ffffff\">\n"
+      "<span style=\"color:#008000;background-color:#ffffff;font-weight:bold\">DB</span> "
+      "<span style=\"color:#ff0000;background-color:#ffffff\">'&lt;&amp;&gt;'</span> "
+      "<span style=\"color:#808080;background-color:#bfd7bf\">;\xC5\xBC\xE2\x90\x81</span>\n"
+      "</pre>\n"
+      "</body>\n</html>\n";
+  ASSERT_GE(r.out.size(), body.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - body.size()), body) << r.out;
+  EXPECT_EQ(r.out.rfind("<!DOCTYPE html>\n", 0), 0u);
+}
+
+TEST_F(HighlightTool, UnreadableFileIsReportedAndTheOthersStillScanned) {
+  const std::string good = WriteFixture("good.asm", "NOP");
+  const std::string missing = (dir_ / "missing.asm").string();
+  const TToolResult r = Run({missing, good, dir_.string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "velmora-highlight: " + missing + ": No such file or directory\n" +
+                       "velmora-highlight: " + dir_.string() + ": Is a directory\n");
+  EXPECT_EQ(r.out, Token(1, 0, 3, kInstruction, "NOP"));
+}
+
+TEST_F(HighlightTool, RuleTextErrorsGiveTheReadersMessage) {
+  struct TCase {
+    const char* text;
+    const char* message;
+  };
+  const std::vector<TCase> cases = {
+      {"", "Highlighter header tag (\"<Highlighter>\") was not found."},
+      {"<Highlighter>\r\n<Range>\r\n<Bogus>", "Tag \"Bogus\" is unknown (line 2)"},
+      {"<Highlighter><Info><General><Name>x</Email>", "Close tag: /Name is not found. Line 0"},
+  };
+  for (const TCase& c : cases) {
+    const std::string rules = WriteFixture("bad.rules", c.text);
+    for (const char* mode : {"--check-rules", "--dump-rules"}) {
+      const TToolResult r = Run({"--rules", rules, mode});
+      EXPECT_EQ(r.status, 2) << c.text;
+      EXPECT_EQ(r.err, std::string("velmora-highlight: ") + c.message + "\n");
+      EXPECT_EQ(r.out, "");
+    }
+  }
+  const TToolResult missing = Run({"--rules", (dir_ / "none.rules").string(), "--check-rules"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err, "velmora-highlight: " + (dir_ / "none.rules").string() + ": No such file or directory\n");
+}
+
+TEST_F(HighlightTool, UsageErrorsExitWithTwo) {
+  struct TCase {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const std::vector<TCase> cases = {
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"--format", "xml"}, "unknown format 'xml' (expected tokens, ansi, html or none)"},
+      {{"--format"}, "option --format needs an argument"},
+      {{"--rules"}, "option --rules needs an argument"},
+      {{"--check-rules=yes"}, "option --check-rules takes no argument"},
+      {{"--decimal-separator", ",,"}, "--decimal-separator needs a single character"},
+      {{"--dump-rules", "a.asm"}, "--dump-rules and --check-rules take no FILE"},
+  };
+  for (const TCase& c : cases) {
+    const TToolResult r = Run(c.args);
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_EQ(r.err, std::string("velmora-highlight: ") + c.message +
+                         "\nTry 'velmora-highlight --help' for more information.\n");
+    EXPECT_EQ(r.out, "");
+  }
+  const TToolResult help = Run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, kHighlightHelp);
+}
+
+TEST_F(HighlightTool, OptionsAfterDoubleDashAreFiles) {
+  const std::string file = WriteFixture("--format", "NOP");
+  const TToolResult r = Run({"--format=none", "--", file});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+TEST_F(HighlightTool, DumpRulesReproducesTheBuiltinText) {
+  const std::string builtin = ReadFile(fs::path(VELMORA_SOURCE_DIR) / "resources" / "am8051.rules");
+  ASSERT_FALSE(builtin.empty());
+  // The built-in text writes its date with a decimal comma.
+  const TToolResult comma = Run({"--dump-rules", "--decimal-separator", ","});
+  EXPECT_EQ(comma.status, 0) << comma.err;
+  EXPECT_EQ(comma.out, builtin);
+
+  // With the default '.', the date does not read and comes back as 0; every
+  // other line is unchanged.
+  const TToolResult dot = Run({"--dump-rules"});
+  EXPECT_EQ(dot.status, 0) << dot.err;
+  const std::string dateLine = "   <Date>39365,7189038889</Date>\n";
+  std::string expected = builtin;
+  const std::size_t at = expected.find(dateLine);
+  ASSERT_NE(at, std::string::npos);
+  expected.replace(at, dateLine.size(), "   <Date>0</Date>\n");
+  EXPECT_EQ(dot.out, expected);
+}
+
+}  // namespace

@@ -1,0 +1,289 @@
+#include "tools/highlight_tool.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string_view>
+
+#include "highlighter/rule_highlighter.h"
+#include "resources/builtin_resources.h"
+#include "tools/line_splitter.h"
+#include "tools/output_buffer.h"
+
+const char* const kHighlightHelp =
+    "Usage: velmora-highlight [OPTION]... [FILE]...\n"
+    "Colours 8051 assembly source with the editor's highlighter.\n"
+    "\n"
+    "Each FILE (or standard input, also for FILE -) is read as bytes and split\n"
+    "into lines as the editor reads a source file (CR, LF and CR LF breaks);\n"
+    "the range a line ends in carries over to the next line, and every file\n"
+    "starts afresh.\n"
+    "\n"
+    "Options:\n"
+    "  --rules FILE            use the rule text in FILE instead of the built-in\n"
+    "                          8051 rules\n"
+    "  --format FORMAT         tokens, ansi, html or none; the default is ansi\n"
+    "                          when standard output is a terminal, tokens\n"
+    "                          otherwise\n"
+    "  --dump-rules            write the loaded rules as rule text and exit\n"
+    "  --check-rules           load the rules and exit\n"
+    "  --decimal-separator C   decimal separator of the release date in rule\n"
+    "                          text, read and written (default '.')\n"
+    "  -h, --help              show this help and exit\n"
+    "\n"
+    "Formats:\n"
+    "  tokens  one line per token, separated by tabs: line number (from 1),\n"
+    "          start and length in bytes, foreground, background (decimal\n"
+    "          0x00BBGGRR, 536870911 for none), style letters B I U S or -,\n"
+    "          and the text with \\\\, \\t, \\r, \\n and \\xNN for other bytes\n"
+    "          below 32; an empty line gives one empty token\n"
+    "  ansi    the source with 24-bit colour escape sequences, text decoded\n"
+    "          from Windows-1250 to UTF-8\n"
+    "  html    a standalone HTML page, the source in a <pre> per file\n"
+    "  none    scan only\n"
+    "In ansi and html output lines end in LF, control bytes other than TAB\n"
+    "show as their Unicode control pictures, and a last line without a break\n"
+    "gets one.\n"
+    "\n"
+    "Exit status: 0 on success, 1 when a FILE could not be read or the output\n"
+    "not written, 2 for a usage error or a rule text error.\n";
+
+namespace {
+
+constexpr std::string_view kProgram = "velmora-highlight";
+constexpr std::size_t kChunkSize = 1 << 16;
+
+TOutputFormat ParseFormat(std::string_view name) {
+  if (name == "tokens") return TOutputFormat::Tokens;
+  if (name == "ansi") return TOutputFormat::Ansi;
+  if (name == "html") return TOutputFormat::Html;
+  if (name == "none") return TOutputFormat::None;
+  throw EUsageError("unknown format '" + std::string(name) + "' (expected tokens, ansi, html or none)");
+}
+
+void Report(std::FILE* err, std::string_view message) {
+  std::fprintf(err, "%.*s: %.*s\n", static_cast<int>(kProgram.size()), kProgram.data(),
+               static_cast<int>(message.size()), message.data());
+}
+
+std::string DisplayName(const std::string& file) { return file == "-" ? "standard input" : file; }
+
+// Reads a whole (small) file; false with errno set on failure.
+bool ReadWholeFile(const std::string& path, std::string& out) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  char buf[kChunkSize];
+  bool ok = true;
+  for (;;) {
+    const std::size_t n = std::fread(buf, 1, sizeof buf, f);
+    out.append(buf, n);
+    if (n < sizeof buf) {
+      if (std::ferror(f)) ok = false;
+      break;
+    }
+  }
+  const int saved = errno;
+  std::fclose(f);
+  errno = saved;
+  return ok;
+}
+
+class THighlightRun {
+ public:
+  THighlightRun(TRuleHighlighter& highlighter, TTokenWriter& writer, bool scanOnly)
+      : highlighter_(highlighter), writer_(writer), scanOnly_(scanOnly), chunk_(std::make_unique<char[]>(kChunkSize)) {}
+
+  // Scans one open stream; false with errno set when reading failed.
+  bool ScanStream(std::FILE* in, std::string_view name) {
+    highlighter_.ResetState();
+    writer_.BeginFile(name, highlighter_.DefaultAttribute(0));
+    lineNumber_ = 0;
+    const auto onLine = [this](std::string_view line) { ScanLine(line); };
+    bool ok = true;
+    for (;;) {
+      const std::size_t n = std::fread(chunk_.get(), 1, kChunkSize, in);
+      splitter_.Feed(std::string_view(chunk_.get(), n), onLine);
+      if (n < kChunkSize) {
+        if (std::ferror(in)) ok = false;
+        break;
+      }
+    }
+    const int saved = errno;
+    splitter_.Finish(onLine);
+    writer_.EndFile();
+    errno = saved;
+    return ok;
+  }
+
+ private:
+  void ScanLine(std::string_view line) {
+    ++lineNumber_;
+    // The index is only passed through; past INT_MAX lines it wraps.
+    highlighter_.StartLine(line, static_cast<int>(lineNumber_ - 1));
+    if (scanOnly_) {
+      while (!highlighter_.AtEndOfLine()) highlighter_.NextToken();
+      return;
+    }
+    writer_.BeginLine(lineNumber_);
+    while (!highlighter_.AtEndOfLine()) {
+      writer_.Token(highlighter_.TokenStart(), highlighter_.TokenText(), highlighter_.TokenAttribute());
+      highlighter_.NextToken();
+    }
+    writer_.EndLine();
+  }
+
+  TRuleHighlighter& highlighter_;
+  TTokenWriter& writer_;
+  bool scanOnly_;
+  std::unique_ptr<char[]> chunk_;
+  TLineSplitter splitter_;
+  std::uint64_t lineNumber_ = 0;
+};
+
+// Loads the rules the options name; reports and returns false on failure.
+bool LoadRules(const THighlightOptions& options, TRuleHighlighter& highlighter, std::FILE* err) {
+  std::string text;
+  if (options.rulesFile) {
+    if (!ReadWholeFile(*options.rulesFile, text)) {
+      Report(err, *options.rulesFile + ": " + std::strerror(errno));
+      return false;
+    }
+  } else {
+    text = std::string(BuiltinResource("ID_AM8051"));
+  }
+  std::istringstream stream(std::move(text));
+  try {
+    highlighter.LoadFromStream(stream, options.decimalSeparator);
+  } catch (const std::exception& e) {
+    Report(err, e.what());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+THighlightOptions ParseHighlightArguments(const std::vector<std::string>& args) {
+  THighlightOptions options;
+  bool onlyFiles = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (onlyFiles || arg == "-" || arg.empty() || arg[0] != '-') {
+      options.files.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      onlyFiles = true;
+      continue;
+    }
+    // Options with a value take it as the next argument or after "=".
+    std::string_view name = arg;
+    std::optional<std::string> value;
+    if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      name = std::string_view(arg).substr(0, eq);
+      value = arg.substr(eq + 1);
+    }
+    const auto takeValue = [&]() -> std::string {
+      if (value) return *value;
+      if (i + 1 >= args.size()) throw EUsageError("option " + std::string(name) + " needs an argument");
+      return args[++i];
+    };
+    const auto noValue = [&] {
+      if (value) throw EUsageError("option " + std::string(name) + " takes no argument");
+    };
+    if (name == "--rules") {
+      options.rulesFile = takeValue();
+    } else if (name == "--format") {
+      options.format = ParseFormat(takeValue());
+    } else if (name == "--decimal-separator") {
+      const std::string separator = takeValue();
+      if (separator.size() != 1) throw EUsageError("--decimal-separator needs a single character");
+      options.decimalSeparator = separator[0];
+    } else if (name == "--dump-rules") {
+      noValue();
+      options.dumpRules = true;
+    } else if (name == "--check-rules") {
+      noValue();
+      options.checkRules = true;
+    } else if (name == "--help" || name == "-h") {
+      noValue();
+      options.help = true;
+    } else {
+      throw EUsageError("unknown option '" + arg + "'");
+    }
+  }
+  if ((options.dumpRules || options.checkRules) && !options.files.empty()) {
+    throw EUsageError("--dump-rules and --check-rules take no FILE");
+  }
+  return options;
+}
+
+int RunHighlightTool(const std::vector<std::string>& args, const THighlightStreams& streams) {
+  THighlightOptions options;
+  try {
+    options = ParseHighlightArguments(args);
+  } catch (const EUsageError& e) {
+    Report(streams.err, e.what());
+    std::fprintf(streams.err, "Try '%.*s --help' for more information.\n", static_cast<int>(kProgram.size()),
+                 kProgram.data());
+    return 2;
+  }
+
+  TOutputBuffer out(streams.out);
+  const auto finish = [&](int status) {
+    if (!out.Flush()) {
+      Report(streams.err, std::string("write error: ") + std::strerror(out.Error()));
+      return status == 0 ? 1 : status;
+    }
+    return status;
+  };
+
+  if (options.help) {
+    out.Write(kHighlightHelp);
+    return finish(0);
+  }
+
+  TRuleHighlighter highlighter;
+  if (!LoadRules(options, highlighter, streams.err)) return 2;
+  if (options.dumpRules) {
+    std::ostringstream text;
+    highlighter.SaveToStream(text, options.decimalSeparator);
+    out.Write(text.view());
+    return finish(0);
+  }
+  if (options.checkRules) return 0;
+
+  const TOutputFormat format =
+      options.format.value_or(streams.outIsTerminal ? TOutputFormat::Ansi : TOutputFormat::Tokens);
+  std::vector<std::string> files = options.files;
+  if (files.empty()) files.push_back("-");
+
+  std::string title;
+  for (const std::string& file : files) {
+    if (!title.empty()) title += ", ";
+    title += DisplayName(file);
+  }
+
+  const auto writer = MakeTokenWriter(format, out, files.size() > 1);
+  THighlightRun run(highlighter, *writer, format == TOutputFormat::None);
+  writer->BeginDocument(title);
+  int status = 0;
+  for (const std::string& file : files) {
+    const std::string name = DisplayName(file);
+    std::FILE* in = file == "-" ? streams.in : std::fopen(file.c_str(), "rb");
+    if (in == nullptr) {
+      Report(streams.err, name + ": " + std::strerror(errno));
+      status = 1;
+      continue;
+    }
+    if (!run.ScanStream(in, name)) {
+      Report(streams.err, name + ": " + std::strerror(errno));
+      status = 1;
+    }
+    if (in != streams.in) std::fclose(in);
+    if (out.Failed()) break;
+  }
+  writer->EndDocument();
+  return finish(status);
+}
