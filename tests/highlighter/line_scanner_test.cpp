@@ -1,0 +1,191 @@
+// The scanner: range changes within and across lines, the end-of-line
+// step, and the small queries the editor makes.
+
+#include <gtest/gtest.h>
+
+#include "highlighter/rule_highlighter.h"
+#include "test_support.h"
+
+namespace {
+
+// Root with a CloseOnEol comment ";" (holding a nested CloseOnEol range
+// "!"), a string "'" that stays open across lines, and a CloseOnTerm range
+// opened by "$".
+struct ScannerRules {
+  ScannerRules() {
+    TRuleRange& root = *hl.Root;
+    comment = AddRange(root, ";", "", "comment");
+    comment->CloseOnEol = true;
+    nested = AddRange(*comment, "!", "", "nested");
+    nested->CloseOnEol = true;
+    string = AddRange(root, "'", "'", "string");
+    term = AddRange(root, "$", "", "term");
+    term->CloseOnTerm = true;
+  }
+
+  static TRuleRange* AddRange(TRuleRange& parent, const char* open, const char* close, const char* name) {
+    auto range = std::make_unique<TRuleRange>(open, close);
+    range->Name = name;
+    range->OpenSymbol->TermKind = TermAny;
+    parent.AddRange(std::move(range));
+    return parent.Ranges.back().get();
+  }
+
+  // "text:range-name" per token, the range being the owner of the token's
+  // plain-text attributes.
+  std::string Scan(std::string_view line) {
+    std::string out;
+    for (const auto& t : ScanLine(hl, line)) {
+      if (!out.empty()) out += ' ';
+      out += "[" + t.text + "]" + Owner(t.attributes);
+    }
+    return out + " => " + hl.CurrentRange->Name;
+  }
+
+  std::string Owner(const THighlighterAttributes* a) const {
+    for (const TRuleRange* r : {hl.Root.get(), comment, nested, string, term}) {
+      if (a == r->DefaultAttri.get()) return r->Name;
+      if (a == r->NumberAttri.get()) return r->Name + "#";
+    }
+    return "?";
+  }
+
+  TRuleHighlighter hl;
+  TRuleRange* comment;
+  TRuleRange* nested;
+  TRuleRange* string;
+  TRuleRange* term;
+};
+
+}  // namespace
+
+TEST(LineScanner, RangeChangesAcrossOneLine) {
+  const struct {
+    const char* what;
+    const char* line;
+    const char* result;
+  } cases[] = {
+      {"comment closes at the end of the line", "a ;b 'c", "[a]Root [ ]Root [;]comment [b]comment [ ]comment [']comment [c]comment => Root"},
+      {"nested ranges: only the inner closes", "x;!y", "[x]Root [;]comment [!]nested [y]nested => comment"},
+      {"string closes on its close symbol", "'a;b' c", "[']string [a]string [;]string [b]string [']string [ ]Root [c]Root => Root"},
+      {"unterminated string stays open", "'ab", "[']string [ab]string => string"},
+      {"CloseOnTerm: the delimiter is scanned by the parent", "$ab+c", "[$]term [ab]term [+]Root [c]Root => Root"},
+      {"CloseOnTerm closes at the end of the line", "$ab", "[$]term [ab]term => Root"},
+      {"empty line", "", "[]Root => Root"},
+      {"numbers use the range's number attributes", "12 ;34", "[12]Root# [ ]Root [;]comment [34]comment# => Root"},
+  };
+  for (const auto& c : cases) {
+    ScannerRules r;
+    EXPECT_EQ(r.Scan(c.line), c.result) << c.what;
+  }
+}
+
+TEST(LineScanner, StateCarriesIntoTheNextLine) {
+  ScannerRules r;
+  EXPECT_EQ(r.Scan("x 'open"), "[x]Root [ ]Root [']string [open]string => string");
+  const RangeState state = r.hl.CurrentState();
+  EXPECT_NE(state, kRangeNotScanned);
+  EXPECT_NE(state, reinterpret_cast<RangeState>(r.hl.Root.get()));
+
+  r.hl.ResetState();
+  EXPECT_EQ(r.Scan("q"), "[q]Root => Root");
+  r.hl.RestoreState(state);
+  EXPECT_EQ(r.Scan(""), "[]string => string");
+  EXPECT_EQ(r.Scan("still' ;done"), "[still]string [']string [ ]Root [;]comment [done]comment => Root");
+  // Nested CloseOnEol ranges unwind one level per line.
+  EXPECT_EQ(r.Scan(";!"), "[;]comment [!]nested => comment");
+  EXPECT_EQ(r.Scan("x"), "[x]comment => Root");
+}
+
+TEST(LineScanner, EmptyLineInACloseOnTermRangeBelongsToTheParent) {
+  ScannerRules r;
+  r.hl.Prepare();
+  r.hl.RestoreState(reinterpret_cast<RangeState>(r.term));
+  EXPECT_EQ(r.Scan(""), "[]Root => Root");
+}
+
+TEST(LineScanner, ClosingWinsOverOpeningOnTheSameEntry) {
+  TRuleHighlighter hl;
+  auto outer = std::make_unique<TRuleRange>("(", ")");
+  outer->Name = "outer";
+  auto inner = std::make_unique<TRuleRange>(")", "");
+  inner->Name = "inner";
+  outer->AddRange(std::move(inner));
+  hl.Root->AddRange(std::move(outer));
+  ScanLine(hl, "(a)b");
+  EXPECT_EQ(hl.CurrentRange, hl.Root.get());
+}
+
+TEST(LineScanner, CaseConversionIsThatOfTheRangeTheLineStartsIn) {
+  TRuleHighlighter hl;
+  hl.Root->SetCaseSensitive(true);
+  auto upper = std::make_unique<TRuleRange>("<", ">");
+  upper->Name = "upper";
+  upper->SetCaseSensitive(false);
+  THighlighterAttributes* kw = upper->AddAttribute("kw");
+  upper->AddSymbolGroup(std::make_unique<TRuleSymbolGroup>("MOV", kw));
+  hl.Root->AddRange(std::move(upper));
+
+  // Entered from a case-sensitive line start: bytes are not converted.
+  auto tokens = ScanLine(hl, "<mov MOV");
+  ASSERT_EQ(tokens.size(), 4u);
+  EXPECT_NE(tokens[1].attributes, kw);
+  EXPECT_EQ(tokens[3].attributes, kw);
+
+  // Starting inside it converts the line, and TokenText keeps the case.
+  tokens = ScanLine(hl, "mov>");
+  ASSERT_EQ(tokens.size(), 2u);
+  EXPECT_EQ(tokens[0].attributes, kw);
+  EXPECT_EQ(tokens[0].text, "mov");
+}
+
+TEST(LineScanner, TokensCoverTheLineWithoutEmptyOnes) {
+  ScannerRules r;
+  const std::string line = "\tLJMP  'x' ;c\xb9 $a.b 12";
+  int expectedStart = 0;
+  r.hl.StartLine(line, 7);
+  EXPECT_EQ(r.hl.LineNumber, 7);
+  while (!r.hl.AtEndOfLine()) {
+    EXPECT_EQ(r.hl.TokenStart(), expectedStart);
+    EXPECT_FALSE(r.hl.TokenText().empty());
+    EXPECT_EQ(r.hl.TokenKind(), 1);
+    expectedStart += static_cast<int>(r.hl.TokenText().size());
+    r.hl.NextToken();
+  }
+  EXPECT_EQ(expectedStart, static_cast<int>(line.size()));
+}
+
+TEST(LineScanner, EditorQueries) {
+  TRuleHighlighter hl;
+  EXPECT_EQ(hl.LanguageName(), "RuleLanguage");
+  ScanLine(hl, "x");
+  for (int i = 0; i <= 4; ++i) EXPECT_EQ(hl.DefaultAttribute(i), hl.Root->DefaultAttri.get()) << i;
+  EXPECT_EQ(hl.DefaultAttribute(5), nullptr);
+  EXPECT_EQ(hl.DefaultAttribute(-1), nullptr);
+
+  const TCharSet word = hl.WordChars();
+  for (int c = 0; c < 32; ++c) EXPECT_FALSE(word[c]) << c;
+  for (int c = 127; c < 256; ++c) EXPECT_TRUE(word[c]) << c;
+  for (const char c : std::string("azAZ09_")) EXPECT_TRUE(word[static_cast<unsigned char>(c)]) << c;
+  for (const char c : std::string(" #@$.")) EXPECT_FALSE(word[static_cast<unsigned char>(c)]) << c;
+  EXPECT_EQ(word.count(), 256u - 32u - 31u - 1u);
+
+  hl.SetSampleText("one\r\ntwo\nthree\r\rfive");
+  EXPECT_EQ(hl.Info.Sample, (std::vector<std::string>{"one", "two", "three", "", "five"}));
+  EXPECT_EQ(hl.SampleText(), "one\r\ntwo\r\nthree\r\n\r\nfive\r\n");
+
+  // A value no range can have falls back to the root.
+  hl.RestoreState(kRangeNotScanned);
+  EXPECT_EQ(hl.CurrentRange, hl.Root.get());
+}
+
+TEST(LineScanner, ReloadingRulesLeavesNoStaleScanState) {
+  TRuleHighlighter hl;
+  LoadRules(hl, "<Highlighter><Range><Range><OpenSymbol>'</OpenSymbol></Range></Range></Highlighter>");
+  ScanLine(hl, "'open");
+  ASSERT_NE(hl.CurrentRange, hl.Root.get());
+  LoadRules(hl, "<Highlighter><Range><KW><W>K</W></KW></Range></Highlighter>");
+  // No ResetState: the next line starts in the only range that survived.
+  EXPECT_EQ(TokenTexts(ScanLine(hl, "K x")), (std::vector<std::string>{"K", " ", "x"}));
+  EXPECT_EQ(hl.TokenAttribute(), hl.Root->DefaultAttri.get());
+}
