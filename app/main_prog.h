@@ -1,0 +1,161 @@
+#pragma once
+// The main window: one document in the editor control, the menu, the status
+// bar and the file dialogs, with one handler per command.
+
+#include <QFileDialog>
+#include <QList>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "editor/editor.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QStatusBar;
+class TEditorView;
+class TRuleHighlighter;
+
+// Every question, file choice and message the window shows goes through
+// here, so that tests can answer them. The base class shows the real Qt
+// dialogs.
+class TOknoDialogs {
+ public:
+  virtual ~TOknoDialogs() = default;
+  // A question with the warning icon; returns the button chosen (Cancel
+  // for Escape or the close box when Cancel is offered).
+  virtual QMessageBox::StandardButton Ask(QWidget* parent, const QString& caption,
+                                          const QString& text,
+                                          QMessageBox::StandardButtons buttons,
+                                          QMessageBox::StandardButton defaultButton);
+  // The dialog keeps its settings and last choice between calls; empty
+  // when cancelled.
+  virtual std::optional<QString> ChooseOpenFile(QFileDialog& dialog);
+  virtual std::optional<QString> ChooseSaveFile(QFileDialog& dialog);
+  // A message with the error icon and one OK button.
+  virtual void ShowError(QWidget* parent, const QString& caption, const QString& text);
+  // A message without icon and one OK button, centred on the screen.
+  virtual void ShowInfo(QWidget* parent, const QString& caption, const QString& text);
+};
+
+class TOkno : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // arguments as QCoreApplication::arguments() gives them: the program
+  // first, then the file to open, if any. dialogs null: the real ones.
+  explicit TOkno(const QStringList& arguments, std::unique_ptr<TOknoDialogs> dialogs = nullptr,
+                 QWidget* parent = nullptr);
+  ~TOkno() override;
+
+  // Components, in the order of the window description's declaration.
+  QMenuBar* Menu = nullptr;
+  QMenu* Plik1 = nullptr;
+  QAction* Nowy1 = nullptr;
+  QAction* Otwrz1 = nullptr;
+  QAction* Zapisz1 = nullptr;
+  QAction* Zapiszjako1 = nullptr;
+  QAction* N1 = nullptr;
+  QAction* Zamknij1 = nullptr;
+  QMenu* Edycja1 = nullptr;
+  QMenu* Informacje1 = nullptr;
+  QAction* Oprogramie1 = nullptr;
+  QAction* Cofnij1 = nullptr;
+  QAction* Powtrz1 = nullptr;
+  QAction* Kopiuj1 = nullptr;
+  QAction* Wytnij1 = nullptr;
+  QAction* Wklej1 = nullptr;
+  QAction* Zaznaczwszystko1 = nullptr;
+  QAction* N2 = nullptr;
+  QAction* N3 = nullptr;
+  TEditorView* Edytor = nullptr;
+  std::unique_ptr<TRuleHighlighter> Kolorowanie;
+  QFileDialog* OknoOtworz = nullptr;
+  QFileDialog* OknoZapisz = nullptr;
+  QList<QIcon> ImageList1;
+  QMenu* Opcje1 = nullptr;
+  QAction* Zmienaduelitery1 = nullptr;
+  QAction* Kompilujw1 = nullptr;
+  QAction* Automatycznie = nullptr;
+  QAction* N4 = nullptr;
+  QStatusBar* StatusBar1 = nullptr;
+
+  // Document state.
+  QString SciezkaPliku;
+  QString NazwaPliku;
+  QString TytulProgramu;
+
+  // Status bar panels.
+  QLabel* Panel(int index) const { return panels_[index]; }
+
+  TOknoDialogs& Dialogs() { return *dialogs_; }
+
+  // Handlers. They may throw; the menu and the close query catch and show
+  // the error box as the original platform did.
+  void FormCreate();
+  void FormCloseQuery(bool& CanClose);
+  void EdytorStatusChange(TStatusChanges Changes);
+  void EdytorKeyUp(int Key, Qt::KeyboardModifiers Shift);
+  void Nowy1Click();
+  void Otwrz1Click();
+  void Zapisz1Click();
+  void Zapiszjako1Click();
+  void Zamknij1Click();
+  void Cofnij1Click();
+  void Powtrz1Click();
+  void Kopiuj1Click();
+  void Wytnij1Click();
+  void Wklej1Click();
+  void Zaznaczwszystko1Click();
+  void Opcje1Click();
+  void Zmienaduelitery1Click();
+  void Kompilujw1Click();
+  void Oprogramie1Click();
+
+  // The error box of the original platform: captioned with the program
+  // title, error icon, the message with a full stop added when it has none.
+  void ShowErrorBox(const QString& message);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void OdswiezTytul();
+  void ZmienLinieNaDuze();
+
+  // The unsaved-changes prompt; true when the command may go on.
+  bool PytajOZapis();
+  // Save and Save As; false when nothing was written because a dialog was
+  // cancelled. A failed write throws EFCreateError.
+  bool Zapisz();
+  bool ZapiszJako();
+  void ZapiszDoPliku(const QString& path);
+  void WczytajPlik(const QString& path);
+
+  void BuildEditor();
+  void BuildStatusBar();
+  void BuildMenu();
+  void BuildDialogs();
+  QAction* AddItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut,
+                   int picture, void (TOkno::*handler)());
+  // Runs a handler the way the original's event loop did: an error ends the
+  // handler and shows the error box.
+  void Guarded(const std::function<void()>& handler);
+  // The key sequence matches one of the window's shortcuts.
+  bool HandleShortcutOverride(QKeyEvent* event);
+
+  std::unique_ptr<TOknoDialogs> dialogs_;
+  QStringList arguments_;
+  QLabel* panels_[3] = {};
+};
+
+// Bytes of a path as the operating system's file functions take them.
+std::string PathToNative(const QString& path);
