@@ -1,0 +1,118 @@
+// Rule text and source lines from the fuzzer: the rule text must load or
+// fail with a rule text error, a loaded rule set must survive writing and
+// reading back, and scanning any lines with it must keep the token
+// protocol the editor relies on.
+//
+// Input: rule text, then the pair 0xFF 0x00, then source bytes (split into
+// lines as a file is read). Without the pair the whole input is rule text
+// and a few fixed lines are scanned.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "highlighter/rule_highlighter.h"
+#include "tools/line_splitter.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char* what, std::string_view detail = {}) {
+  std::fprintf(stderr, "invariant broken: %s [%.*s]\n", what, static_cast<int>(detail.size()), detail.data());
+  std::abort();
+}
+
+void CollectRanges(const TRuleRange* range, std::set<RangeState>& out) {
+  out.insert(reinterpret_cast<RangeState>(range));
+  for (const auto& sub : range->Ranges) CollectRanges(sub.get(), out);
+}
+
+std::string Save(const TRuleHighlighter& highlighter) {
+  std::ostringstream text;
+  highlighter.SaveToStream(text, '.');
+  return text.str();
+}
+
+void CheckRoundTrip(const TRuleHighlighter& highlighter) {
+  const std::string written = Save(highlighter);
+  TRuleHighlighter reread;
+  std::istringstream stream(written);
+  try {
+    reread.LoadFromStream(stream, '.');
+  } catch (const ERuleTextError& e) {
+    Fail("written rule text does not read back", e.what());
+  }
+  if (Save(reread) != written) Fail("rule text changes on a second write", written);
+}
+
+void ScanLine(TRuleHighlighter& highlighter, std::string_view line, int index,
+              const std::set<RangeState>& ranges) {
+  highlighter.StartLine(line, index);
+  // The scan works on the line up to its first zero byte, which ends the
+  // converted line.
+  const std::size_t scanned = std::min(line.find('\0'), line.size());
+  std::size_t pos = 0;
+  bool previousEmpty = false;
+  std::size_t steps = 0;
+  while (!highlighter.AtEndOfLine()) {
+    if (++steps > scanned + 2) Fail("line never reaches its end", line);
+    if (highlighter.TokenStart() < 0 || static_cast<std::size_t>(highlighter.TokenStart()) != pos) {
+      Fail("token does not start where the previous one ended", line);
+    }
+    const std::string_view text = highlighter.TokenText();
+    if (pos + text.size() > scanned) Fail("token runs past the line", line);
+    if (text.data() != line.data() + pos) Fail("token text is not the line's bytes", line);
+    if (text.empty()) {
+      if (previousEmpty) Fail("two empty tokens in a row", line);
+      if (scanned != 0) Fail("empty token on a non-empty line", line);
+    }
+    previousEmpty = text.empty();
+    if (const THighlighterAttributes* a = highlighter.TokenAttribute()) {
+      // Touch the object so that the sanitizer sees a dangling one.
+      if (a->Name.size() > (1U << 30)) Fail("absurd attribute name");
+    }
+    if (highlighter.TokenKind() != 1) Fail("token kind");
+    pos += text.size();
+    highlighter.NextToken();
+  }
+  if (pos != scanned) Fail("tokens do not cover the line", line);
+  if (ranges.count(highlighter.CurrentState()) == 0) Fail("end state names no range of the tree", line);
+  if (const THighlighterAttributes* a = highlighter.DefaultAttribute(4)) (void)a->Background();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::string_view rules = input;
+  std::string_view source = "MOV A,#10 ; x\n\n\tDB 'abc\ndef' X = 5\r\nmovx @dptr,a";
+  if (const std::size_t at = input.find(std::string_view("\xFF\0", 2)); at != std::string_view::npos) {
+    rules = input.substr(0, at);
+    source = input.substr(at + 2);
+  }
+
+  TRuleHighlighter highlighter;
+  std::istringstream stream{std::string(rules)};
+  try {
+    highlighter.LoadFromStream(stream, '.');
+  } catch (const ERuleTextError&) {
+    return 0;
+  }
+  CheckRoundTrip(highlighter);
+
+  std::set<RangeState> ranges;
+  CollectRanges(highlighter.Root.get(), ranges);
+  highlighter.ResetState();
+  int index = 0;
+  TLineSplitter splitter;
+  const auto onLine = [&](std::string_view line) { ScanLine(highlighter, line, index++, ranges); };
+  splitter.Feed(source, onLine);
+  splitter.Finish(onLine);
+  (void)highlighter.WordChars();
+  return 0;
+}
