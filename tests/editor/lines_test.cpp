@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+#include "editor/lines.h"
+
+namespace {
+
+struct FileCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;
+  TLineBreak style;
+  std::string written;
+};
+
+class FileBytes : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(FileBytes, ReadAndWriteBack) {
+  const FileCase& c = GetParam();
+  std::vector<std::string> lines;
+  EXPECT_EQ(TEditorLines::SplitFileBytes(c.bytes, lines), c.style);
+  EXPECT_EQ(lines, c.lines);
+  EXPECT_EQ(TEditorLines::JoinFileBytes(lines, c.style), c.written);
+
+  // The stored form must agree with the plain one.
+  TEditorLines stored;
+  stored.AssignFileBytes(c.bytes);
+  ASSERT_EQ(stored.Count(), static_cast<int>(c.lines.size()));
+  for (int i = 0; i < stored.Count(); ++i) EXPECT_EQ(stored.Text(i), c.lines[i]);
+  EXPECT_EQ(stored.LineBreak(), c.style);
+  EXPECT_EQ(stored.FileBytes(), c.written);
+  std::ostringstream out;
+  stored.WriteFileBytes(out);
+  EXPECT_EQ(out.str(), c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileBytes,
+    ::testing::Values(
+        FileCase{"CrLfWithFinalBreak", "A\r\nB\r\n", {"A", "B", ""}, TLineBreak::CRLF, "A\r\nB\r\n"},
+        FileCase{"LfOnly", "A\nB", {"A", "B"}, TLineBreak::LF, "A\nB"},
+        FileCase{"CrOnly", "A\rB\r", {"A", "B", ""}, TLineBreak::CR, "A\rB\r"},
+        FileCase{"MixedBecomesCrLf", "A\rB\nC", {"A", "B", "C"}, TLineBreak::CRLF, "A\r\nB\r\nC"},
+        FileCase{"LfThenCrIsTwoBreaks", "A\n\rB", {"A", "", "B"}, TLineBreak::CRLF, "A\r\n\r\nB"},
+        FileCase{"Empty", "", {}, TLineBreak::CRLF, ""},
+        FileCase{"OnlyABreak", "\n", {"", ""}, TLineBreak::LF, "\n"},
+        FileCase{"NoBreak", "x", {"x"}, TLineBreak::CRLF, "x"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FileBytes, EveryByteButBreaksSurvivesInALine) {
+  std::string line;
+  for (int b = 0; b < 256; ++b)
+    if (b != '\r' && b != '\n') line += static_cast<char>(b);
+  const std::string bytes = line + "\n" + line;
+  TEditorLines stored;
+  stored.AssignFileBytes(bytes);
+  ASSERT_EQ(stored.Count(), 2);
+  EXPECT_EQ(stored.Text(0), line);
+  EXPECT_EQ(stored.FileBytes(), bytes);
+}
+
+// The blocks must behave exactly like a plain vector of lines through
+// inserts, batch inserts, deletes across block borders and replacements.
+TEST(LineBlocks, MatchAPlainListThroughRandomChanges) {
+  std::mt19937 rng(42);
+  TEditorLines lines;
+  std::vector<std::string> model;
+  auto randomText = [&] {
+    std::string s(rng() % 12, 'a');
+    for (auto& c : s) c = static_cast<char>('a' + rng() % 26);
+    return s;
+  };
+  for (int step = 0; step < 4000; ++step) {
+    const int n = static_cast<int>(model.size());
+    switch (rng() % 5) {
+      case 0: {
+        const int at = static_cast<int>(rng() % (n + 1));
+        const std::string t = randomText();
+        lines.Insert(at, t);
+        model.insert(model.begin() + at, t);
+        break;
+      }
+      case 1: {
+        const int at = static_cast<int>(rng() % (n + 1));
+        std::vector<std::string> batch(rng() % 1500);
+        for (auto& t : batch) t = randomText();
+        lines.InsertLines(at, std::vector<std::string_view>(batch.begin(), batch.end()));
+        model.insert(model.begin() + at, batch.begin(), batch.end());
+        break;
+      }
+      case 2:
+      case 3: {
+        if (n == 0) break;
+        const int at = static_cast<int>(rng() % n);
+        const int count = static_cast<int>(rng() % std::min(n - at, 1200) + 1);
+        lines.Delete(at, count);
+        model.erase(model.begin() + at, model.begin() + at + count);
+        break;
+      }
+      case 4: {
+        if (n == 0) break;
+        const int at = static_cast<int>(rng() % n);
+        const std::string t = randomText();
+        lines.Set(at, t);
+        lines.SetRange(at, static_cast<RangeState>(step));
+        model[at] = t;
+        EXPECT_EQ(lines.Range(at), static_cast<RangeState>(step));
+        break;
+      }
+    }
+    ASSERT_TRUE(lines.CheckConsistency()) << "step " << step;
+    ASSERT_EQ(lines.Count(), static_cast<int>(model.size()));
+    if (step % 50 == 0 || model.size() < 100) {
+      for (int i = 0; i < lines.Count(); ++i) ASSERT_EQ(lines.Text(i), model[i]) << "step " << step;
+    }
+  }
+}
+
+TEST(LineBlocks, StringAccessFollowsChanges) {
+  TEditorLines lines;
+  std::vector<std::string_view> texts;
+  std::vector<std::string> owned;
+  for (int i = 0; i < 3000; ++i) owned.push_back("line " + std::to_string(i) + " with some text");
+  texts.assign(owned.begin(), owned.end());
+  lines.InsertLines(0, texts);
+  const std::string& first = lines[5];
+  EXPECT_EQ(first, owned[5]);
+  // Lines a whole cache apart share a slot: each fetch must still give
+  // its own line.
+  EXPECT_EQ(lines[5 + TEditorLines::kCacheSlots], owned[5 + TEditorLines::kCacheSlots]);
+  EXPECT_EQ(lines[5], owned[5]);
+  lines.Set(5, "changed");
+  EXPECT_EQ(lines[5], "changed");
+  lines.Delete(0, 1);
+  EXPECT_EQ(lines[4], "changed");
+  EXPECT_EQ(lines[2999 - 1], owned[2999]);
+}
+
+}  // namespace

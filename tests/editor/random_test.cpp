@@ -1,0 +1,287 @@
+// Random edit sequences checked against a plain list of lines.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "editor/editor.h"
+#include "tests/editor/editor_test_util.h"
+#include "tests/editor/fake_highlighter.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct Pos {
+  int ch, line;  // 1-based
+};
+
+bool Before(Pos a, Pos b) { return a.line < b.line || (a.line == b.line && a.ch < b.ch); }
+
+// The plain model: replace [from, to) by text ('\n' between lines).
+Lines Replace(Lines lines, Pos from, Pos to, const std::string& text) {
+  if (lines.empty()) lines.push_back("");
+  if (Before(to, from)) std::swap(from, to);
+  const std::string prefix = lines[from.line - 1].substr(0, from.ch - 1);
+  const std::string suffix = lines[to.line - 1].substr(to.ch - 1);
+  Lines pieces;
+  std::size_t pos = 0;
+  while (true) {
+    auto br = text.find('\n', pos);
+    pieces.push_back(text.substr(pos, br == std::string::npos ? std::string::npos : br - pos));
+    if (br == std::string::npos) break;
+    pos = br + 1;
+  }
+  pieces.front() = prefix + pieces.front();
+  pieces.back() += suffix;
+  lines.erase(lines.begin() + from.line - 1, lines.begin() + to.line);
+  lines.insert(lines.begin() + from.line - 1, pieces.begin(), pieces.end());
+  return lines;
+}
+
+// End states of the fake highlighter, computed from scratch.
+std::vector<RangeState> FreshStates(const Lines& lines) {
+  std::vector<RangeState> out;
+  RangeState s = 0;
+  for (const auto& l : lines) {
+    for (char c : l) {
+      if (c == '\0') break;
+      if (c == '"') s ^= 1;
+    }
+    out.push_back(s);
+  }
+  return out;
+}
+
+class TRandomSession {
+ public:
+  TRandomSession(std::uint32_t seed, bool grouping) : rng_(seed), grouping_(grouping) {}
+
+  void Run(int operations) {
+    Lines original;
+    const int n = static_cast<int>(rng_() % 6);
+    for (int i = 0; i < n; ++i) original.push_back(RandomLine());
+    if (original.size() == 1 && original[0].empty()) original[0] = "x";
+    ed_.SetOptions(grouping_ ? kDefaultEditorOptions : kDefaultEditorOptions & ~eoGroupUndo);
+    Load(ed_, original);
+    ed_.SetHighlighter(&hl_);
+    history_ = {original};
+    at_ = 0;
+    saved_ = 0;
+    for (int op = 0; op < operations; ++op) {
+      Step();
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+    while (ed_.CanUndo()) ed_.Undo();
+    ASSERT_EQ(LinesOf(ed_), original) << "undoing everything";
+    if (saved_ == 0) {
+      EXPECT_FALSE(ed_.Modified());
+    }
+  }
+
+ private:
+  std::string RandomLine() {
+    static const char kBytes[] = {'a', 'b', ' ', '\t', '"', '\0', '\xE5', 'Z'};
+    std::string s(rng_() % 7, ' ');
+    for (auto& c : s) c = kBytes[rng_() % sizeof kBytes];
+    return s;
+  }
+  std::string RandomText(bool breaks) {
+    std::string s = RandomLine();
+    if (breaks && rng_() % 2) {
+      static const char* kBreaks[] = {"\r\n", "\n", "\r"};
+      const int k = static_cast<int>(rng_() % 3);
+      for (int i = 0; i <= k; ++i) s += kBreaks[rng_() % 3] + RandomLine();
+    }
+    return s;
+  }
+  static std::string Inner(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r') {
+        out += '\n';
+        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      } else {
+        out += text[i];
+      }
+    }
+    return out;
+  }
+  const Lines& Now() const { return history_[at_]; }
+  Pos RandomPos() {
+    const Lines& l = Now();
+    if (l.empty()) return {1, 1};
+    const int line = static_cast<int>(rng_() % l.size()) + 1;
+    return {static_cast<int>(rng_() % (l[line - 1].size() + 1)) + 1, line};
+  }
+  Pos End() const {
+    if (Now().empty()) return {1, 1};
+    return {static_cast<int>(Now().back().size()) + 1, static_cast<int>(Now().size())};
+  }
+  void Record(Lines next) {
+    // With grouping, typing in a row joins a step; this model follows
+    // steps only without grouping.
+    if (saved_ > at_) saved_ = -1;
+    history_.resize(at_ + 1);
+    history_.push_back(std::move(next));
+    ++at_;
+  }
+  void Select(Pos a, Pos b) { ed_.SetSelection({a.ch, a.line}, {b.ch, b.line}); }
+
+  void Step() {
+    const Lines& now = Now();
+    const int kind = static_cast<int>(rng_() % 11);
+    switch (kind) {
+      case 0:
+      case 1: {  // type
+        const Pos p = RandomPos();
+        const char c = "ab\" \t"[rng_() % 5];
+        ed_.SetCaretXY({p.ch, p.line});
+        ed_.ExecuteCommand(ecChar, c);
+        Record(Replace(now, p, p, std::string(1, c)));
+        break;
+      }
+      case 2: {  // Delete
+        const Pos p = RandomPos();
+        ed_.SetCaretXY({p.ch, p.line});
+        ed_.ExecuteCommand(ecDeleteChar);
+        if (now.empty()) break;
+        const int len = static_cast<int>(now[p.line - 1].size());
+        if (p.ch <= len) Record(Replace(now, p, {p.ch + 1, p.line}, ""));
+        else if (p.line < static_cast<int>(now.size())) Record(Replace(now, p, {1, p.line + 1}, ""));
+        break;
+      }
+      case 3: {  // Backspace
+        const Pos p = RandomPos();
+        ed_.SetCaretXY({p.ch, p.line});
+        ed_.ExecuteCommand(ecDeleteLastChar);
+        if (p.ch > 1) Record(Replace(now, {p.ch - 1, p.line}, p, ""));
+        else if (p.line > 1)
+          Record(Replace(now, {static_cast<int>(now[p.line - 2].size()) + 1, p.line - 1}, p, ""));
+        break;
+      }
+      case 4:
+      case 5: {  // replace a selection, through SetSelText or the clipboard
+        const Pos a = RandomPos();
+        const Pos b = RandomPos();
+        const std::string text = RandomText(true);
+        Select(a, b);
+        if (kind == 4) {
+          ed_.SetSelText(text);
+        } else {
+          ed_.Clipboard().SetText(text);
+          ed_.PasteFromClipboard();
+        }
+        const bool same = a.ch == b.ch && a.line == b.line;
+        if (!(same && text.empty())) Record(Replace(now, a, b, Inner(text)));
+        break;
+      }
+      case 6: {  // Enter with auto indent
+        const Pos p = RandomPos();
+        ed_.SetCaretXY({p.ch, p.line});
+        ed_.ExecuteCommand(ecLineBreak);
+        std::string indent;
+        for (int l = p.line; l >= 1 && !now.empty(); --l) {
+          const std::string& t = now[l - 1];
+          if (t.empty()) continue;
+          std::size_t k = 0;
+          while (k < t.size() && (t[k] == ' ' || t[k] == '\t')) ++k;
+          if (l == p.line) k = std::min<std::size_t>(k, p.ch - 1);
+          indent = t.substr(0, k);
+          break;
+        }
+        Record(Replace(now, p, p, "\n" + indent));
+        break;
+      }
+      case 7: {  // indent or unindent the selected lines
+        if (now.empty()) break;
+        Pos a = RandomPos();
+        Pos b = RandomPos();
+        if (a.ch == b.ch && a.line == b.line) break;
+        Select(a, b);
+        if (Before(b, a)) std::swap(a, b);
+        int last = b.line;
+        if (b.ch == 1 && b.line > a.line) --last;
+        Lines next = now;
+        const bool indent = rng_() % 2;
+        ed_.ExecuteCommand(indent ? ecTab : ecShiftTab);
+        bool changed = false;
+        for (int l = a.line; l <= last; ++l) {
+          std::string& t = next[l - 1];
+          if (indent) {
+            t.insert(0, 1, '\t');
+            changed = true;
+          } else if (!t.empty() && t[0] == '\t') {
+            t.erase(0, 1);
+            changed = true;
+          } else {
+            std::size_t k = 0;
+            while (k < 8 && k < t.size() && t[k] == ' ') ++k;
+            if (k > 0) changed = true;
+            t.erase(0, k);
+          }
+        }
+        if (changed) Record(next);
+        break;
+      }
+      case 8: {
+        ed_.Undo();
+        if (at_ > 0) --at_;
+        break;
+      }
+      case 9: {
+        ed_.Redo();
+        if (at_ + 1 < static_cast<int>(history_.size())) ++at_;
+        break;
+      }
+      case 10: {
+        if (!grouping_ && rng_() % 3 == 0) {
+          ed_.SetModified(false);
+          saved_ = at_;
+        } else {
+          ed_.SelectAll();
+          const Pos e = End();
+          ASSERT_EQ(ed_.CaretXY(), (TBufferCoord{e.ch, e.line}));
+        }
+        break;
+      }
+    }
+    if (grouping_) {
+      // Only the final undo-all is checked: the steps differ from the model.
+      history_[at_] = LinesOf(ed_);
+      return;
+    }
+    ASSERT_EQ(LinesOf(ed_), Now()) << "after operation kind " << kind;
+    ASSERT_EQ(ed_.Modified(), at_ != saved_) << "after operation kind " << kind;
+    std::vector<RangeState> states;
+    for (int i = 0; i < ed_.LineCount(); ++i) states.push_back(ed_.LineRange(i));
+    ASSERT_EQ(states, FreshStates(Now())) << "after operation kind " << kind;
+    for (int i = 0; i < ed_.LineCount(); ++i)
+      ASSERT_EQ(ed_.LineBytes(i).find_first_of("\r\n"), std::string_view::npos);
+  }
+
+  std::mt19937 rng_;
+  bool grouping_;
+  TFakeHighlighter hl_;
+  TEditor ed_;
+  std::vector<Lines> history_;
+  int at_ = 0;
+  int saved_ = 0;
+};
+
+TEST(RandomEdits, MatchAPlainModelStepByStep) {
+  for (std::uint32_t seed = 1; seed <= 1500; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    TRandomSession(seed, false).Run(40);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(RandomEdits, UndoingEverythingWithGroupingRestoresTheText) {
+  for (std::uint32_t seed = 1; seed <= 1000; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    TRandomSession(seed, true).Run(40);
+    if (HasFatalFailure()) return;
+  }
+}
+
+}  // namespace
