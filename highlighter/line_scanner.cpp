@@ -1,6 +1,37 @@
 // The token protocol the editor control drives, one line at a time.
 
+#include <cstring>
+
+#include "highlighter/match_kernels.h"
 #include "highlighter/rule_highlighter.h"
+
+namespace {
+
+// The same as ConvertChar of a range that is not case-sensitive (the flag
+// and the conversion always agree), eight bytes at a time: lines are
+// short, too short for the compiler's vector loop to pay off.
+void UpperCaseAscii(std::string_view text, char* out) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, text.data() + i, 8);
+    const std::uint64_t low7 = x & ~kHigh;
+    // Bit 7 of each byte: set from 'a' on, and from past 'z' on.
+    const std::uint64_t fromA = low7 + (0x80 - 'a') * kOnes;
+    const std::uint64_t pastZ = low7 + (0x80 - 'z' - 1) * kOnes;
+    const std::uint64_t lower = (fromA ^ pastZ) & ~x & kHigh;
+    x ^= lower >> 2;  // clears bit 5 (0x20) of each small letter
+    std::memcpy(out + i, &x, 8);
+  }
+  for (; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    out[i] = static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+  }
+}
+
+}  // namespace
 
 void TRuleHighlighter::StartLine(std::string_view text, int lineIndex) {
   if (!CurrentRange->Prepared) Prepare();
@@ -8,10 +39,11 @@ void TRuleHighlighter::StartLine(std::string_view text, int lineIndex) {
   // resize keeps the capacity, so a line no longer than an earlier one
   // costs no allocation.
   ConvertedLine.resize(text.size() + 1);
-  const unsigned char* convert = CurrentRange->ConvertTable();
   char* out = ConvertedLine.data();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    out[i] = static_cast<char>(convert[static_cast<unsigned char>(text[i])]);
+  if (CurrentRange->CaseSensitive()) {
+    text.copy(out, text.size());
+  } else {
+    UpperCaseAscii(text, out);
   }
   out[text.size()] = 0;
   ScanPos = 0;
@@ -19,9 +51,12 @@ void TRuleHighlighter::StartLine(std::string_view text, int lineIndex) {
   LineNumber = lineIndex;
   EndOfLine = false;
   LineEnded = false;
-  NextToken();
+  TRuleHighlighter::NextToken();
 }
 
+// Runs the recogniser of the slot inline: the shared recognisers are a few
+// instructions each, and an indirect call per token costs more than they
+// do. The effect is exactly that of SymbolTable[b]->Match.
 void TRuleHighlighter::NextToken() {
   TRuleRange* range = CurrentRange;
   if (LineEnded) {
@@ -30,13 +65,33 @@ void TRuleHighlighter::NextToken() {
     return;
   }
   const char* line = ConvertedLine.data();
-  TokenPos = ScanPos;
-  auto byteAt = [line](std::int32_t pos) { return static_cast<unsigned char>(line[pos]); };
-  if (range->CloseOnTerm && range->IsDelimiter(byteAt(ScanPos))) {
+  std::int32_t pos = ScanPos;
+  TokenPos = pos;
+  const auto first = static_cast<unsigned char>(line[pos]);
+  if (range->CloseOnTerm && range->IsDelimiter(first)) {
     range = range->Parent;
     CurrentRange = range;
   }
-  if (range->SymbolTable[byteAt(ScanPos)]->Match(*this, TokenSymbol)) {
+  bool matched = false;
+  switch (range->SlotKind(first)) {
+    case TRuleRange::skDelimiter:
+      if (first != 0) ++pos;
+      TokenSymbol = range->DefaultTermSymbols->Symbol.get();
+      matched = true;
+      break;
+    case TRuleRange::skNumber:
+      matched = match_kernels::Number(line, pos, *range);
+      if (matched) TokenSymbol = range->NumberSymbols->Symbol.get();
+      break;
+    case TRuleRange::skTree:
+      matched = match_kernels::Tree(*static_cast<const TSymbols*>(range->SymbolTable[first]), line, pos, *range,
+                                    TokenSymbol);
+      break;
+    case TRuleRange::skPlain:
+      ++pos;
+      break;
+  }
+  if (matched) {
     // Closing wins over an entry that would also open a sub-range.
     if (TokenSymbol == range->ClosingSymbol) {
       CurrentRange = range->Parent;
@@ -45,17 +100,10 @@ void TRuleHighlighter::NextToken() {
     }
   } else {
     TokenSymbol = range->DefaultSymbol.get();
-    std::int32_t pos = ScanPos;
-    while (!range->IsDelimiter(byteAt(pos))) ++pos;
-    ScanPos = pos;
+    while (!range->IsDelimiter(static_cast<unsigned char>(line[pos]))) ++pos;
   }
-  if (line[ScanPos] == 0) LineEnded = true;
-}
-
-bool TRuleHighlighter::AtEndOfLine() const { return EndOfLine; }
-
-RangeState TRuleHighlighter::CurrentState() const {
-  return reinterpret_cast<RangeState>(CurrentRange);
+  ScanPos = pos;
+  if (line[pos] == 0) LineEnded = true;
 }
 
 void TRuleHighlighter::RestoreState(RangeState state) {
@@ -73,14 +121,6 @@ void TRuleHighlighter::ResetState() { CurrentRange = Root.get(); }
 std::string_view TRuleHighlighter::TokenText() const {
   return LineText.substr(static_cast<std::size_t>(TokenPos),
                          static_cast<std::size_t>(ScanPos - TokenPos));
-}
-
-int TRuleHighlighter::TokenStart() const { return TokenPos; }
-
-int TRuleHighlighter::TokenKind() const { return 1; }
-
-THighlighterAttributes* TRuleHighlighter::TokenAttribute() const {
-  return TokenSymbol != nullptr ? TokenSymbol->Attributes : nullptr;
 }
 
 THighlighterAttributes* TRuleHighlighter::DefaultAttribute(int index) {

@@ -88,13 +88,18 @@ class TSymbolList {
   TSymbolList& operator=(const TSymbolList&) = delete;
 
   void AddNode(std::unique_ptr<TSymbolNode> node);
-  TSymbolNode* FindNode(char ch) const;
+  TSymbolNode* FindNode(char ch) const {
+    for (std::size_t i = 0; i < chars_.size(); ++i) {
+      if (chars_[i] == ch) return Nodes[i].get();
+    }
+    return nullptr;
+  }
   int Count() const { return static_cast<int>(Nodes.size()); }
+  bool Empty() const { return chars_.empty(); }
 
   std::vector<std::unique_ptr<TSymbolNode>> Nodes;
 
  private:
-  friend class TSymbols;
   // The characters of Nodes, in the same order: the walk searches these
   // bytes rather than following a pointer per child.
   std::string chars_;
@@ -120,7 +125,27 @@ class TSymbols : public TAbstractSymbol {
   void InsertSymbol(std::string_view text, TRuleSymbol* symbol, TTermKind termKind);
   bool Match(TRuleHighlighter& highlighter, TRuleSymbol*& symbol) override;
 
+  // The tree, built through the constructor and InsertSymbol.
   std::unique_ptr<TSymbolNode> HeadNode;
+
+  // The same tree laid out for the walk: nodes in breadth-first order, the
+  // children of a node next to each other, so that a step reads one small
+  // record and a run of characters instead of chasing pointers. Rebuilt by
+  // the constructor and by InsertSymbol; node 0 is the head.
+  struct TFlatNode {
+    TRuleSymbol* Symbol;
+    std::uint32_t FirstChild;
+    std::uint16_t ChildCount;
+    TTermKind TermKind;
+  };
+  const TFlatNode* FlatNodes() const { return flatNodes_.data(); }
+  const char* FlatChars() const { return flatChars_.data(); }
+
+ private:
+  void Flatten();
+
+  std::vector<TFlatNode> flatNodes_;
+  std::string flatChars_;  // Ch of each flat node
 };
 
 // Plain text: never matches, so the scanner makes a run up to a delimiter.
@@ -195,6 +220,11 @@ class TRuleRange {
   // rebuilt from DelimiterChars by Prepare).
   bool IsDelimiter(unsigned char c) const { return delimiters_[c]; }
 
+  // What SymbolTable[c] holds, so that the scanner can run the shared
+  // recognisers inline; valid while Prepared.
+  enum TSlotKind : std::uint8_t { skPlain, skDelimiter, skNumber, skTree };
+  TSlotKind SlotKind(unsigned char c) const { return slotKinds_[c]; }
+
   std::unique_ptr<TRuleSymbol> CloseSymbol;
   std::unique_ptr<TRuleSymbol> OpenSymbol;  // TermKind carries AnyTerm
   bool CloseOnTerm = false;
@@ -222,6 +252,7 @@ class TRuleRange {
   bool caseSensitive_ = false;
   const unsigned char* convertTable_;
   std::array<bool, 256> delimiters_{};
+  std::array<TSlotKind, 256> slotKinds_{};
   // Owners of the character trees that SymbolTable points to.
   std::vector<std::unique_ptr<TSymbols>> trees_;
 };
@@ -292,12 +323,14 @@ class TRuleHighlighter : public TCustomHighlighter {
   std::string SampleText() const override;
   void SetSampleText(std::string_view text) override;
   std::string LanguageName() const override;
-  bool AtEndOfLine() const override;
-  RangeState CurrentState() const override;
+  bool AtEndOfLine() const override { return EndOfLine; }
+  RangeState CurrentState() const override { return reinterpret_cast<RangeState>(CurrentRange); }
   std::string_view TokenText() const override;
-  THighlighterAttributes* TokenAttribute() const override;
-  int TokenKind() const override;
-  int TokenStart() const override;
+  THighlighterAttributes* TokenAttribute() const override {
+    return TokenSymbol != nullptr ? TokenSymbol->Attributes : nullptr;
+  }
+  int TokenKind() const override { return 1; }
+  int TokenStart() const override { return TokenPos; }
   void NextToken() override;
   void StartLine(std::string_view text, int lineIndex) override;
   void RestoreState(RangeState state) override;

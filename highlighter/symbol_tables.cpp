@@ -3,8 +3,8 @@
 // token at the scanner's position.
 
 #include <algorithm>
-#include <cstring>
 
+#include "highlighter/match_kernels.h"
 #include "highlighter/rule_highlighter.h"
 
 // ------------------------------------------------------------ tree parts ---
@@ -17,19 +17,33 @@ void TSymbolList::AddNode(std::unique_ptr<TSymbolNode> node) {
   Nodes.push_back(std::move(node));
 }
 
-TSymbolNode* TSymbolList::FindNode(char ch) const {
-  const void* hit = std::memchr(chars_.data(), ch, chars_.size());
-  if (hit == nullptr) return nullptr;
-  return Nodes[static_cast<const char*>(hit) - chars_.data()].get();
-}
-
 TSymbolNode::TSymbolNode(char ch, TRuleSymbol* symbol, TTermKind termKind)
     : Ch(ch), TermKind(termKind), Symbol(symbol) {}
 
 TSymbolNode::TSymbolNode(char ch) : Ch(ch) {}
 
 TSymbols::TSymbols(char ch, TRuleSymbol* symbol, TTermKind termKind)
-    : HeadNode(std::make_unique<TSymbolNode>(ch, symbol, termKind)) {}
+    : HeadNode(std::make_unique<TSymbolNode>(ch, symbol, termKind)) {
+  Flatten();
+}
+
+void TSymbols::Flatten() {
+  flatNodes_.clear();
+  flatChars_.clear();
+  std::vector<const TSymbolNode*> order{HeadNode.get()};
+  flatNodes_.push_back({HeadNode->Symbol, 0, 0, HeadNode->TermKind});
+  flatChars_ += HeadNode->Ch;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const TSymbolList& children = order[i]->Children;
+    flatNodes_[i].FirstChild = static_cast<std::uint32_t>(flatNodes_.size());
+    flatNodes_[i].ChildCount = static_cast<std::uint16_t>(children.Count());
+    for (const auto& child : children.Nodes) {
+      order.push_back(child.get());
+      flatNodes_.push_back({child->Symbol, 0, 0, child->TermKind});
+      flatChars_ += child->Ch;
+    }
+  }
+}
 
 void TSymbols::InsertSymbol(std::string_view text, TRuleSymbol* symbol, TTermKind termKind) {
   TSymbolNode* node = HeadNode.get();
@@ -44,35 +58,12 @@ void TSymbols::InsertSymbol(std::string_view text, TRuleSymbol* symbol, TTermKin
   }
   node->Symbol = symbol;
   node->TermKind = termKind;
+  Flatten();
 }
 
-// Longest path without backtracking: the node where the walk stops decides.
 bool TSymbols::Match(TRuleHighlighter& highlighter, TRuleSymbol*& symbol) {
-  const char* line = highlighter.ConvertedLine.data();
-  std::int32_t pos = highlighter.ScanPos;
-  const TSymbolNode* node = HeadNode.get();
-  const TSymbolNode* found = nullptr;
-  while (!node->Children.chars_.empty()) {
-    ++pos;
-    // No node holds the byte 0 (Prepare leaves such texts out), so the
-    // walk never steps past the end of the line.
-    found = node->Children.FindNode(line[pos]);
-    if (found == nullptr) break;
-    node = found;
-  }
-  if (node->Symbol == nullptr) {
-    highlighter.ScanPos = pos;
-    return false;
-  }
-  if (found == nullptr && !node->Children.chars_.empty()) --pos;
-  if (line[pos] != 0) ++pos;
-  highlighter.ScanPos = pos;
-  if (node->TermKind == TermAny ||
-      highlighter.CurrentRange->IsDelimiter(static_cast<unsigned char>(line[pos]))) {
-    symbol = node->Symbol;
-    return true;
-  }
-  return false;
+  return match_kernels::Tree(*this, highlighter.ConvertedLine.data(), highlighter.ScanPos,
+                             *highlighter.CurrentRange, symbol);
 }
 
 TDefaultSymbols::TDefaultSymbols(std::unique_ptr<TRuleSymbol> symbol) : Symbol(std::move(symbol)) {}
@@ -94,11 +85,9 @@ bool TDefaultTermSymbols::Match(TRuleHighlighter& highlighter, TRuleSymbol*& sym
 TNumberSymbols::TNumberSymbols(std::unique_ptr<TRuleSymbol> symbol) : Symbol(std::move(symbol)) {}
 
 bool TNumberSymbols::Match(TRuleHighlighter& highlighter, TRuleSymbol*& symbol) {
-  const char* line = highlighter.ConvertedLine.data();
-  std::int32_t pos = highlighter.ScanPos + 1;
-  while (line[pos] >= '0' && line[pos] <= '9') ++pos;
-  highlighter.ScanPos = pos;
-  if (!highlighter.CurrentRange->IsDelimiter(static_cast<unsigned char>(line[pos]))) return false;
+  if (!match_kernels::Number(highlighter.ConvertedLine.data(), highlighter.ScanPos, *highlighter.CurrentRange)) {
+    return false;
+  }
   symbol = Symbol.get();
   return true;
 }
@@ -200,12 +189,16 @@ void TRuleRange::BuildSymbolTable() {
   for (int c = 0; c < 256; ++c) {
     if (trees[c] != nullptr) {
       SymbolTable[c] = trees[c];
+      slotKinds_[c] = skTree;
     } else if (DelimiterChars[c]) {
       SymbolTable[c] = DefaultTermSymbols.get();
+      slotKinds_[c] = skDelimiter;
     } else if (c >= '0' && c <= '9') {
       SymbolTable[c] = NumberSymbols.get();
+      slotKinds_[c] = skNumber;
     } else {
       SymbolTable[c] = DefaultSymbols.get();
+      slotKinds_[c] = skPlain;
     }
   }
 }
