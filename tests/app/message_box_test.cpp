@@ -1,0 +1,104 @@
+// The real message boxes: found while modal and answered by clicking.
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <functional>
+
+#include "app/main_prog.h"
+#include "editor/view/editor_view.h"
+#include "tests/app/window_fixture.h"
+
+namespace {
+
+struct SeenBox {
+  QString caption;
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QList<QMessageBox::StandardButton> buttons;
+  QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+};
+
+// Waits for the next modal message box, records it and clicks `answer`.
+void AnswerNextBox(SeenBox& seen, QMessageBox::StandardButton answer) {
+  auto* timer = new QTimer;
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, &seen, answer] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    seen.caption = box->windowTitle();
+    seen.text = box->text();
+    seen.icon = box->icon();
+    for (QAbstractButton* b : box->buttons()) seen.buttons << box->standardButton(b);
+    if (box->defaultButton()) seen.defaultButton = box->standardButton(box->defaultButton());
+    box->button(answer)->click();
+  });
+  timer->start();
+}
+
+class RealBoxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    window = std::make_unique<TOkno>(QStringList{"velmora"});
+    window->show();
+  }
+  QTemporaryDir dir_;
+  std::unique_ptr<TOkno> window;
+};
+
+TEST_F(RealBoxTest, UnsavedChangesPromptAnsweredNo) {
+  TEditor& editor = window->Edytor->Editor();
+  editor.SetCaretXY({1, 1});
+  QTest::keyClick(window->Edytor, Qt::Key_X);
+  ASSERT_TRUE(editor.Modified());
+  SeenBox seen;
+  AnswerNextBox(seen, QMessageBox::No);
+  window->Nowy1->trigger();
+  EXPECT_EQ(seen.caption, "Uwaga");
+  EXPECT_EQ(seen.text, "Plik został zmodyfikowany. Czy chcesz zapisać zmiany?");
+  EXPECT_EQ(seen.icon, QMessageBox::Warning);
+  EXPECT_EQ(seen.buttons.size(), 3);
+  EXPECT_TRUE(seen.buttons.contains(QMessageBox::Cancel));
+  EXPECT_EQ(seen.defaultButton, QMessageBox::Yes);
+  EXPECT_EQ(editor.LineCount(), 0);
+  EXPECT_FALSE(editor.Modified());
+}
+
+TEST_F(RealBoxTest, InformationBoxHasNoIconAndOneButton) {
+  SeenBox seen;
+  AnswerNextBox(seen, QMessageBox::Ok);
+  window->Oprogramie1->trigger();
+  EXPECT_EQ(seen.caption, "Velmora v0.2");
+  EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
+  EXPECT_EQ(seen.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
+  EXPECT_EQ(seen.text.split('\n').value(3), "Wersja 0.2");
+}
+
+TEST_F(RealBoxTest, ErrorBoxAddsTheFullStop) {
+  SeenBox seen;
+  AnswerNextBox(seen, QMessageBox::Ok);
+  window->ShowErrorBox("Line 3: Unknown tag");
+  EXPECT_EQ(seen.caption, "Velmora v0.2");
+  EXPECT_EQ(seen.icon, QMessageBox::Critical);
+  EXPECT_EQ(seen.text, "Line 3: Unknown tag.");
+  EXPECT_EQ(seen.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
+}
+
+TEST_F(RealBoxTest, AssembleQuestionAnsweredNo) {
+  SeenBox seen;
+  AnswerNextBox(seen, QMessageBox::No);
+  const std::string before = window->Edytor->Editor().GetText();
+  window->Kompilujw1Click();
+  EXPECT_EQ(seen.caption, "Uwaga");
+  EXPECT_EQ(seen.icon, QMessageBox::Warning);
+  EXPECT_EQ(seen.buttons.size(), 2);
+  EXPECT_EQ(seen.defaultButton, QMessageBox::Yes);
+  EXPECT_EQ(window->Edytor->Editor().GetText(), before);
+}
+
+}  // namespace
