@@ -62,7 +62,7 @@ class TSystemClipboard final : public TClipboard {
 };
 
 // Display width of a line: each TAB runs to the next tab stop.
-int DisplayWidth(const std::string& line, int tabWidth) {
+int DisplayWidth(std::string_view line, int tabWidth) {
   if (std::memchr(line.data(), '\t', line.size()) == nullptr) return static_cast<int>(line.size());
   int col = 0;
   for (char c : line) col = (c == '\t') ? (col / tabWidth + 1) * tabWidth : col + 1;
@@ -70,7 +70,7 @@ int DisplayWidth(const std::string& line, int tabWidth) {
 }
 
 // 1-based display column of the 1-based character position ch.
-int ColumnOfChar(const std::string& line, int ch, int tabWidth) {
+int ColumnOfChar(std::string_view line, int ch, int tabWidth) {
   int col = 0;
   const int n = std::min<int>(ch - 1, static_cast<int>(line.size()));
   for (int i = 0; i < n; ++i) col = (line[i] == '\t') ? (col / tabWidth + 1) * tabWidth : col + 1;
@@ -80,7 +80,7 @@ int ColumnOfChar(const std::string& line, int ch, int tabWidth) {
 // Character position for the 1-based column boundary nearest to a click;
 // a click inside a TAB goes to whichever side of it is closer. Never beyond
 // the line's end: the caret cannot stand past it.
-int CharOfColumn(const std::string& line, int column, int tabWidth) {
+int CharOfColumn(std::string_view line, int column, int tabWidth) {
   int col = 1;
   for (int i = 0; i < static_cast<int>(line.size()); ++i) {
     if (column <= col) return i + 1;
@@ -197,7 +197,7 @@ struct TEditorView::Impl {
     int widest = 0;
     const int tab = editor.TabWidth();
     const int n = editor.LineCount();
-    for (int i = 0; i < n; ++i) widest = std::max(widest, DisplayWidth(editor.Line(i), tab));
+    for (int i = 0; i < n; ++i) widest = std::max(widest, DisplayWidth(editor.LineBytes(i), tab));
     maxLineWidth = widest;
     widthDirty = false;
   }
@@ -206,7 +206,7 @@ struct TEditorView::Impl {
     const int tab = editor.TabWidth();
     const int n = editor.LineCount();
     for (int l = std::max(1, firstLine); l <= std::min(n, lastLine); ++l)
-      maxLineWidth = std::max(maxLineWidth, DisplayWidth(editor.Line(l - 1), tab));
+      maxLineWidth = std::max(maxLineWidth, DisplayWidth(editor.LineBytes(l - 1), tab));
   }
 
   // Called on every change the editor reports. Edits happen at the caret,
@@ -277,7 +277,7 @@ struct TEditorView::Impl {
   // Column range [first, last) of the line that the selection covers, in
   // 0-based display columns; the line break counts as one column past the
   // line's end.
-  bool SelectedColumns(int index, const std::string& line, int width, int& first, int& last) const {
+  bool SelectedColumns(int index, std::string_view line, int width, int& first, int& last) const {
     if (!editor.SelAvail()) return false;
     const TBufferCoord b = editor.BlockBegin();
     const TBufferCoord e = editor.BlockEnd();
@@ -334,7 +334,7 @@ struct TEditorView::Impl {
     auto* drag = new QDrag(q);  // owned by Qt: deleted when the drag ends
     drag->setMimeData(mime.release());
     droppedOnSelf = false;
-    const Qt::DropAction result = drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    const Qt::DropAction result = q->ExecDrag(drag);
     // A move out to another program: the text went there, take it away here.
     if (!droppedOnSelf && result == Qt::MoveAction && editor.SelAvail()) {
       editor.SetSelText("");
@@ -461,8 +461,8 @@ int TEditorView::CharWidth() const { return d_->charWidth; }
 
 QPoint TEditorView::PixelForCoord(TBufferCoord pos) const {
   const TEditor& ed = d_->editor;
-  static const std::string kEmpty;
-  const std::string& line = (pos.Line >= 1 && pos.Line <= ed.LineCount()) ? ed.Line(pos.Line - 1) : kEmpty;
+  const std::string_view line =
+      (pos.Line >= 1 && pos.Line <= ed.LineCount()) ? ed.LineBytes(pos.Line - 1) : std::string_view();
   const int column = ColumnOfChar(line, pos.Char, ed.TabWidth());
   return QPoint(d_->TextLeft() + (column - ed.LeftChar()) * d_->charWidth, (pos.Line - ed.TopLine()) * d_->lineHeight);
 }
@@ -478,7 +478,7 @@ TBufferCoord TEditorView::CoordForPixel(QPoint pixel) const {
   line = std::clamp(line, 1, std::max(1, ed.LineCount()));
   const int column = std::max(1, ed.LeftChar() + floorDiv(pixel.x() - d_->TextLeft() + cw / 2, cw));
   if (line > ed.LineCount()) return {1, line};
-  return {CharOfColumn(ed.Line(line - 1), column, ed.TabWidth()), line};
+  return {CharOfColumn(ed.LineBytes(line - 1), column, ed.TabWidth()), line};
 }
 
 // --- painting ---------------------------------------------------------------
@@ -515,7 +515,7 @@ void TEditorView::paintEvent(QPaintEvent* /*event*/) {
     const int index = top - 1 + row;
     if (index < 0 || index >= lineCount) break;
     const int y = row * lh;
-    const std::string& raw = ed.Line(index);
+    const std::string_view raw = ed.LineBytes(index);
     std::string shown;
     shown.reserve(raw.size());
     for (char c : raw) {
@@ -860,6 +860,10 @@ void TEditorView::wheelEvent(QWheelEvent* event) {
 }
 
 // --- drag and drop ------------------------------------------------------------
+
+Qt::DropAction TEditorView::ExecDrag(QDrag* drag) {
+  return drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+}
 
 void TEditorView::dragEnterEvent(QDragEnterEvent* event) {
   if (!d_->AcceptsMime(event->mimeData())) {

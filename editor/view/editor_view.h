@@ -11,6 +11,8 @@
 
 #include "editor/editor.h"
 
+class QDrag;
+
 class TEditorView : public QAbstractScrollArea {
   Q_OBJECT
 
@@ -81,6 +83,11 @@ class TEditorView : public QAbstractScrollArea {
   // Tab belongs to the text, never to focus navigation.
   bool focusNextPrevChild(bool next) override;
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+  // Runs a drag of the selection and returns what the target did with it.
+  // The platform's drag loop by default; platforms without one (offscreen)
+  // can supply theirs.
+  virtual Qt::DropAction ExecDrag(QDrag* drag);
 
  private:
   struct Impl;

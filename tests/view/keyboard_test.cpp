@@ -1,0 +1,231 @@
+// Keyboard input reaching the editor: typing through Windows-1250, caret
+// keys with and without Shift, editing keys, Tab kept by the editor, menu
+// shortcuts winning over the editor's own keys, and the key release signal.
+#include <QAction>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+
+#include "view_fixture.h"
+
+using KeyboardTest = ViewTest;
+
+TEST_F(KeyboardTest, TypedTextIsStoredAsWindows1250) {
+  SetLines("x");
+  Editor().SetCaretXY({1, 1});
+  TypeUnicode(QString::fromUtf8("mov zażółć "));
+  EXPECT_EQ(LineUtf8(0), "mov zażółć x");
+  EXPECT_EQ(Editor().CaretXY(), (TBufferCoord{12, 1}));
+}
+
+TEST_F(KeyboardTest, CharacterOutsideTheCodePageIsTypedAsQuestionMark) {
+  SetLines("");
+  Editor().SetLineText("");
+  TypeUnicode(QString::fromUtf8("a中ñ"));
+  EXPECT_EQ(Editor().Line(0), "a??");
+}
+
+TEST_F(KeyboardTest, ControlCharactersAndAltCombinationsTypeNothing) {
+  SetLines("abc");
+  Editor().SetCaretXY({4, 1});
+  QKeyEvent bell(QEvent::KeyPress, Qt::Key_G, Qt::NoModifier, QStringLiteral("\x07"));
+  QApplication::sendEvent(view.get(), &bell);
+  QTest::keyClick(view.get(), Qt::Key_Q, Qt::AltModifier);
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+  QApplication::sendEvent(view.get(), &escape);
+  EXPECT_EQ(Editor().Line(0), "abc");
+}
+
+TEST_F(KeyboardTest, InputMethodCommitStringIsTyped) {
+  SetLines("");
+  Editor().SetLineText("");
+  QInputMethodEvent commit;
+  commit.setCommitString(QString::fromUtf8("łą€"));
+  QApplication::sendEvent(view.get(), &commit);
+  EXPECT_EQ(LineUtf8(0), "łą€");
+}
+
+TEST_F(KeyboardTest, ShiftWithCaretKeysSelects) {
+  SetLines("abc def\nghi jkl");
+  Editor().SetCaretXY({1, 1});
+  for (int i = 0; i < 3; ++i) QTest::keyClick(view.get(), Qt::Key_Right, Qt::ShiftModifier);
+  EXPECT_EQ(Editor().SelText(), "abc");
+  QTest::keyClick(view.get(), Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(Editor().SelText(), "abc def\r\nghi");
+  QTest::keyClick(view.get(), Qt::Key_End, Qt::ShiftModifier);
+  EXPECT_EQ(Editor().SelText(), "abc def\r\nghi jkl");
+  QTest::keyClick(view.get(), Qt::Key_Home, Qt::ShiftModifier | Qt::ControlModifier);
+  EXPECT_EQ(Editor().BlockBegin(), (TBufferCoord{1, 1}));
+  EXPECT_EQ(Editor().BlockEnd(), (TBufferCoord{1, 1}));
+  QTest::keyClick(view.get(), Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
+  EXPECT_EQ(Editor().SelText(), "abc def\r\nghi jkl");
+  // A caret key without Shift drops the selection.
+  QTest::keyClick(view.get(), Qt::Key_Left);
+  EXPECT_FALSE(Editor().SelAvail());
+}
+
+TEST_F(KeyboardTest, CaretKeys) {
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    TBufferCoord from;
+    TBufferCoord to;
+  };
+  SetLines("abc def\nghi\nxyz uvw");
+  const Case cases[] = {
+      {Qt::Key_Left, Qt::NoModifier, {3, 1}, {2, 1}},
+      {Qt::Key_Right, Qt::NoModifier, {3, 1}, {4, 1}},
+      {Qt::Key_Down, Qt::NoModifier, {2, 1}, {2, 2}},
+      {Qt::Key_Up, Qt::NoModifier, {2, 3}, {2, 2}},
+      {Qt::Key_Home, Qt::NoModifier, {5, 3}, {1, 3}},
+      {Qt::Key_End, Qt::NoModifier, {1, 1}, {8, 1}},
+      {Qt::Key_Home, Qt::ControlModifier, {3, 3}, {1, 1}},
+      {Qt::Key_End, Qt::ControlModifier, {1, 1}, {8, 3}},
+      {Qt::Key_Right, Qt::ControlModifier, {1, 1}, {5, 1}},
+      {Qt::Key_Left, Qt::ControlModifier, {7, 1}, {5, 1}},
+  };
+  for (const Case& c : cases) {
+    Editor().SetCaretXY(c.from);
+    QTest::keyClick(view.get(), c.key, c.mods);
+    EXPECT_EQ(Editor().CaretXY(), c.to) << "key " << c.key << " from " << c.from.Char << "," << c.from.Line;
+  }
+}
+
+TEST_F(KeyboardTest, EditingKeys) {
+  SetLines("\tabc");
+  Editor().SetCaretXY({3, 1});
+  QTest::keyClick(view.get(), Qt::Key_Backspace);
+  EXPECT_EQ(Editor().Line(0), "\tbc");
+  QTest::keyClick(view.get(), Qt::Key_Delete);
+  EXPECT_EQ(Editor().Line(0), "\tc");
+  QTest::keyClick(view.get(), Qt::Key_Return);
+  ASSERT_EQ(Editor().LineCount(), 2);
+  EXPECT_EQ(Editor().Line(0), "\t");
+  EXPECT_EQ(Editor().Line(1), "\tc");  // auto indent
+  EXPECT_TRUE(Editor().InsertMode());
+  QTest::keyClick(view.get(), Qt::Key_Insert);
+  EXPECT_FALSE(Editor().InsertMode());
+  TypeUnicode(QStringLiteral("z"));
+  EXPECT_EQ(Editor().Line(1), "\tz");
+  QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Editor().Line(1), "\tc");
+}
+
+TEST_F(KeyboardTest, TabGoesIntoTheTextAndKeepsTheFocus) {
+  QWidget& window = HostWindow();
+  window.layout()->addWidget(new QLineEdit(&window));  // owned by window
+  window.show();
+  view->setFocus();
+  QApplication::processEvents();
+  ASSERT_TRUE(view->hasFocus());
+
+  SetLines("one\ntwo");
+  Editor().SetCaretXY({1, 1});
+  QTest::keyClick(view.get(), Qt::Key_Tab);
+  EXPECT_EQ(Editor().Line(0), "\tone");
+  EXPECT_TRUE(view->hasFocus());
+  // With lines selected, Tab indents each of them and Shift+Tab takes it back.
+  Editor().SetSelection({1, 1}, {3, 2});
+  QTest::keyClick(view.get(), Qt::Key_Tab);
+  EXPECT_EQ(Editor().Line(0), "\t\tone");
+  EXPECT_EQ(Editor().Line(1), "\ttwo");
+  QTest::keyClick(view.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(Editor().Line(0), "\tone");
+  EXPECT_EQ(Editor().Line(1), "two");
+  EXPECT_TRUE(view->hasFocus());
+}
+
+TEST_F(KeyboardTest, WindowShortcutsWinOverTheEditorsKeys) {
+  QWidget& window = HostWindow();
+  int selectAllRuns = 0, newRuns = 0, pasteRuns = 0;
+  auto addAction = [&](const QKeySequence& keys, int& counter) {
+    auto* action = new QAction(&window);  // owned by the window
+    action->setShortcut(keys);
+    QObject::connect(action, &QAction::triggered, [&counter] { ++counter; });
+    window.addAction(action);
+  };
+  addAction(QKeySequence(Qt::CTRL | Qt::Key_A), selectAllRuns);
+  addAction(QKeySequence(Qt::CTRL | Qt::Key_N), newRuns);
+  addAction(QKeySequence(Qt::CTRL | Qt::Key_V), pasteRuns);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  view->setFocus();
+
+  SetLines("abc");
+  Editor().SetCaretXY({2, 1});
+  QGuiApplication::clipboard()->setText(QStringLiteral("XYZ"));
+  QTest::keyClick(view.get(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(view.get(), Qt::Key_N, Qt::ControlModifier);
+  QTest::keyClick(view.get(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(selectAllRuns, 1);
+  EXPECT_EQ(newRuns, 1);
+  EXPECT_EQ(pasteRuns, 1);
+  EXPECT_FALSE(Editor().SelAvail());
+  EXPECT_EQ(Editor().Line(0), "abc");
+  // Plain keys still type, whatever the window holds.
+  TypeUnicode(QStringLiteral("n"));
+  EXPECT_EQ(Editor().Line(0), "anbc");
+}
+
+TEST_F(KeyboardTest, EditorHandlesClipboardKeysWhenNoWindowClaimsThem) {
+  SetLines("abc\ndef");
+  QTest::keyClick(view.get(), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(Editor().SelText(), "abc\r\ndef");
+  QTest::keyClick(view.get(), Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(Editor().GetText(), "");
+  QTest::keyClick(view.get(), Qt::Key_V, Qt::ControlModifier);
+  QTest::keyClick(view.get(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(Editor().GetText(), "abc\r\ndefabc\r\ndef");
+  QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Editor().GetText(), "abc\r\ndef");
+  QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(Editor().GetText(), "abc\r\ndefabc\r\ndef");
+}
+
+TEST_F(KeyboardTest, KeyReleasedComesAfterTheKeysAction) {
+  SetLines("");
+  Editor().SetLineText("");
+  std::vector<std::string> lineAtRelease;
+  std::vector<int> keys;
+  QObject::connect(view.get(), &TEditorView::KeyReleased, [&](int key, Qt::KeyboardModifiers) {
+    keys.push_back(key);
+    lineAtRelease.push_back(Editor().Line(0));
+  });
+  QTest::keyClick(view.get(), Qt::Key_X);
+  QTest::keyClick(view.get(), Qt::Key_Left);
+  ASSERT_EQ(keys, (std::vector<int>{Qt::Key_X, Qt::Key_Left}));
+  EXPECT_EQ(lineAtRelease[0], "x");
+}
+
+TEST_F(KeyboardTest, KeyHeldDownGivesOneRelease) {
+  SetLines("");
+  Editor().SetLineText("");
+  QSignalSpy released(view.get(), &TEditorView::KeyReleased);
+  auto send = [&](QEvent::Type type, bool autoRepeat) {
+    QKeyEvent e(type, Qt::Key_W, Qt::NoModifier, QStringLiteral("w"), autoRepeat);
+    QApplication::sendEvent(view.get(), &e);
+  };
+  send(QEvent::KeyPress, false);
+  for (int i = 0; i < 3; ++i) {
+    send(QEvent::KeyRelease, true);
+    send(QEvent::KeyPress, true);
+  }
+  EXPECT_EQ(released.count(), 0);
+  send(QEvent::KeyRelease, false);
+  ASSERT_EQ(released.count(), 1);
+  EXPECT_EQ(released[0][0].toInt(), Qt::Key_W);
+  EXPECT_EQ(Editor().Line(0), "wwww");
+}
+
+TEST_F(KeyboardTest, StatusChangesAreForwarded) {
+  SetLines("abc");
+  Editor().SetCaretXY({1, 1});
+  QSignalSpy status(view.get(), &TEditorView::StatusChanged);
+  QTest::keyClick(view.get(), Qt::Key_Right);
+  ASSERT_GE(status.count(), 1);
+  EXPECT_TRUE(status.last()[0].value<TStatusChanges>() & scCaretX);
+}

@@ -1,0 +1,122 @@
+// Scroll bars in step with the editor, the caret kept in view, the window
+// size reported to the editor, and the hint shown while the vertical
+// scroll box is dragged.
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+
+#include "view_fixture.h"
+
+namespace {
+
+std::string NumberedLines(int count, int width = 0) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) {
+    std::string line = "line " + std::to_string(i);
+    if (static_cast<int>(line.size()) < width) line.resize(width, 'x');
+    text += line + "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+using ScrollingTest = ViewTest;
+
+TEST_F(ScrollingTest, WindowSizeIsReportedInWholeCells) {
+  EXPECT_EQ(Editor().LinesInWindow(), Viewport()->height() / view->LineHeight());
+  EXPECT_EQ(Editor().CharsInWindow(), (Viewport()->width() - view->TextLeft()) / view->CharWidth());
+  view->resize(300, 200);
+  QApplication::processEvents();
+  EXPECT_EQ(Editor().LinesInWindow(), Viewport()->height() / view->LineHeight());
+  EXPECT_EQ(Editor().CharsInWindow(), (Viewport()->width() - view->TextLeft()) / view->CharWidth());
+}
+
+TEST_F(ScrollingTest, CaretStaysVisibleAndScrollBarsFollow) {
+  SetLines(NumberedLines(200) + std::string(300, 'w'));
+  Editor().SetCaretXY({1, 1});
+  QScrollBar* v = view->verticalScrollBar();
+  QScrollBar* h = view->horizontalScrollBar();
+  EXPECT_EQ(v->maximum(), 201 - Editor().LinesInWindow());
+  EXPECT_EQ(h->maximum(), 301 - Editor().CharsInWindow());
+
+  QTest::keyClick(view.get(), Qt::Key_End, Qt::ControlModifier);
+  const int caretLine = Editor().CaretY();
+  EXPECT_EQ(caretLine, 201);
+  EXPECT_LE(Editor().TopLine(), caretLine);
+  EXPECT_GT(Editor().TopLine() + Editor().LinesInWindow(), caretLine);
+  EXPECT_EQ(v->value(), Editor().TopLine() - 1);
+  EXPECT_GT(Editor().LeftChar(), 1);
+  EXPECT_EQ(h->value(), Editor().LeftChar() - 1);
+
+  QTest::keyClick(view.get(), Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(v->value(), 0);
+  EXPECT_EQ(h->value(), 0);
+}
+
+TEST_F(ScrollingTest, MovingTheScrollBarsScrollsTheText) {
+  SetLines(NumberedLines(200, 120));
+  view->verticalScrollBar()->setValue(50);
+  EXPECT_EQ(Editor().TopLine(), 51);
+  view->horizontalScrollBar()->setValue(7);
+  EXPECT_EQ(Editor().LeftChar(), 8);
+  EXPECT_EQ(view->CoordForPixel(QPoint(view->TextLeft() + 1, 1)), (TBufferCoord{8, 51}));
+}
+
+TEST_F(ScrollingTest, LongestLineFollowsEdits) {
+  SetLines("short\nshort");
+  QScrollBar* h = view->horizontalScrollBar();
+  EXPECT_EQ(h->maximum(), 0);
+  const int chars = Editor().CharsInWindow();
+  Editor().SetCaretXY({6, 2});
+  TypeUnicode(QString(chars + 10, QLatin1Char('y')));
+  EXPECT_EQ(h->maximum(), 5 + chars + 10 + 1 - chars);
+  // Lines inserted above the caret, one of them longer still.
+  Editor().SetCaretXY({1, 1});
+  Editor().SetSelText(std::string(chars + 40, 'z') + "\r\n" + std::string(chars + 60, 'q'));
+  ASSERT_EQ(Editor().Line(1), std::string(chars + 60, 'q') + "short");
+  EXPECT_EQ(h->maximum(), chars + 65 + 1 - chars);
+  // Lines that go away give their width back.
+  Editor().SelectAll();
+  QTest::keyClick(view.get(), Qt::Key_Delete);
+  EXPECT_EQ(h->maximum(), 0);
+}
+
+TEST_F(ScrollingTest, HintShowsTheTopLineWhileTheScrollBoxIsDragged) {
+  SetLines(NumberedLines(500));
+  QScrollBar* bar = view->verticalScrollBar();
+  QStyleOptionSlider opt;
+  opt.initFrom(bar);
+  opt.orientation = Qt::Vertical;
+  opt.minimum = bar->minimum();
+  opt.maximum = bar->maximum();
+  opt.sliderPosition = bar->sliderPosition();
+  opt.sliderValue = bar->value();
+  opt.pageStep = bar->pageStep();
+  opt.singleStep = bar->singleStep();
+  const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
+  ASSERT_TRUE(handle.isValid());
+
+  EXPECT_TRUE(view->ScrollHintText().isEmpty());
+  const QPoint grab = handle.center();
+  QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, grab);
+  EXPECT_EQ(view->ScrollHintText(), QStringLiteral("Top Line: 1"));
+  QTest::mouseMove(bar, grab + QPoint(0, 60));
+  const int top = Editor().TopLine();
+  EXPECT_GT(top, 1);
+  EXPECT_EQ(view->ScrollHintText(), QStringLiteral("Top Line: %1").arg(top));
+  QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, grab + QPoint(0, 60));
+  EXPECT_TRUE(view->ScrollHintText().isEmpty());
+  EXPECT_EQ(Editor().TopLine(), top);
+}
+
+TEST_F(ScrollingTest, NoHintWithoutTheOption) {
+  SetLines(NumberedLines(500));
+  Editor().SetOptions(kDefaultEditorOptions & ~eoShowScrollHint);
+  QScrollBar* bar = view->verticalScrollBar();
+  bar->setSliderDown(true);
+  bar->setSliderPosition(40);
+  EXPECT_TRUE(view->ScrollHintText().isEmpty());
+  EXPECT_EQ(Editor().TopLine(), 41);
+  bar->setSliderDown(false);
+}
