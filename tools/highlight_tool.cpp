@@ -126,10 +126,15 @@ class THighlightRun {
       return;
     }
     writer_.BeginLine(lineNumber_);
+    std::size_t end = 0;
     while (!highlighter_.AtEndOfLine()) {
-      writer_.Token(highlighter_.TokenStart(), highlighter_.TokenText(), highlighter_.TokenAttribute());
+      const std::string_view text = highlighter_.TokenText();
+      const int start = highlighter_.TokenStart();
+      writer_.Token(start, text, highlighter_.TokenAttribute());
+      end = static_cast<std::size_t>(start) + text.size();
       highlighter_.NextToken();
     }
+    if (end < line.size()) writer_.Unscanned(line.substr(end));
     writer_.EndLine();
   }
 

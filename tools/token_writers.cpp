@@ -194,6 +194,17 @@ class TSourceWriter : public TTokenWriter {
     }
     WriteText(text);
   }
+  // Shown in the plain look, so that the output keeps every byte of the
+  // source.
+  void Unscanned(std::string_view text) override {
+    if (text.empty()) return;
+    lastLineEmpty_ = false;
+    if (!(current_ == base_)) {
+      ChangeLook(base_);
+      current_ = base_;
+    }
+    WriteText(text);
+  }
   void EndLine() override {
     if (!(current_ == base_)) {
       ChangeLook(base_);

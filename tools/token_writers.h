@@ -28,6 +28,9 @@ class TTokenWriter {
   virtual void BeginLine(std::uint64_t lineNumber) { (void)lineNumber; }
   // `attributes` may be null: a keyword list built without attributes.
   virtual void Token(int start, std::string_view text, const THighlighterAttributes* attributes) = 0;
+  // The bytes of the line after the last token: the scan ends at a zero
+  // byte, so a line that holds one yields no tokens for what follows it.
+  virtual void Unscanned(std::string_view text) { (void)text; }
   virtual void EndLine() {}
   virtual void EndFile() {}
   virtual void EndDocument() {}

@@ -131,6 +131,16 @@ TEST_F(HighlightTool, AnsiFormatColoursTokensAndResetsAtLineEnd) {
             "\x1b[0m\n");
 }
 
+TEST_F(HighlightTool, SourceFormatsKeepTheBytesAfterAZeroByte) {
+  // The scan stops at the zero byte; the rest of the line still shows.
+  const std::string_view line("NOP\0X", 5);
+  EXPECT_EQ(Run({"--format", "ansi"}, line).out,
+            "\x1b[0;1;38;2;0;0;255;48;2;255;255;255mNOP\x1b[0m\xE2\x90\x80X\n");
+  EXPECT_NE(Run({"--format", "html"}, line).out.find("font-weight:bold\">NOP</span>\xE2\x90\x80X\n</pre>"),
+            std::string::npos);
+  EXPECT_EQ(Run({"--format", "tokens"}, line).out, Token(1, 0, 3, kInstruction, "NOP"));
+}
+
 TEST_F(HighlightTool, DefaultFormatFollowsTheTerminal) {
   THighlightStreams streams;
   streams.in = std::tmpfile();
