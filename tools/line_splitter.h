@@ -7,7 +7,9 @@
 // LF and a lone CR are one break each (LF CR is two). When the data ends in
 // a break, one more, empty, line follows. No data gives no lines.
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -43,10 +45,19 @@ void TLineSplitter::Feed(std::string_view chunk, OnLine&& onLine) {
   }
   const char* const data = chunk.data();
   const std::size_t size = chunk.size();
+  const auto find = [data, size](std::size_t from, char c) {
+    const void* at = std::memchr(data + from, c, size - from);
+    return at == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(at) - data);
+  };
+  // The next CR and the next LF are each looked up again only once passed:
+  // most inputs use one kind of break, and the other then costs one search
+  // per chunk.
+  std::size_t nextCR = find(pos, '\r');
+  std::size_t nextLF = find(pos, '\n');
   while (pos < size) {
-    // Find the next CR or LF.
-    std::size_t end = pos;
-    while (end < size && data[end] != '\n' && data[end] != '\r') ++end;
+    if (nextCR < pos) nextCR = find(pos, '\r');
+    if (nextLF < pos) nextLF = find(pos, '\n');
+    const std::size_t end = std::min(nextLF, nextCR);
     if (end == size) {
       carry_.append(data + pos, size - pos);
       endsInBreak_ = false;
@@ -59,17 +70,14 @@ void TLineSplitter::Feed(std::string_view chunk, OnLine&& onLine) {
       onLine(std::string_view(carry_));
       carry_.clear();
     }
+    pos = end + 1;
     if (data[end] == '\r') {
-      ++end;
-      if (end == size) {
+      if (pos == size) {
         skipLF_ = true;
-      } else if (data[end] == '\n') {
-        ++end;
+      } else if (data[pos] == '\n') {
+        ++pos;
       }
-    } else {
-      ++end;
     }
-    pos = end;
     endsInBreak_ = true;
   }
 }

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <charconv>
+#include <utility>
+#include <vector>
 
 #include "platform/codepage1250.h"
 
@@ -173,7 +175,7 @@ class TTokensWriter final : public TTokenWriter {
 // (one that ends in a break already shows it as its empty last line).
 class TSourceWriter : public TTokenWriter {
  public:
-  explicit TSourceWriter(TOutputBuffer& out) : out_(out) {}
+  explicit TSourceWriter(TOutputBuffer& out) : out_(out) { AddLook(TLook{}); }
 
   void BeginFile(std::string_view, const THighlighterAttributes*) override {
     firstLine_ = true;
@@ -187,11 +189,7 @@ class TSourceWriter : public TTokenWriter {
   void Token(int, std::string_view text, const THighlighterAttributes* attributes) override {
     if (text.empty()) return;
     lastLineEmpty_ = false;
-    const TLook look = TLook::Of(attributes);
-    if (!(look == current_)) {
-      ChangeLook(look);
-      current_ = look;
-    }
+    SwitchTo(LookIndex(attributes));
     WriteText(text);
   }
   // Shown in the plain look, so that the output keeps every byte of the
@@ -199,34 +197,88 @@ class TSourceWriter : public TTokenWriter {
   void Unscanned(std::string_view text) override {
     if (text.empty()) return;
     lastLineEmpty_ = false;
-    if (!(current_ == base_)) {
-      ChangeLook(base_);
-      current_ = base_;
-    }
+    SwitchTo(base_);
     WriteText(text);
   }
-  void EndLine() override {
-    if (!(current_ == base_)) {
-      ChangeLook(base_);
-      current_ = base_;
-    }
-  }
+  void EndLine() override { SwitchTo(base_); }
   void EndFile() override {
     if (!lastLineEmpty_) out_.Put('\n');
   }
 
  protected:
-  virtual void ChangeLook(const TLook& look) = 0;
+  // Looks are numbered as they are met; 0 is "no colours, no style".
+  virtual void ChangeLook(int from, int to) = 0;
   virtual void WriteText(std::string_view text) = 0;
+  // The markup that switches to a look; built once per look.
+  virtual std::string MakeMarkup(const TLook& look) const = 0;
+
+  int AddLook(const TLook& look) {
+    for (std::size_t i = 0; i < looks_.size(); ++i) {
+      if (looks_[i].look == look) return static_cast<int>(i);
+    }
+    looks_.push_back({look, {}, false});
+    return static_cast<int>(looks_.size() - 1);
+  }
+  const TLook& Look(int index) const { return looks_[static_cast<std::size_t>(index)].look; }
+  const std::string& Markup(int index) {
+    TLookEntry& entry = looks_[static_cast<std::size_t>(index)];
+    if (!entry.built) {
+      entry.markup = MakeMarkup(entry.look);
+      entry.built = true;
+    }
+    return entry.markup;
+  }
 
   TOutputBuffer& out_;
   // The look the output shows without any markup, and the look in force.
-  TLook base_;
-  TLook current_;
+  int base_ = 0;
+  int current_ = 0;
 
  private:
+  struct TLookEntry {
+    TLook look;
+    std::string markup;
+    bool built;
+  };
+  struct TSlot {
+    const THighlighterAttributes* attributes = nullptr;
+    int look = 0;
+  };
+  static constexpr std::size_t kSlots = 64;
+  static constexpr std::size_t kMaxFilled = 48;
+
+  void SwitchTo(int look) {
+    if (look == current_) return;
+    ChangeLook(current_, look);
+    current_ = look;
+  }
+
+  // Tokens alternate between a few attribute objects, which stay put for
+  // the whole run: a small open-addressing table from object to look
+  // spares comparing looks for every token.
+  int LookIndex(const THighlighterAttributes* attributes) {
+    if (attributes == nullptr) return 0;
+    const auto key = reinterpret_cast<std::uintptr_t>(attributes);
+    std::size_t slot = static_cast<std::size_t>((key >> 4U) * 0x9E3779B97F4A7C15ULL >> 58U);
+    for (;;) {
+      TSlot& s = slots_[slot];
+      if (s.attributes == attributes) return s.look;
+      if (s.attributes == nullptr) break;
+      slot = (slot + 1) % kSlots;
+    }
+    const int look = AddLook(TLook::Of(attributes));
+    if (filled_ < kMaxFilled) {
+      slots_[slot] = {attributes, look};
+      ++filled_;
+    }
+    return look;
+  }
+
   bool firstLine_ = true;
   bool lastLineEmpty_ = true;
+  std::vector<TLookEntry> looks_;
+  std::array<TSlot, kSlots> slots_{};
+  std::size_t filled_ = 0;
 };
 
 // ----------------------------------------------------------------- ansi ---
@@ -236,9 +288,10 @@ class TAnsiWriter final : public TSourceWriter {
   using TSourceWriter::TSourceWriter;
 
  protected:
-  void ChangeLook(const TLook& look) override {
-    std::string& s = scratch_;
-    s.assign("\x1b[0");
+  void ChangeLook(int, int to) override { out_.Write(Markup(to)); }
+
+  std::string MakeMarkup(const TLook& look) const override {
+    std::string s = "\x1b[0";
     if (look.style & fsBold) s += ";1";
     if (look.style & fsItalic) s += ";3";
     if (look.style & fsUnderline) s += ";4";
@@ -246,7 +299,7 @@ class TAnsiWriter final : public TSourceWriter {
     AppendColour(s, "38", look.foreground);
     AppendColour(s, "48", look.background);
     s += 'm';
-    out_.Write(s);
+    return s;
   }
 
   void WriteText(std::string_view text) override {
@@ -269,8 +322,6 @@ class TAnsiWriter final : public TSourceWriter {
     s += ';';
     AppendNumber(s, rgb.b);
   }
-
-  std::string scratch_;
 };
 
 // ----------------------------------------------------------------- html ---
@@ -359,7 +410,7 @@ class THtmlWriter final : public TSourceWriter {
     TSourceWriter::BeginFile(name, defaultAttri);
     // The block carries the plain-text look, so only tokens that differ
     // from it need a span.
-    base_ = current_ = TLook::Of(defaultAttri);
+    base_ = current_ = AddLook(TLook::Of(defaultAttri));
     std::string s;
     if (multipleFiles_) {
       s += "<h2>";
@@ -367,7 +418,7 @@ class THtmlWriter final : public TSourceWriter {
       s += "</h2>\n";
     }
     std::string css;
-    AppendCss(css, base_);
+    AppendCss(css, Look(base_));
     s += "<pre";
     if (!css.empty()) {
       s += " style=\"";
@@ -388,21 +439,22 @@ class THtmlWriter final : public TSourceWriter {
   void EndDocument() override { out_.Write("</body>\n</html>\n"); }
 
  protected:
-  void ChangeLook(const TLook& look) override {
-    if (!(current_ == base_)) out_.Write("</span>");
-    if (look == base_) return;
-    std::string& s = scratch_;
-    s.assign("<span style=\"");
+  void ChangeLook(int from, int to) override {
+    if (from != base_) out_.Write("</span>");
+    if (to != base_) out_.Write(Markup(to));
+  }
+
+  std::string MakeMarkup(const TLook& look) const override {
+    std::string s = "<span style=\"";
     AppendCss(s, look);
     s += "\">";
-    out_.Write(s);
+    return s;
   }
 
   void WriteText(std::string_view text) override { WriteDisplayText(out_, text, kHtmlPlain, HtmlSpecial); }
 
  private:
   bool multipleFiles_;
-  std::string scratch_;
 };
 
 // ----------------------------------------------------------------- none ---
