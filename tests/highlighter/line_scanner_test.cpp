@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "highlighter/rule_highlighter.h"
 #include "test_support.h"
 
@@ -188,4 +190,92 @@ TEST(LineScanner, ReloadingRulesLeavesNoStaleScanState) {
   // No ResetState: the next line starts in the only range that survived.
   EXPECT_EQ(TokenTexts(ScanLine(hl, "K x")), (std::vector<std::string>{"K", " ", "x"}));
   EXPECT_EQ(hl.TokenAttribute(), hl.Root->DefaultAttri.get());
+}
+
+TEST(LineScanner, ConvertsLongLinesLikeConvertText) {
+  TRuleHighlighter hl;
+  std::string line;
+  for (int c = 1; c < 256; ++c) line += static_cast<char>(c);
+  line += "abcxyz{`@[";
+  hl.StartLine(line, 0);
+  EXPECT_EQ(hl.ConvertedLine, hl.Root->ConvertText(line) + '\0');
+  hl.Root->SetCaseSensitive(true);
+  hl.StartLine(line, 0);
+  EXPECT_EQ(hl.ConvertedLine, line + '\0');
+}
+
+// The scanner runs the shared recognisers inline; this drives the same
+// steps through each slot's Match and compares every token over random
+// lines.
+TEST(LineScanner, AgreesWithTheRecognisersMatch) {
+  TRuleHighlighter hl;
+  LoadRules(hl,
+            "<Highlighter><Range><DelimiterChars> ,;'+#</DelimiterChars><CaseSensitive>False</CaseSensitive>"
+            "<KW><W>MOV</W><W>MOVC</W><W>A</W><W>AB</W><W>+</W><W>#</W><W>=</W><W>0X</W></KW>"
+            "<Range><OpenSymbol>;</OpenSymbol><CloseOnEol>True</CloseOnEol></Range>"
+            "<Range><OpenSymbol>'</OpenSymbol><CloseSymbol>'</CloseSymbol></Range>"
+            "<Range><OpenSymbol>#</OpenSymbol><CloseOnTerm>True</CloseOnTerm></Range>"
+            "</Range></Highlighter>");
+  hl.Prepare();
+  const std::string alphabet = "movcMOVCabAB0X19 ,;'+#=\t";
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+
+  TRuleRange* referenceRange = hl.Root.get();
+  std::set<const TRuleRange*> visited;
+  hl.ResetState();
+  for (int lineIndex = 0; lineIndex < 2000; ++lineIndex) {
+    std::string line;
+    for (std::uint32_t n = next() % 12; n > 0; --n) line += alphabet[next() % alphabet.size()];
+
+    // Reference: the scanning steps with SymbolTable[b]->Match.
+    std::vector<std::pair<int, int>> expected;
+    std::vector<THighlighterAttributes*> expectedAttributes;
+    std::string converted;
+    for (const char c : line) converted += referenceRange->ConvertChar(c);
+    converted += '\0';
+    TRuleHighlighter& probe = hl;  // Match reads ConvertedLine, ScanPos and CurrentRange
+    const std::string savedLine = probe.ConvertedLine;
+    probe.ConvertedLine = converted;
+    TRuleRange* range = referenceRange;
+    int pos = 0;
+    while (true) {
+      const int start = pos;
+      if (range->CloseOnTerm && range->IsDelimiter(static_cast<unsigned char>(converted[pos]))) range = range->Parent;
+      probe.CurrentRange = range;
+      probe.ScanPos = pos;
+      TRuleSymbol* symbol = nullptr;
+      const bool matched = range->SymbolTable[static_cast<unsigned char>(converted[pos])]->Match(probe, symbol);
+      pos = probe.ScanPos;
+      TRuleRange* scanning = range;
+      visited.insert(scanning);
+      if (matched) {
+        if (symbol == scanning->ClosingSymbol) {
+          range = scanning->Parent;
+        } else if (symbol->OpenRange != nullptr) {
+          range = symbol->OpenRange;
+        }
+      } else {
+        symbol = scanning->DefaultSymbol.get();
+        while (!scanning->IsDelimiter(static_cast<unsigned char>(converted[pos]))) ++pos;
+      }
+      expected.emplace_back(start, pos);
+      expectedAttributes.push_back(symbol->Attributes);
+      if (converted[pos] == 0) break;
+    }
+    if (range->CloseOnEol || range->CloseOnTerm) range = range->Parent;
+    probe.ConvertedLine = savedLine;
+
+    hl.RestoreState(reinterpret_cast<RangeState>(referenceRange));
+    const auto tokens = ScanLine(hl, line, lineIndex);
+    ASSERT_EQ(tokens.size(), expected.size()) << line;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      EXPECT_EQ(tokens[i].start, expected[i].first) << line;
+      EXPECT_EQ(tokens[i].start + static_cast<int>(tokens[i].text.size()), expected[i].second) << line;
+      EXPECT_EQ(tokens[i].attributes, expectedAttributes[i]) << line;
+    }
+    ASSERT_EQ(hl.CurrentRange, range) << line;
+    referenceRange = range;
+  }
+  EXPECT_EQ(visited.size(), 4u);  // every range took part
 }

@@ -419,3 +419,21 @@ TEST(RuleHighlighterSyntax, PropertyReadsAndWritesTheWholeRuleText) {
   EXPECT_EQ(copy.GetSyntax(), source.GetSyntax());
   EXPECT_THROW(copy.SetSyntax("<Info>"), ERuleTextError);
 }
+
+TEST(RuleTextReader, StreamErrorsPassToTheCaller) {
+  struct FailingBuffer : std::streambuf {
+    int_type underflow() override { throw std::ios_base::failure("disk gone"); }
+  } buffer;
+  std::istream stream(&buffer);
+  TRuleHighlighter hl;
+  int notified = 0;
+  hl.AddChangeListener([&](TCustomHighlighter*) { ++notified; });
+  try {
+    hl.LoadFromStream(stream);
+    ADD_FAILURE() << "no error";
+  } catch (const ERuleTextError&) {
+    ADD_FAILURE() << "reported as a rule text error";
+  } catch (const std::exception&) {
+  }
+  EXPECT_EQ(notified, 0);
+}

@@ -205,3 +205,40 @@ TEST(SymbolMatch, SubRangePreparedOnItsOwnFirstKeepsAValidClosingEntry) {
   r.Scan("'a' b");
   EXPECT_EQ(r.hl.CurrentRange, r.hl.Root.get());
 }
+
+TEST(SymbolMatch, RecognisersCalledDirectly) {
+  Rules r;
+  r.Keywords("k", "AB\nABCD");
+  r.hl.Prepare();
+  TRuleRange& root = r.root();
+  TRuleSymbol* const number = root.NumberSymbols->Symbol.get();
+  TRuleSymbol* const term = root.DefaultTermSymbols->Symbol.get();
+  const struct {
+    const char* line;
+    int start;
+    bool matched;
+    int end;
+    TRuleSymbol* symbol;
+  } cases[] = {
+      {"ABCD ", 0, true, 4, root.FindSymbol("ABCD")},
+      {"x AB", 2, true, 4, root.FindSymbol("AB")},
+      {"ABC ", 0, false, 3, nullptr},
+      {"ABCX", 0, false, 3, nullptr},
+      {"A,", 0, true, 1, root.DefaultSymbol.get()},
+      {"12,", 0, true, 2, number},
+      {"10H", 0, false, 2, nullptr},
+      {", ", 0, true, 1, term},
+      {"x", 1, true, 1, term},  // the line end: an empty token
+      {"xyz", 0, false, 1, nullptr},
+  };
+  for (const auto& c : cases) {
+    r.hl.StartLine(c.line, 0);
+    r.hl.CurrentRange = &root;
+    r.hl.ScanPos = c.start;
+    TRuleSymbol* symbol = nullptr;
+    const auto first = static_cast<unsigned char>(r.hl.ConvertedLine[c.start]);
+    EXPECT_EQ(root.SymbolTable[first]->Match(r.hl, symbol), c.matched) << c.line;
+    EXPECT_EQ(r.hl.ScanPos, c.end) << c.line;
+    EXPECT_EQ(symbol, c.symbol) << c.line;
+  }
+}
