@@ -138,13 +138,23 @@ struct TEditorView::Impl {
   // Scroll bars are set from the editor; while doing so, the scroll area's
   // own callback must not write back.
   bool syncing = false;
-  // Longest line in display columns. Kept up to date from the lines an edit
-  // can have touched; a full pass runs only when lines disappear or the
-  // whole text was replaced, since only then can the maximum shrink by much.
+  // Longest line in display columns, for the horizontal scroll range.
+  // Edits happen at the caret, so after an ordinary change only the lines
+  // around where the caret was and where it is are measured: as many as
+  // were added, and a small selection, which covers text just moved. Lines
+  // that went away, or a text replaced as a whole, need a full pass; on a
+  // long document it runs in slices while the program is idle and keeps
+  // the old, larger range meanwhile (only empty space to scroll into).
   int maxLineWidth = 0;
-  bool widthDirty = true;
   int knownLineCount = 0;
   int knownCaretLine = 1;
+  int knownTabWidth = 0;
+  bool textReplaced = true;
+  int scanNext = -1;  // next line of the full pass; -1 when none runs
+  int scanWidest = 0;
+  QTimer scanTimer;
+  static constexpr int kScanSlice = 65536;
+  static constexpr int kSmallSelection = 1024;
 
   QString hintText;
   bool sliderDragging = false;
@@ -193,42 +203,65 @@ struct TEditorView::Impl {
     editor.SetWindowSize(lines, chars);
   }
 
-  void RecomputeWidths() {
-    int widest = 0;
-    const int tab = editor.TabWidth();
+  int Width(int index) const { return DisplayWidth(editor.LineBytes(index), editor.TabWidth()); }
+
+  void StartFullScan(bool reset) {
+    if (reset) maxLineWidth = 0;
+    scanNext = 0;
+    scanWidest = 0;
+    if (editor.LineCount() <= kScanSlice) {
+      ContinueScan();
+    } else {
+      scanTimer.start();
+    }
+  }
+
+  void ContinueScan() {
     const int n = editor.LineCount();
-    for (int i = 0; i < n; ++i) widest = std::max(widest, DisplayWidth(editor.LineBytes(i), tab));
-    maxLineWidth = widest;
-    widthDirty = false;
+    const int end = std::min(n, scanNext + kScanSlice);
+    for (int i = scanNext; i < end; ++i) scanWidest = std::max(scanWidest, Width(i));
+    scanNext = end;
+    if (scanNext < n) return;
+    scanNext = -1;
+    scanTimer.stop();
+    maxLineWidth = scanWidest;
+    SyncScrollBars();
   }
 
   void WidenFor(int firstLine, int lastLine) {  // 1-based, inclusive
-    const int tab = editor.TabWidth();
     const int n = editor.LineCount();
-    for (int l = std::max(1, firstLine); l <= std::min(n, lastLine); ++l)
-      maxLineWidth = std::max(maxLineWidth, DisplayWidth(editor.LineBytes(l - 1), tab));
+    for (int l = std::max(1, firstLine); l <= std::min(n, lastLine); ++l) {
+      const int w = Width(l - 1);
+      maxLineWidth = std::max(maxLineWidth, w);
+      if (scanNext >= 0) scanWidest = std::max(scanWidest, w);
+    }
   }
 
-  // Called on every change the editor reports. Edits happen at the caret,
-  // and inserted lines lie between where the caret was and where it is.
+  // Called on every change the editor reports.
   void NoteChange() {
     const int n = editor.LineCount();
     const int caretLine = editor.CaretY();
-    if (!widthDirty) {
-      if (n < knownLineCount) {
-        widthDirty = true;
-      } else {
-        const int added = n - knownLineCount;
-        WidenFor(knownCaretLine - 1, knownCaretLine + added + 1);
-        WidenFor(caretLine - added - 1, caretLine + 1);
+    if (textReplaced || editor.TabWidth() != knownTabWidth) {
+      StartFullScan(true);
+    } else if (n < knownLineCount) {
+      StartFullScan(false);
+    } else {
+      const int added = n - knownLineCount;
+      WidenFor(knownCaretLine - added - 1, knownCaretLine + added + 1);
+      WidenFor(caretLine - added - 1, caretLine + added + 1);
+      if (editor.SelAvail()) {
+        const int first = editor.BlockBegin().Line;
+        const int last = editor.BlockEnd().Line;
+        if (last - first <= kSmallSelection) WidenFor(first, last);
       }
     }
+    textReplaced = false;
+    knownTabWidth = editor.TabWidth();
     knownLineCount = n;
     knownCaretLine = caretLine;
   }
 
   void SyncScrollBars() {
-    if (widthDirty) RecomputeWidths();
     syncing = true;
     QScrollBar* v = q->verticalScrollBar();
     QScrollBar* h = q->horizontalScrollBar();
@@ -248,7 +281,8 @@ struct TEditorView::Impl {
 
   void RestartBlink() {
     caretShown = true;
-    if (q->hasFocus()) blinkTimer.start();
+    // A flash time of zero means a caret that does not blink.
+    if (q->hasFocus() && QApplication::cursorFlashTime() > 0) blinkTimer.start();
   }
 
   // After every user action: keep the caret in view, scroll bars in step.
@@ -360,12 +394,19 @@ TEditorView::TEditorView(QWidget* parent) : QAbstractScrollArea(parent), d_(std:
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
   d_->editor.SetClipboard(&d_->clipboard);
-  d_->editor.OnStatusChange = [this](TStatusChanges changes) { emit StatusChanged(changes); };
+  d_->editor.OnStatusChange = [this](TStatusChanges changes) {
+    // The lines were cleared: every width must be measured again.
+    if (changes & scAll) d_->textReplaced = true;
+    emit StatusChanged(changes);
+  };
   d_->editor.OnChange = [this] {
     d_->NoteChange();
     d_->SyncScrollBars();
     viewport()->update();
   };
+
+  d_->scanTimer.setInterval(0);
+  connect(&d_->scanTimer, &QTimer::timeout, this, [this] { d_->ContinueScan(); });
 
   d_->blinkTimer.setInterval(std::max(100, QApplication::cursorFlashTime() / 2));
   connect(&d_->blinkTimer, &QTimer::timeout, this, [this] {
@@ -387,6 +428,7 @@ TEditorView::TEditorView(QWidget* parent) : QAbstractScrollArea(parent), d_(std:
   });
 
   d_->UpdateWindowSize();
+  d_->NoteChange();
   d_->SyncScrollBars();
 }
 

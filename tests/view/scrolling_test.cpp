@@ -82,6 +82,30 @@ TEST_F(ScrollingTest, LongestLineFollowsEdits) {
   EXPECT_EQ(h->maximum(), 0);
 }
 
+TEST_F(ScrollingTest, TextReplacedAsAWholeIsMeasuredAgain) {
+  // Same number of lines, the long one far from the caret.
+  SetLines("a\nb\nc");
+  SetLines("a\nb\n" + std::string(300, 'x'));
+  EXPECT_EQ(view->horizontalScrollBar()->maximum(), 301 - Editor().CharsInWindow());
+  SetLines("a\nb\nc");
+  EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+}
+
+TEST_F(ScrollingTest, LongDocumentIsMeasuredWhileIdle) {
+  std::string text(70000 * 2, 'x');
+  for (std::size_t i = 1; i < text.size(); i += 2) text[i] = '\n';
+  SetLines(text + std::string(300, 'w'));
+  QScrollBar* h = view->horizontalScrollBar();
+  const int wide = 301 - Editor().CharsInWindow();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return h->maximum() == wide; }, 5000));
+  // Deleting the longest line gives its width back once the pass is done.
+  Editor().SetSelection({1, 70001}, {301, 70001});
+  QTest::keyClick(view.get(), Qt::Key_Delete);
+  QTest::keyClick(view.get(), Qt::Key_Backspace);
+  ASSERT_EQ(Editor().LineCount(), 70000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return h->maximum() == 0; }, 5000));
+}
+
 TEST_F(ScrollingTest, HintShowsTheTopLineWhileTheScrollBoxIsDragged) {
   SetLines(NumberedLines(500));
   QScrollBar* bar = view->verticalScrollBar();
