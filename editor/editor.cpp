@@ -571,7 +571,9 @@ struct TEditor::Impl {
   }
 
   void Indent() {
-    const auto [first, last] = SelectedLines();
+    const auto [firstLine, lastLine] = SelectedLines();
+    const int first = firstLine;
+    const int last = lastLine;
     BeginChange(TChangeKind::Indent);
     for (int l = first; l <= last; ++l) Replace({1, l}, {1, l}, "\t");
     auto shift = [&](TBufferCoord p) {
@@ -586,7 +588,9 @@ struct TEditor::Impl {
 
   void Unindent() {
     if (Count() == 0) return;
-    const auto [first, last] = SelectedLines();
+    const auto [firstLine, lastLine] = SelectedLines();
+    const int first = firstLine;
+    const int last = lastLine;
     std::vector<int> removed(last - first + 1, 0);
     BeginChange(TChangeKind::Unindent);
     for (int l = first; l <= last; ++l) {
@@ -816,15 +820,20 @@ void TEditor::LoadFromFile(const std::string& path) {
     bytes.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
   }
   if (in.bad()) fail(SystemReason(errno));
+  LoadFromBytes(bytes);
+}
+
+void TEditor::LoadFromBytes(std::string_view bytes) {
   d_->Run([&] {
     d_->ClearLines();
     d_->lines.AssignFileBytes(bytes);
-    bytes = std::string();
     d_->caret = d_->anchor = {1, 1};
     d_->visibleChange = true;
     d_->LineEndPass();
   });
 }
+
+std::string TEditor::SaveToBytes() const { return d_->lines.FileBytes(); }
 
 void TEditor::SaveToFile(const std::string& path) const {
   fs::path target = PathFromUtf8(path);

@@ -138,6 +138,10 @@ class TEditor {
   // once everything was written (throws EFCreateError "Cannot create file
   // "%s". %s"; the old file stays then).
   void SaveToFile(const std::string& path) const;
+  // The same without a file: fill the lines from a file's bytes (clearing
+  // them as LoadFromFile does), and the bytes SaveToFile would write.
+  void LoadFromBytes(std::string_view bytes);
+  std::string SaveToBytes() const;
   // Lines joined by CR LF, no break after the last.
   std::string GetText() const;
   // Clears the lines, then splits at CR, LF or CR LF; a final break starts

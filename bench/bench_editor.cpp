@@ -1,0 +1,184 @@
+// The editor control on a generated 8051 file of a million lines: loading
+// with the line-end pass, typing one character in the middle, painting one
+// screen near the end, and the memory the loaded document takes.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "bench/corpus.h"
+#include "editor/editor.h"
+#include "highlighter/rule_highlighter.h"
+#include "resources/builtin_resources.h"
+
+namespace {
+
+constexpr std::size_t kLines = 1'000'000;
+
+// Writes the generated source to a file once per process.
+std::string CorpusFile(std::size_t lines) {
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("velmora-bench-editor-" + std::to_string(lines) + ".asm"))
+                               .string();
+  static std::size_t written = 0;
+  if (written != lines) {
+    const std::string text = GenerateCorpus(lines);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    written = lines;
+  }
+  return path;
+}
+
+void LoadBuiltinRules(TRuleHighlighter& highlighter) {
+  std::istringstream stream{std::string(BuiltinResource("ID_AM8051"))};
+  highlighter.LoadFromStream(stream);
+}
+
+// A document loaded once and shared by the benchmarks that edit or paint.
+struct TLoaded {
+  TRuleHighlighter rules;
+  TEditor editor;
+  explicit TLoaded(std::size_t lines) {
+    LoadBuiltinRules(rules);
+    editor.SetHighlighter(&rules);
+    editor.LoadFromFile(CorpusFile(lines));
+    editor.SetWindowSize(40, 100);
+  }
+};
+
+TLoaded& Loaded(std::size_t lines) {
+  static std::unique_ptr<TLoaded> big;
+  static std::unique_ptr<TLoaded> small;
+  auto& slot = lines == kLines ? big : small;
+  if (!slot) slot = std::make_unique<TLoaded>(lines);
+  return *slot;
+}
+
+void BM_LoadWithLineEndPass(benchmark::State& state) {
+  const std::string file = CorpusFile(kLines);
+  TRuleHighlighter rules;
+  LoadBuiltinRules(rules);
+  for (auto _ : state) {
+    auto editor = std::make_unique<TEditor>();
+    editor->SetHighlighter(&rules);
+    editor->LoadFromFile(file);
+    benchmark::DoNotOptimize(editor->LineCount());
+    state.PauseTiming();
+    editor.reset();
+    state.ResumeTiming();
+  }
+  state.counters["lines"] = static_cast<double>(kLines);
+}
+BENCHMARK(BM_LoadWithLineEndPass)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+
+// One keystroke in the middle of the file, with the rescan it causes. The
+// caret moves to the next line every 32 characters so that no line grows
+// long.
+void BM_TypeCharInTheMiddle(benchmark::State& state) {
+  TEditor& ed = Loaded(kLines).editor;
+  const int middle = ed.LineCount() / 2;
+  int line = middle;
+  int typed = 0;
+  long rescanned = 0;
+  ed.SetCaretXY({2, line});
+  for (auto _ : state) {
+    ed.ExecuteCommand(ecChar, 'x');
+    rescanned += ed.LastRescanLineCount();
+    if (++typed % 32 == 0) {
+      state.PauseTiming();
+      line = middle + (typed / 32) % 200000;
+      ed.SetCaretXY({2, line});
+      state.ResumeTiming();
+    }
+  }
+  state.counters["rescanned_lines_per_key"] = static_cast<double>(rescanned) / static_cast<double>(typed);
+}
+BENCHMARK(BM_TypeCharInTheMiddle)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
+// One screen of 40 lines at the end of the document; the same screen in a
+// document of 100 lines is the yardstick.
+void BM_PaintScreenNearTheEnd(benchmark::State& state) {
+  const auto lines = static_cast<std::size_t>(state.range(0));
+  TEditor& ed = Loaded(lines).editor;
+  const int first = ed.LineCount() - 40;
+  for (auto _ : state) {
+    int runs = 0;
+    for (int i = first; i < first + 40; ++i)
+      ed.PaintTokens(i, [&](const TPaintToken& t) {
+        benchmark::DoNotOptimize(t.Attr);
+        ++runs;
+      });
+    benchmark::DoNotOptimize(runs);
+  }
+}
+BENCHMARK(BM_PaintScreenNearTheEnd)->Arg(100)->Arg(kLines)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
+long PeakRssKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Runs in a fresh process (see main): the peak resident size that loading
+// the file adds, against the file's size.
+int MeasureLoadMemory(const std::string& file) {
+  TRuleHighlighter rules;
+  LoadBuiltinRules(rules);
+  TEditor editor;
+  editor.SetHighlighter(&rules);
+  const long before = PeakRssKb();
+  editor.LoadFromFile(file);
+  const long after = PeakRssKb();
+  const auto size = std::filesystem::file_size(file);
+  std::printf("%ld %llu %d\n", after - before, static_cast<unsigned long long>(size), editor.LineCount());
+  return 0;
+}
+
+std::string g_self;
+
+void BM_LoadedDocumentMemory(benchmark::State& state) {
+  const std::string file = CorpusFile(kLines);
+  double ratio = 0;
+  double growthMb = 0;
+  double fileMb = 0;
+  for (auto _ : state) {
+    const std::string command = "'" + g_self + "' --measure-load-memory '" + file + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    long growthKb = 0;
+    unsigned long long bytes = 0;
+    int lines = 0;
+    if (!pipe || std::fscanf(pipe, "%ld %llu %d", &growthKb, &bytes, &lines) != 3) {
+      state.SkipWithError("the measuring process gave no figures");
+      if (pipe) pclose(pipe);
+      return;
+    }
+    pclose(pipe);
+    growthMb = growthKb / 1024.0;
+    fileMb = bytes / (1024.0 * 1024.0);
+    ratio = growthKb * 1024.0 / static_cast<double>(bytes);
+  }
+  state.counters["peak_rss_growth_MB"] = growthMb;
+  state.counters["file_MB"] = fileMb;
+  state.counters["growth_per_file_byte"] = ratio;
+}
+BENCHMARK(BM_LoadedDocumentMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--measure-load-memory") return MeasureLoadMemory(argv[2]);
+  g_self = std::filesystem::canonical("/proc/self/exe").string();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
