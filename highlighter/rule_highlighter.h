@@ -130,20 +130,23 @@ class TSymbols : public TAbstractSymbol {
 
   // The same tree laid out for the walk: nodes in breadth-first order, the
   // children of a node next to each other, so that a step reads one small
-  // record and a run of characters instead of chasing pointers. Rebuilt by
-  // the constructor and by InsertSymbol; node 0 is the head.
+  // record and a run of characters instead of chasing pointers; node 0 is
+  // the head. InsertSymbol leaves it stale (rebuilding per insertion would
+  // make long keyword lists quadratic); Flatten brings it up to date, and
+  // Match and Prepare call it when needed.
   struct TFlatNode {
     TRuleSymbol* Symbol;
     std::uint32_t FirstChild;
     std::uint16_t ChildCount;
     TTermKind TermKind;
   };
+  void Flatten();
+  bool FlatStale() const { return flatStale_; }
   const TFlatNode* FlatNodes() const { return flatNodes_.data(); }
   const char* FlatChars() const { return flatChars_.data(); }
 
  private:
-  void Flatten();
-
+  bool flatStale_ = true;
   std::vector<TFlatNode> flatNodes_;
   std::string flatChars_;  // Ch of each flat node
 };

@@ -3,6 +3,7 @@
 // token at the scanner's position.
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "highlighter/match_kernels.h"
 #include "highlighter/rule_highlighter.h"
@@ -28,6 +29,7 @@ TSymbols::TSymbols(char ch, TRuleSymbol* symbol, TTermKind termKind)
 }
 
 void TSymbols::Flatten() {
+  flatStale_ = false;
   flatNodes_.clear();
   flatChars_.clear();
   std::vector<const TSymbolNode*> order{HeadNode.get()};
@@ -58,10 +60,11 @@ void TSymbols::InsertSymbol(std::string_view text, TRuleSymbol* symbol, TTermKin
   }
   node->Symbol = symbol;
   node->TermKind = termKind;
-  Flatten();
+  flatStale_ = true;
 }
 
 bool TSymbols::Match(TRuleHighlighter& highlighter, TRuleSymbol*& symbol) {
+  if (flatStale_) Flatten();
   return match_kernels::Tree(*this, highlighter.ConvertedLine.data(), highlighter.ScanPos,
                              *highlighter.CurrentRange, symbol);
 }
@@ -143,14 +146,45 @@ void TRuleRange::Prepare(TRuleRange* parent) {
   for (const int c : {0, 10, 13, 32}) DelimiterChars.set(c);
   for (int c = 0; c < 256; ++c) delimiters_[c] = DelimiterChars[c];
 
+  // What AddSymbol and EnsureSymbol would do entry by entry, with an index
+  // by text so that long keyword lists and many sub-ranges stay linear.
+  // The order before SortSymbols does not matter: texts are unique. Keys
+  // view the texts of the entries themselves.
+  std::unordered_map<std::string_view, std::size_t> byText;
+  for (std::size_t i = 0; i < Symbols.size(); ++i) byText.emplace(Symbols[i]->Text, i);
   for (const auto& group : SymbolGroups) {
     for (const auto& word : group->Words) {
-      AddSymbol(std::make_unique<TRuleSymbol>(word, group->Attributes));
+      auto entry = std::make_unique<TRuleSymbol>(word, group->Attributes);
+      const auto known = byText.find(word);
+      if (known == byText.end()) {
+        Symbols.push_back(std::move(entry));
+        byText.emplace(Symbols.back()->Text, Symbols.size() - 1);
+        continue;
+      }
+      // The later word wins. A keyword with the text of this range's own
+      // close symbol takes over the closing role, so that the text still
+      // closes the range and ClosingSymbol never refers to a freed entry.
+      const std::size_t slot = known->second;
+      byText.erase(known);
+      if (ClosingSymbol == Symbols[slot].get()) ClosingSymbol = entry.get();
+      Symbols[slot] = std::move(entry);
+      byText.emplace(Symbols[slot]->Text, slot);
     }
   }
 
   for (const auto& range : Ranges) {
-    TRuleSymbol* open = EnsureSymbol(*range->OpenSymbol, range->DefaultAttri.get());
+    const TRuleSymbol& source = *range->OpenSymbol;
+    TRuleSymbol* open = nullptr;
+    if (const auto known = byText.find(source.Text); known != byText.end()) {
+      open = Symbols[known->second].get();
+    } else {
+      auto entry = std::make_unique<TRuleSymbol>(source.Text, source.Attributes);
+      entry->TermKind = source.TermKind;
+      open = entry.get();
+      Symbols.push_back(std::move(entry));
+      byText.emplace(open->Text, Symbols.size() - 1);
+    }
+    if (open->Attributes == nullptr) open->Attributes = range->DefaultAttri.get();
     open->OpenRange = range.get();
     // A sub-range prepared on its own earlier would otherwise free the
     // closing entry added below when its own Prepare resets it.
@@ -186,6 +220,7 @@ void TRuleRange::BuildSymbolTable() {
     trees[slot] = tree.get();
     trees_.push_back(std::move(tree));
   }
+  for (const auto& tree : trees_) tree->Flatten();
   for (int c = 0; c < 256; ++c) {
     if (trees[c] != nullptr) {
       SymbolTable[c] = trees[c];
