@@ -69,6 +69,9 @@ TEST(CaretLine, DirectChangesRecordNothing) {
   EXPECT_FALSE(ed.CanUndo());
   EXPECT_FALSE(ed.Modified());
   EXPECT_EQ(ed.GetLineText(), "MOV A");
+  // A line cannot hold a break: the text becomes lines, no byte is lost.
+  ed.SetLineText("one\r\ntwo\rthree");
+  EXPECT_EQ(LinesOf(ed), (L{"one", "two", "three"}));
 }
 
 TEST(Undo, TakesBackWhatADirectChangeMadeOfTheTypedText) {
