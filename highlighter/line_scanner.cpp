@@ -54,6 +54,13 @@ void TRuleHighlighter::StartLine(std::string_view text, int lineIndex) {
   TRuleHighlighter::NextToken();
 }
 
+// A failed match: the token runs on as plain text up to a delimiter (the
+// byte 0 at the latest).
+inline void TRuleHighlighter::ScanPlainRun(const TRuleRange& range, const char* line, std::int32_t& pos) {
+  TokenSymbol = range.DefaultSymbol.get();
+  while (!range.IsDelimiter(static_cast<unsigned char>(line[pos]))) ++pos;
+}
+
 // Runs the recogniser of the slot inline: the shared recognisers are a few
 // instructions each, and an indirect call per token costs more than they
 // do. The effect is exactly that of SymbolTable[b]->Match.
@@ -72,35 +79,37 @@ void TRuleHighlighter::NextToken() {
     range = range->Parent;
     CurrentRange = range;
   }
-  bool matched = false;
+  // The shared recognisers' symbols neither close nor open a range, so
+  // only a tree's entry needs the range checks.
   switch (range->SlotKind(first)) {
     case TRuleRange::skDelimiter:
       if (first != 0) ++pos;
       TokenSymbol = range->DefaultTermSymbols->Symbol.get();
-      matched = true;
       break;
     case TRuleRange::skNumber:
-      matched = match_kernels::Number(line, pos, *range);
-      if (matched) TokenSymbol = range->NumberSymbols->Symbol.get();
+      if (match_kernels::Number(line, pos, *range)) {
+        TokenSymbol = range->NumberSymbols->Symbol.get();
+      } else {
+        ScanPlainRun(*range, line, pos);
+      }
       break;
     case TRuleRange::skTree:
-      matched = match_kernels::Tree(*static_cast<const TSymbols*>(range->SymbolTable[first]), line, pos, *range,
-                                    TokenSymbol);
+      if (match_kernels::Tree(*static_cast<const TSymbols*>(range->SymbolTable[first]), line, pos, *range,
+                              TokenSymbol)) {
+        // Closing wins over an entry that would also open a sub-range.
+        if (TokenSymbol == range->ClosingSymbol) {
+          CurrentRange = range->Parent;
+        } else if (TokenSymbol->OpenRange != nullptr) {
+          CurrentRange = TokenSymbol->OpenRange;
+        }
+      } else {
+        ScanPlainRun(*range, line, pos);
+      }
       break;
     case TRuleRange::skPlain:
       ++pos;
+      ScanPlainRun(*range, line, pos);
       break;
-  }
-  if (matched) {
-    // Closing wins over an entry that would also open a sub-range.
-    if (TokenSymbol == range->ClosingSymbol) {
-      CurrentRange = range->Parent;
-    } else if (TokenSymbol->OpenRange != nullptr) {
-      CurrentRange = TokenSymbol->OpenRange;
-    }
-  } else {
-    TokenSymbol = range->DefaultSymbol.get();
-    while (!range->IsDelimiter(static_cast<unsigned char>(line[pos]))) ++pos;
   }
   ScanPos = pos;
   if (line[pos] == 0) LineEnded = true;

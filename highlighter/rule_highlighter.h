@@ -354,4 +354,7 @@ class TRuleHighlighter : public TCustomHighlighter {
   TRuleRange* CurrentRange = nullptr;
 
   TInfo Info;
+
+ private:
+  void ScanPlainRun(const TRuleRange& range, const char* line, std::int32_t& pos);
 };
