@@ -46,10 +46,23 @@ void LoadBuiltinRules(TRuleHighlighter& highlighter) {
 }
 
 // The editor's line-end pass: every token's start and attributes are read.
+// Called through the concrete class (the compiler may bind the calls
+// statically) or, as the editor control calls, through the base class.
+template <bool kThroughBase>
 void BM_ScanBuiltinRules(benchmark::State& state) {
   const TCorpus& corpus = Corpus();
-  TRuleHighlighter highlighter;
-  LoadBuiltinRules(highlighter);
+  TRuleHighlighter rules;
+  LoadBuiltinRules(rules);
+  TCustomHighlighter* base = &rules;
+  // Hides the dynamic type from the optimiser.
+  benchmark::DoNotOptimize(base);
+  auto& highlighter = [&]() -> auto& {
+    if constexpr (kThroughBase) {
+      return *base;
+    } else {
+      return rules;
+    }
+  }();
   std::uint64_t tokens = 0;
   for (auto _ : state) {
     std::uintptr_t sink = 0;
@@ -71,7 +84,8 @@ void BM_ScanBuiltinRules(benchmark::State& state) {
   state.counters["tokens/line"] =
       static_cast<double>(tokens) / static_cast<double>(state.iterations() * corpus.lines.size());
 }
-BENCHMARK(BM_ScanBuiltinRules)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanBuiltinRules<false>)->Name("BM_ScanBuiltinRules")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanBuiltinRules<true>)->Name("BM_ScanBuiltinRules/through_base")->Unit(benchmark::kMillisecond);
 
 // Splits each line into delimiter bytes and runs of other bytes by one
 // table lookup per byte, with the built-in rules' delimiters.

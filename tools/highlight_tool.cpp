@@ -117,22 +117,26 @@ class THighlightRun {
   }
 
  private:
+  // The highlighter is a TRuleHighlighter and nothing derived from it, so
+  // the calls name its members directly: that spares a virtual call per
+  // token and lets the small getters inline.
   void ScanLine(std::string_view line) {
+    TRuleHighlighter& h = highlighter_;
     ++lineNumber_;
     // The index is only passed through; past INT_MAX lines it wraps.
-    highlighter_.StartLine(line, static_cast<int>(lineNumber_ - 1));
+    h.TRuleHighlighter::StartLine(line, static_cast<int>(lineNumber_ - 1));
     if (scanOnly_) {
-      while (!highlighter_.AtEndOfLine()) highlighter_.NextToken();
+      while (!h.TRuleHighlighter::AtEndOfLine()) h.TRuleHighlighter::NextToken();
       return;
     }
     writer_.BeginLine(lineNumber_);
     std::size_t end = 0;
-    while (!highlighter_.AtEndOfLine()) {
-      const std::string_view text = highlighter_.TokenText();
-      const int start = highlighter_.TokenStart();
-      writer_.Token(start, text, highlighter_.TokenAttribute());
+    while (!h.TRuleHighlighter::AtEndOfLine()) {
+      const std::string_view text = h.TRuleHighlighter::TokenText();
+      const int start = h.TRuleHighlighter::TokenStart();
+      writer_.Token(start, text, h.TRuleHighlighter::TokenAttribute());
       end = static_cast<std::size_t>(start) + text.size();
-      highlighter_.NextToken();
+      h.TRuleHighlighter::NextToken();
     }
     if (end < line.size()) writer_.Unscanned(line.substr(end));
     writer_.EndLine();
