@@ -124,9 +124,11 @@ struct TEditorView::Impl {
   int lineHeight = 16;
   int ascent = 12;
   int gutterCharWidth = 6;
-  // Advance of 'M' per style combination; a style whose advance differs
-  // from the grid is drawn one character at a time.
-  mutable std::array<int, 16> styleAdvance{};
+  // The font for each combination of the four styles, and whether its
+  // advance matches the grid; a style that does not is drawn one character
+  // at a time so that columns stay in place.
+  std::array<QFont, 16> styledFonts;
+  std::array<bool, 16> styleOnGrid{};
 
   int rightEdge = 24;
   QColor rightEdgeColor{192, 192, 192};
@@ -178,22 +180,15 @@ struct TEditorView::Impl {
     lineHeight = std::max(1, fm.height());
     ascent = fm.ascent();
     gutterCharWidth = QFontMetrics(gutterFont).horizontalAdvance(QLatin1Char('0'));
-    styleAdvance.fill(-1);
-  }
-
-  QFont StyledFont(TFontStyles style) const {
-    QFont f = font;
-    f.setBold(style & fsBold);
-    f.setItalic(style & fsItalic);
-    f.setUnderline(style & fsUnderline);
-    f.setStrikeOut(style & fsStrikeOut);
-    return f;
-  }
-
-  bool OnGrid(TFontStyles style) const {
-    int& adv = styleAdvance[style & 0xF];
-    if (adv < 0) adv = QFontMetrics(StyledFont(style)).horizontalAdvance(QLatin1Char('M'));
-    return adv == charWidth;
+    for (int style = 0; style < 16; ++style) {
+      QFont f = font;
+      f.setBold(style & fsBold);
+      f.setItalic(style & fsItalic);
+      f.setUnderline(style & fsUnderline);
+      f.setStrikeOut(style & fsStrikeOut);
+      styledFonts[style] = f;
+      styleOnGrid[style] = QFontMetrics(f).horizontalAdvance(QLatin1Char('M')) == charWidth;
+    }
   }
 
   void UpdateWindowSize() {
@@ -577,10 +572,10 @@ void TEditorView::paintEvent(QPaintEvent* /*event*/) {
       p.fillRect(QRect(x, y, (to - from) * cw, lh), back);
       if (from >= width) return;
       const int textTo = std::min(to, width);
-      p.setFont(d_->StyledFont(style));
+      p.setFont(d_->styledFonts[style & 0xF]);
       p.setPen(fore);
       const QString text = BytesToQString(std::string_view(shown).substr(from, textTo - from));
-      if (d_->OnGrid(style)) {
+      if (d_->styleOnGrid[style & 0xF]) {
         p.drawText(x, y + d_->ascent, text);
       } else {
         for (int i = 0; i < text.size(); ++i) p.drawText(x + i * cw, y + d_->ascent, QString(text[i]));
