@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -293,7 +294,20 @@ struct TEditorView::Impl {
     AfterUserAction();
   }
 
-  void TypeText(const QString& text) {
+  // Ctrl+Up and Ctrl+Down scroll the text; the caret moves only as far as
+  // it must to stay on the screen.
+  void ScrollByLines(int delta) {
+    const int maxTop = std::max(1, editor.LineCount() - editor.LinesInWindow() + 1);
+    editor.SetTopLine(std::clamp(editor.TopLine() + delta, 1, maxTop));
+    const TBufferCoord caret = editor.CaretXY();
+    const int lastVisible = editor.TopLine() + std::max(1, editor.LinesInWindow()) - 1;
+    const int line = std::clamp(caret.Line, editor.TopLine(), lastVisible);
+    if (line != caret.Line) editor.MoveCaretTo({caret.Char, line}, false);
+    AfterUserAction();
+  }
+
+  // Returns whether anything was typed: control characters are not.
+  bool TypeText(const QString& text) {
     bool typed = false;
     for (char32_t cp : text.toUcs4()) {
       if (!IsPrintable(cp)) continue;
@@ -301,6 +315,7 @@ struct TEditorView::Impl {
       typed = true;
     }
     if (typed) AfterUserAction();
+    return typed;
   }
 
   // Column range [first, last) of the line that the selection covers, in
@@ -360,10 +375,14 @@ struct TEditorView::Impl {
     auto mime = std::make_unique<QMimeData>();
     mime->setText(BytesToClipboardText(editor.SelText()));
     mime->setData(QLatin1String(kInternalDragMime), QByteArray::number(reinterpret_cast<quintptr>(q)));
-    auto* drag = new QDrag(q);  // owned by Qt: deleted when the drag ends
+    // Qt's drag loop deletes the drag later itself; a loop supplied in its
+    // place may not, so it is handed to the event loop here as well (doing
+    // both is safe).
+    QPointer<QDrag> drag = new QDrag(q);
     drag->setMimeData(mime.release());
     droppedOnSelf = false;
     const Qt::DropAction result = q->ExecDrag(drag);
+    if (drag) drag->deleteLater();
     // A move out to another program: the text went there, take it away here.
     if (!droppedOnSelf && result == Qt::MoveAction && editor.SelAvail()) {
       editor.SetSelText("");
@@ -717,8 +736,12 @@ void TEditorView::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
       case Qt::Key_Left: return ctrl ? move(ecWordLeft, ecSelWordLeft) : move(ecLeft, ecSelLeft);
       case Qt::Key_Right: return ctrl ? move(ecWordRight, ecSelWordRight) : move(ecRight, ecSelRight);
-      case Qt::Key_Up: return move(ecUp, ecSelUp);
-      case Qt::Key_Down: return move(ecDown, ecSelDown);
+      case Qt::Key_Up:
+        if (ctrl && !shift) return d_->ScrollByLines(-1);
+        return move(ecUp, ecSelUp);
+      case Qt::Key_Down:
+        if (ctrl && !shift) return d_->ScrollByLines(1);
+        return move(ecDown, ecSelDown);
       case Qt::Key_Home: return ctrl ? move(ecEditorTop, ecSelEditorTop) : move(ecLineStart, ecSelLineStart);
       case Qt::Key_End: return ctrl ? move(ecEditorBottom, ecSelEditorBottom) : move(ecLineEnd, ecSelLineEnd);
       case Qt::Key_PageUp: return move(ecPageUp, ecSelPageUp);
@@ -763,8 +786,7 @@ void TEditorView::keyPressEvent(QKeyEvent* event) {
   // Typed text; Ctrl or Alt combinations type nothing, except both together,
   // which is how AltGr arrives on some systems.
   const QString text = event->text();
-  if (!text.isEmpty() && (ctrl == alt) && !meta) {
-    d_->TypeText(text);
+  if (!text.isEmpty() && (ctrl == alt) && !meta && d_->TypeText(text)) {
     event->accept();
     return;
   }

@@ -54,6 +54,21 @@ TEST_F(ScrollingTest, CaretStaysVisibleAndScrollBarsFollow) {
   EXPECT_EQ(h->value(), 0);
 }
 
+TEST_F(ScrollingTest, CtrlUpAndDownScrollByALine) {
+  SetLines(NumberedLines(100));
+  Editor().SetCaretXY({3, 5});
+  QTest::keyClick(view.get(), Qt::Key_Down, Qt::ControlModifier);
+  EXPECT_EQ(Editor().TopLine(), 2);
+  EXPECT_EQ(Editor().CaretXY(), (TBufferCoord{3, 5}));
+  for (int i = 0; i < 4; ++i) QTest::keyClick(view.get(), Qt::Key_Down, Qt::ControlModifier);
+  // The caret is pushed down with the top of the screen.
+  EXPECT_EQ(Editor().TopLine(), 6);
+  EXPECT_EQ(Editor().CaretXY(), (TBufferCoord{3, 6}));
+  QTest::keyClick(view.get(), Qt::Key_Up, Qt::ControlModifier);
+  EXPECT_EQ(Editor().TopLine(), 5);
+  EXPECT_EQ(view->verticalScrollBar()->value(), 4);
+}
+
 TEST_F(ScrollingTest, MovingTheScrollBarsScrollsTheText) {
   SetLines(NumberedLines(200, 120));
   view->verticalScrollBar()->setValue(50);
