@@ -277,5 +277,5 @@ TEST(LineScanner, AgreesWithTheRecognisersMatch) {
     ASSERT_EQ(hl.CurrentRange, range) << line;
     referenceRange = range;
   }
-  EXPECT_EQ(visited.size(), 4u);  // every range took part
+  EXPECT_EQ(visited.size(), 4u);  // every range was scanned
 }
