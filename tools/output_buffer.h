@@ -23,6 +23,7 @@ class TOutputBuffer {
   }
 
   void Write(std::string_view text) {
+    if (text.empty()) return;
     if (text.size() > kCapacity - used_) {
       Flush();
       if (text.size() > kCapacity) {

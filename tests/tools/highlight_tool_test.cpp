@@ -57,7 +57,7 @@ class HighlightTool : public ::testing::Test {
     streams.in = std::tmpfile();
     streams.out = std::tmpfile();
     streams.err = std::tmpfile();
-    std::fwrite(input.data(), 1, input.size(), streams.in);
+    if (!input.empty()) std::fwrite(input.data(), 1, input.size(), streams.in);
     std::rewind(streams.in);
     TToolResult result;
     result.status = RunHighlightTool(args, streams);
