@@ -793,8 +793,12 @@ TEditor::~TEditor() {
 
 const TEditorLines& TEditor::Lines() const { return d_->lines; }
 int TEditor::LineCount() const { return d_->lines.Count(); }
-const std::string& TEditor::Line(int index) const { return d_->lines[index]; }
-std::string_view TEditor::LineBytes(int index) const { return d_->lines.Text(index); }
+const std::string& TEditor::Line(int index) const {
+  static const std::string kNone;
+  if (index < 0 || index >= LineCount()) return kNone;
+  return d_->lines[index];
+}
+std::string_view TEditor::LineBytes(int index) const { return d_->Text(index + 1); }
 TLineBreak TEditor::LineBreak() const { return d_->lines.LineBreak(); }
 
 void TEditor::ClearLines() {
@@ -1130,7 +1134,10 @@ void TEditor::SetHighlighter(TCustomHighlighter* highlighter) {
 
 TCustomHighlighter* TEditor::Highlighter() const { return d_->highlighter; }
 
-RangeState TEditor::LineRange(int index) const { return d_->lines.Range(index); }
+RangeState TEditor::LineRange(int index) const {
+  if (index < 0 || index >= LineCount()) return kRangeNotScanned;
+  return d_->lines.Range(index);
+}
 
 void TEditor::PaintTokens(int index, const std::function<void(const TPaintToken&)>& sink) const {
   Impl& d = *d_;

@@ -119,8 +119,9 @@ class TEditor {
   // --- the lines -------------------------------------------------------
   const TEditorLines& Lines() const;
   int LineCount() const;
-  // 0-based. The reference follows TEditorLines::operator[]: it holds the
-  // line's text until the next change of the lines.
+  // 0-based; out of range gives an empty line. The reference follows
+  // TEditorLines::operator[]: it holds the line's text until the next
+  // change of the lines.
   const std::string& Line(int index) const;
   std::string_view LineBytes(int index) const;  // 0-based, no copy
   TLineBreak LineBreak() const;
