@@ -3,6 +3,9 @@
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 #include <functional>
@@ -99,6 +102,31 @@ TEST_F(RealBoxTest, AssembleQuestionAnsweredNo) {
   EXPECT_EQ(seen.buttons.size(), 2);
   EXPECT_EQ(seen.defaultButton, QMessageBox::Yes);
   EXPECT_EQ(window->Edytor->Editor().GetText(), before);
+}
+
+// The real save dialog: a name typed without extension gets ".asm", and the
+// dialog offers the last name again.
+TEST_F(RealBoxTest, SaveDialogAddsTheDefaultExtension) {
+  // Tried again until the dialog takes it: right after it opens it may
+  // still be reading its folder.
+  QTimer timer;
+  timer.setInterval(20);
+  QObject::connect(&timer, &QTimer::timeout, [this] {
+    QFileDialog* dialog = window->OknoZapisz;
+    if (!dialog->isVisible()) return;
+    dialog->setDirectory(dir_.path());
+    // Typed into the name field: selectFile leaves a focused field alone.
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText("prog");
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  timer.start();
+  window->Zapiszjako1->trigger();
+  EXPECT_TRUE(QFileInfo::exists(dir_.filePath("prog.asm")));
+  EXPECT_EQ(window->NazwaPliku, "prog.asm");
+  EXPECT_EQ(window->windowTitle(), "Velmora v0.2 - [prog.asm]");
+  EXPECT_EQ(window->OknoZapisz->selectedFiles().value(0), dir_.filePath("prog.asm"));
 }
 
 }  // namespace

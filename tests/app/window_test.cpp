@@ -99,6 +99,21 @@ TEST_F(WindowTest, MenuHasEveryItemWithCaptionShortcutAndPicture) {
   EXPECT_EQ(options[3], w.Kompilujw1);
 }
 
+TEST_F(WindowTest, FileDialogsAskForAsmFiles) {
+  TOkno& w = Start();
+  for (QFileDialog* dialog : {w.OknoOtworz, w.OknoZapisz}) {
+    EXPECT_EQ(dialog->nameFilters(), QStringList({"Pliki ASM (*.asm)", "Wszystkie pliki (*)"}));
+    EXPECT_EQ(dialog->defaultSuffix(), "asm");
+  }
+  // Open takes only an existing file; Save takes a new name and replaces an
+  // existing file without asking.
+  EXPECT_EQ(w.OknoOtworz->fileMode(), QFileDialog::ExistingFile);
+  EXPECT_EQ(w.OknoOtworz->acceptMode(), QFileDialog::AcceptOpen);
+  EXPECT_EQ(w.OknoZapisz->fileMode(), QFileDialog::AnyFile);
+  EXPECT_EQ(w.OknoZapisz->acceptMode(), QFileDialog::AcceptSave);
+  EXPECT_TRUE(w.OknoZapisz->testOption(QFileDialog::DontConfirmOverwrite));
+}
+
 TEST_F(WindowTest, StartsWithTheFileNamedOnTheCommandLine) {
   const QString path = Path("prog.asm");
   WriteBytes(path, "nop\nmov a,b\n");
@@ -627,6 +642,22 @@ TEST_F(AssembleTest, AFailedStartIsReported) {
   ASSERT_EQ(dialogs->errors.size(), 1u);
   EXPECT_EQ(dialogs->errors[0].caption, "Błąd");
   EXPECT_TRUE(dialogs->errors[0].text.contains("wine")) << dialogs->errors[0].text.toStdString();
+}
+
+TEST_F(AssembleTest, FailedSaveStopsBeforeTheAssembler) {
+  OpenSaved();
+  WriteStandIn("DSM51ASS.EXE");
+  // The document's file turned into a folder: the save cannot replace it.
+  ASSERT_TRUE(QFile::remove(source_));
+  ASSERT_TRUE(QDir().mkpath(source_));
+  dialogs->answers.push_back(QMessageBox::Yes);
+  window->Kompilujw1->trigger();
+  ASSERT_EQ(dialogs->errors.size(), 1u);
+  EXPECT_EQ(dialogs->errors[0].caption, kTitle);
+  EXPECT_TRUE(dialogs->errors[0].text.startsWith("Cannot create file")) << dialogs->errors[0].text.toStdString();
+  EXPECT_TRUE(Editor().Modified());
+  QTest::qWait(200);
+  EXPECT_FALSE(QFileInfo::exists(record_));
 }
 
 TEST_F(AssembleTest, F9ActsOnlyForADocumentWithAnExistingFile) {
