@@ -285,11 +285,15 @@ void TOkno::BuildMenu() {
 }
 
 void TOkno::BuildDialogs() {
-  const QStringList filters = {"Pliki ASM (*.asm)", "Wszystkie pliki (*)"};
+  // Shown without their patterns, so the choices read exactly "Pliki ASM
+  // (*.asm)" and "Wszystkie pliki"; the first names its pattern twice
+  // because the shown text keeps everything before the last one.
+  const QStringList filters = {"Pliki ASM (*.asm) (*.asm)", "Wszystkie pliki (*)"};
   OknoOtworz = new QFileDialog(this);
   OknoOtworz->setObjectName("OknoOtworz");
   OknoOtworz->setAcceptMode(QFileDialog::AcceptOpen);
   OknoOtworz->setFileMode(QFileDialog::ExistingFile);
+  OknoOtworz->setOption(QFileDialog::HideNameFilterDetails, true);
   OknoOtworz->setNameFilters(filters);
   OknoOtworz->setDefaultSuffix("asm");
 
@@ -297,6 +301,7 @@ void TOkno::BuildDialogs() {
   OknoZapisz->setObjectName("OknoZapisz");
   OknoZapisz->setAcceptMode(QFileDialog::AcceptSave);
   OknoZapisz->setFileMode(QFileDialog::AnyFile);
+  OknoZapisz->setOption(QFileDialog::HideNameFilterDetails, true);
   OknoZapisz->setNameFilters(filters);
   OknoZapisz->setDefaultSuffix("asm");
   // An existing file chosen for saving is replaced without a question.

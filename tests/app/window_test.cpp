@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -102,7 +103,13 @@ TEST_F(WindowTest, MenuHasEveryItemWithCaptionShortcutAndPicture) {
 TEST_F(WindowTest, FileDialogsAskForAsmFiles) {
   TOkno& w = Start();
   for (QFileDialog* dialog : {w.OknoOtworz, w.OknoZapisz}) {
-    EXPECT_EQ(dialog->nameFilters(), QStringList({"Pliki ASM (*.asm)", "Wszystkie pliki (*)"}));
+    // What the user sees in the list of file types.
+    const auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+    ASSERT_NE(types, nullptr);
+    QStringList shown;
+    for (int i = 0; i < types->count(); ++i) shown << types->itemText(i);
+    EXPECT_EQ(shown, QStringList({"Pliki ASM (*.asm)", "Wszystkie pliki"}));
+    EXPECT_EQ(types->currentIndex(), 0);
     EXPECT_EQ(dialog->defaultSuffix(), "asm");
   }
   // Open takes only an existing file; Save takes a new name and replaces an
