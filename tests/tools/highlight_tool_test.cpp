@@ -185,6 +185,20 @@ TEST_F(HighlightTool, UnreadableFileIsReportedAndTheOthersStillScanned) {
   EXPECT_EQ(r.out, Token(1, 0, 3, kInstruction, "NOP"));
 }
 
+TEST_F(HighlightTool, FailedOutputIsReportedNotSuccess) {
+  std::FILE* full = std::fopen("/dev/full", "wb");
+  if (full == nullptr) GTEST_SKIP() << "no /dev/full here";
+  THighlightStreams streams;
+  streams.in = std::tmpfile();
+  streams.out = full;
+  streams.err = std::tmpfile();
+  std::fputs("NOP\n", streams.in);
+  std::rewind(streams.in);
+  EXPECT_EQ(RunHighlightTool({"--format", "html"}, streams), 1);
+  EXPECT_EQ(ReadStream(streams.err), "velmora-highlight: write error: No space left on device\n");
+  for (std::FILE* f : {streams.in, streams.out, streams.err}) std::fclose(f);
+}
+
 TEST_F(HighlightTool, RuleTextErrorsGiveTheReadersMessage) {
   struct TCase {
     const char* text;
