@@ -10,6 +10,7 @@
 #include <QFocusEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -26,6 +27,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -187,8 +189,13 @@ struct TEditorView::Impl {
       f.setItalic(style & fsItalic);
       f.setUnderline(style & fsUnderline);
       f.setStrikeOut(style & fsStrikeOut);
+      // Advances are fractional (7.8 pixels, say) while cells are whole
+      // pixels: spacing the letters by the difference keeps a whole run of
+      // text on the cell grid.
+      const qreal advance = QFontMetricsF(f).horizontalAdvance(QLatin1Char('M'));
+      if (std::abs(advance - charWidth) > 0.001) f.setLetterSpacing(QFont::AbsoluteSpacing, charWidth - advance);
       styledFonts[style] = f;
-      styleOnGrid[style] = QFontMetrics(f).horizontalAdvance(QLatin1Char('M')) == charWidth;
+      styleOnGrid[style] = std::abs(QFontMetricsF(f).horizontalAdvance(QLatin1Char('M')) - charWidth) < 0.01;
     }
   }
 

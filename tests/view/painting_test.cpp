@@ -110,6 +110,33 @@ TEST_F(PaintingTest, SelectionIsHighlighted) {
   EXPECT_EQ(Count(image, Cells(2, 2, 3), isHighlight), 0);
 }
 
+TEST_F(PaintingTest, TextStaysOnTheCellGrid) {
+  // The fortieth letter of a run lands where a lone letter in column 40
+  // does, although the font's advance is rarely a whole number of pixels.
+  SetLines(std::string(40, 'M') + "\n" + std::string(39, ' ') + "M");
+  view->SetRightEdge(0);
+  Editor().SetHighlighter(&highlighter);
+  for (TFontStyles style : {TFontStyles(0), TFontStyles(fsBold)}) {
+    highlighter.plain.SetStyle(style);
+    highlighter.Changed();
+    const QImage image = Shot();
+    // Horizontal centre of the ink in a cell; -1 for an empty cell.
+    auto inkCentre = [&](QRect cell) {
+      double sum = 0, weight = 0;
+      for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+          const double ink = 255 - qGray(image.pixel(x, y));
+          sum += ink * x;
+          weight += ink;
+        }
+      return weight > 0 ? sum / weight : -1.0;
+    };
+    const double lone = inkCentre(Cells(2, 40, 40));
+    ASSERT_GT(lone, 0);
+    EXPECT_NEAR(inkCentre(Cells(1, 40, 40)), lone, 0.75) << "style " << int(style);
+  }
+}
+
 TEST_F(PaintingTest, GutterShowsZeroPaddedNumbersBesideABlackBorder) {
   SetLines("a\nb\nc");
   const QImage image = Shot();
