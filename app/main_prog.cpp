@@ -13,14 +13,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QSvgRenderer>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "editor/view/editor_view.h"
 #include "highlighter/rule_highlighter.h"
@@ -78,7 +76,9 @@ QIcon RenderIcon(const QString& path) {
   return icon;
 }
 
-QString FromLocalMessage(const char* text) { return QString::fromLocal8Bit(text); }
+// The editor control and the platform layer word their errors in UTF-8
+// (file names included).
+QString FromLocalMessage(const char* text) { return QString::fromUtf8(text); }
 
 // Paths handed to the launcher: UTF-8 for the Windows shell, the file
 // system's own bytes elsewhere.
@@ -94,7 +94,9 @@ std::string ToLaunchArgument(const QString& text) {
 
 std::string PathToNative(const QString& path) {
 #ifdef _WIN32
-  return QDir::toNativeSeparators(path).toLocal8Bit().toStdString();
+  // The editor control takes UTF-8 paths and converts them for the wide
+  // file functions itself.
+  return QDir::toNativeSeparators(path).toUtf8().toStdString();
 #else
   return QFile::encodeName(path).toStdString();
 #endif
@@ -398,28 +400,9 @@ bool TOkno::ZapiszJako() {
 }
 
 void TOkno::ZapiszDoPliku(const QString& path) {
-  const TEditor& editor = Edytor->Editor();
-  std::vector<std::string> lines;
-  lines.reserve(static_cast<std::size_t>(editor.LineCount()));
-  for (int i = 0; i < editor.LineCount(); ++i) lines.push_back(editor.Line(i));
-  const std::string bytes = TEditorLines::JoinFileBytes(lines, editor.LineBreak());
-
-  // Written beside the target and renamed over it only when complete, so a
-  // failure leaves the old file as it was.
-  QSaveFile file(path);
-  const auto fail = [&] {
-    const QString fullPath = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-    const QString message =
-        QString("Cannot create file \"%1\". %2").arg(fullPath, file.errorString());
-    throw EFCreateError(message.toLocal8Bit().toStdString());
-  };
-  if (!file.open(QIODevice::WriteOnly)) fail();
-  if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-      static_cast<qint64>(bytes.size())) {
-    file.cancelWriting();
-    fail();
-  }
-  if (!file.commit()) fail();
+  // The control writes beside the target and renames over it only when
+  // everything was written, so a failure leaves the old file as it was.
+  Edytor->Editor().SaveToFile(PathToNative(path));
 }
 
 void TOkno::WczytajPlik(const QString& path) {

@@ -157,5 +157,6 @@ class TOkno : public QMainWindow {
   QLabel* panels_[3] = {};
 };
 
-// Bytes of a path as the operating system's file functions take them.
+// A path as the editor control takes it: UTF-8 on Windows, the file
+// system's own bytes elsewhere.
 std::string PathToNative(const QString& path);
