@@ -78,24 +78,14 @@ QIcon RenderIcon(const QString& path) {
 
 // The editor control and the platform layer word their errors in UTF-8
 // (file names included).
-QString FromLocalMessage(const char* text) { return QString::fromUtf8(text); }
-
-// Paths handed to the launcher: UTF-8 for the Windows shell, the file
-// system's own bytes elsewhere.
-std::string ToLaunchArgument(const QString& text) {
-#ifdef _WIN32
-  return QDir::toNativeSeparators(text).toUtf8().toStdString();
-#else
-  return QFile::encodeName(text).toStdString();
-#endif
-}
+QString ErrorText(const char* text) { return QString::fromUtf8(text); }
 
 }  // namespace
 
 std::string PathToNative(const QString& path) {
 #ifdef _WIN32
-  // The editor control takes UTF-8 paths and converts them for the wide
-  // file functions itself.
+  // The editor control and the launcher take UTF-8 paths and convert them
+  // for the wide file functions themselves.
   return QDir::toNativeSeparators(path).toUtf8().toStdString();
 #else
   return QFile::encodeName(path).toStdString();
@@ -347,7 +337,7 @@ void TOkno::Guarded(const std::function<void()>& handler) {
   try {
     handler();
   } catch (const std::exception& e) {
-    ShowErrorBox(FromLocalMessage(e.what()));
+    ShowErrorBox(ErrorText(e.what()));
   }
 }
 
@@ -447,7 +437,7 @@ void TOkno::closeEvent(QCloseEvent* event) {
     FormCloseQuery(canClose);
   } catch (const std::exception& e) {
     canClose = false;
-    ShowErrorBox(FromLocalMessage(e.what()));
+    ShowErrorBox(ErrorText(e.what()));
   }
   if (canClose) {
     event->accept();
@@ -527,10 +517,10 @@ void TOkno::Kompilujw1Click() {
     return;
   }
   try {
-    LaunchProgram(ToLaunchArgument(QDir(folder).filePath(found)),
-                  ToLaunchArgument(source.fileName()), ToLaunchArgument(folder));
+    LaunchProgram(PathToNative(QDir(folder).filePath(found)),
+                  PathToNative(source.fileName()), PathToNative(folder));
   } catch (const std::exception& e) {
-    QString reason = FromLocalMessage(e.what());
+    QString reason = ErrorText(e.what());
     if (!reason.endsWith('.')) reason += '.';
     dialogs_->ShowError(this, "Błąd", reason);
   }

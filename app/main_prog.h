@@ -157,6 +157,6 @@ class TOkno : public QMainWindow {
   QLabel* panels_[3] = {};
 };
 
-// A path as the editor control takes it: UTF-8 on Windows, the file
-// system's own bytes elsewhere.
+// A path as the editor control and the launcher take it: UTF-8 on
+// Windows, the file system's own bytes elsewhere.
 std::string PathToNative(const QString& path);
