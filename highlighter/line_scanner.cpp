@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "highlighter/match_kernels.h"
 #include "highlighter/rule_highlighter.h"
 
 namespace {
@@ -61,9 +60,28 @@ inline void TRuleHighlighter::ScanPlainRun(const TRuleRange& range, const char* 
   while (!range.IsDelimiter(static_cast<unsigned char>(line[pos]))) ++pos;
 }
 
-// Runs the recogniser of the slot inline: the shared recognisers are a few
-// instructions each, and an indirect call per token costs more than they
-// do. The effect is exactly that of SymbolTable[b]->Match.
+// The slot's recogniser, for a range without a scan automaton; kept out of
+// line so that the common path saves no registers for a call.
+[[gnu::noinline]] std::int32_t TRuleHighlighter::MatchWithRecogniser(TRuleRange& range, unsigned char first) {
+  TRuleSymbol* symbol = nullptr;
+  if (range.SymbolTable[first]->Match(*this, symbol)) {
+    TokenSymbol = symbol;
+    // Closing wins over an entry that would also open a sub-range. The
+    // shared recognisers' symbols neither close nor open a range.
+    if (range.SlotKind(first) == TRuleRange::skTree) {
+      if (symbol == range.ClosingSymbol) {
+        CurrentRange = range.Parent;
+      } else if (symbol->OpenRange != nullptr) {
+        CurrentRange = symbol->OpenRange;
+      }
+    }
+    return ScanPos;
+  }
+  std::int32_t pos = ScanPos;
+  ScanPlainRun(range, ConvertedLine.data(), pos);
+  return pos;
+}
+
 void TRuleHighlighter::NextToken() {
   TRuleRange* range = CurrentRange;
   if (LineEnded) {
@@ -79,40 +97,36 @@ void TRuleHighlighter::NextToken() {
     range = range->Parent;
     CurrentRange = range;
   }
-  // The shared recognisers' symbols neither close nor open a range, so
-  // only a tree's entry needs the range checks.
-  switch (range->SlotKind(first)) {
-    case TRuleRange::skDelimiter:
-      if (first != 0) ++pos;
-      TokenSymbol = range->DefaultTermSymbols->Symbol.get();
-      break;
-    case TRuleRange::skNumber:
-      if (match_kernels::Number(line, pos, *range)) {
-        TokenSymbol = range->NumberSymbols->Symbol.get();
-      } else {
-        ScanPlainRun(*range, line, pos);
-      }
-      break;
-    case TRuleRange::skTree:
-      if (match_kernels::Tree(*static_cast<const TSymbols*>(range->SymbolTable[first]), line, pos, *range,
-                              TokenSymbol)) {
-        // Closing wins over an entry that would also open a sub-range.
-        if (TokenSymbol == range->ClosingSymbol) {
-          CurrentRange = range->Parent;
-        } else if (TokenSymbol->OpenRange != nullptr) {
-          CurrentRange = TokenSymbol->OpenRange;
-        }
-      } else {
-        ScanPlainRun(*range, line, pos);
-      }
-      break;
-    case TRuleRange::skPlain:
+  if (range->HasScanAutomaton()) [[likely]] {
+    const std::uint16_t* next = range->ScanNext();
+    const std::uint8_t* columns = range->ScanColumns();
+    const unsigned shift = range->ScanShift();
+    std::uint32_t state = range->ScanStart(first);
+    // The final byte 0 is a token of no bytes; its state takes no step.
+    pos += first != 0;
+    for (;;) {
+      const std::uint32_t to = next[(state << shift) | columns[static_cast<unsigned char>(line[pos])]];
+      if (to == 0) break;
+      state = to;
       ++pos;
-      ScanPlainRun(*range, line, pos);
-      break;
+    }
+    const TRuleRange::TScanState& stop = range->ScanStates()[state];
+    TokenSymbol = stop.Symbol;
+    if (stop.ChangesRange) {
+      // Closing wins over an entry that would also open a sub-range.
+      if (TokenSymbol == range->ClosingSymbol) {
+        CurrentRange = range->Parent;
+      } else if (TokenSymbol->OpenRange != nullptr) {
+        CurrentRange = TokenSymbol->OpenRange;
+      }
+    }
+  } else {
+    pos = MatchWithRecogniser(*range, first);
   }
   ScanPos = pos;
-  if (line[pos] == 0) LineEnded = true;
+  // Stored rather than tested: whether a token ends the line is as hard to
+  // predict as the tokens themselves.
+  LineEnded = line[pos] == 0;
 }
 
 void TRuleHighlighter::RestoreState(RangeState state) {

@@ -144,6 +144,7 @@ class TSymbols : public TAbstractSymbol {
   bool FlatStale() const { return flatStale_; }
   const TFlatNode* FlatNodes() const { return flatNodes_.data(); }
   const char* FlatChars() const { return flatChars_.data(); }
+  std::uint32_t FlatNodeCount() const { return static_cast<std::uint32_t>(flatNodes_.size()); }
 
  private:
   bool flatStale_ = true;
@@ -228,6 +229,28 @@ class TRuleRange {
   enum TSlotKind : std::uint8_t { skPlain, skDelimiter, skNumber, skTree };
   TSlotKind SlotKind(unsigned char c) const { return slotKinds_[c]; }
 
+  // The whole symbol table and the plain-text rule as one automaton over
+  // the converted bytes, so that the scanner cuts every token with the
+  // same table walk: choosing a recogniser per token, searching tree
+  // children, testing the end of a match and running on as plain text were
+  // each a branch that mispredicted often. From ScanStart(first byte), each
+  // step reads ScanNext()[(state << ScanShift()) | ScanColumns()[byte]],
+  // where 0 means no step (state 0 is never entered); the token ends where
+  // the walk stops, as ScanStates()[state].Symbol. A failed match is a step
+  // into the plain-text state, which runs on to a delimiter. Valid while
+  // Prepared; empty when it would be too big (very long keyword lists), and
+  // the scanner then calls the recognisers.
+  struct TScanState {
+    TRuleSymbol* Symbol;
+    bool ChangesRange;  // the symbol closes this range or opens a sub-range
+  };
+  bool HasScanAutomaton() const { return !scanNext_.empty(); }
+  std::uint32_t ScanStart(unsigned char c) const { return scanStart_[c]; }
+  const std::uint16_t* ScanNext() const { return scanNext_.data(); }
+  const std::uint8_t* ScanColumns() const { return scanColumns_.data(); }
+  unsigned ScanShift() const { return scanShift_; }
+  const TScanState* ScanStates() const { return scanStates_.data(); }
+
   std::unique_ptr<TRuleSymbol> CloseSymbol;
   std::unique_ptr<TRuleSymbol> OpenSymbol;  // TermKind carries AnyTerm
   bool CloseOnTerm = false;
@@ -251,11 +274,17 @@ class TRuleRange {
 
  private:
   void BuildSymbolTable();
+  void BuildScanAutomaton();
 
   bool caseSensitive_ = false;
   const unsigned char* convertTable_;
   std::array<bool, 256> delimiters_{};
   std::array<TSlotKind, 256> slotKinds_{};
+  std::vector<std::uint16_t> scanNext_;
+  std::vector<TScanState> scanStates_;
+  std::array<std::uint16_t, 256> scanStart_{};
+  std::array<std::uint8_t, 256> scanColumns_{};
+  unsigned scanShift_ = 0;
   // Owners of the character trees that SymbolTable points to.
   std::vector<std::unique_ptr<TSymbols>> trees_;
 };
@@ -357,4 +386,5 @@ class TRuleHighlighter : public TCustomHighlighter {
 
  private:
   void ScanPlainRun(const TRuleRange& range, const char* line, std::int32_t& pos);
+  std::int32_t MatchWithRecogniser(TRuleRange& range, unsigned char first);
 };

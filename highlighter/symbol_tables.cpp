@@ -119,6 +119,8 @@ void TRuleRange::SortSymbols() {
 void TRuleRange::Reset() {
   if (!Prepared) return;
   SymbolTable.fill(nullptr);
+  scanNext_.clear();
+  scanStates_.clear();
   trees_.clear();
   DefaultSymbol.reset();
   NumberSymbols.reset();
@@ -235,5 +237,109 @@ void TRuleRange::BuildSymbolTable() {
       SymbolTable[c] = DefaultSymbols.get();
       slotKinds_[c] = skPlain;
     }
+  }
+  BuildScanAutomaton();
+}
+
+void TRuleRange::BuildScanAutomaton() {
+  scanNext_.clear();
+  scanStates_.clear();
+  scanColumns_.fill(0);
+  // Per state, whether a byte that is no delimiter and takes no step of
+  // the symbols leads into the plain-text state: it does unless the state
+  // accepts its symbol whatever follows.
+  std::vector<bool> runsOnAsPlain;
+  auto addState = [&](TRuleSymbol* symbol, bool acceptsBeforeAnything) {
+    const bool changesRange =
+        symbol != nullptr && (symbol == ClosingSymbol || symbol->OpenRange != nullptr);
+    scanStates_.push_back({symbol != nullptr ? symbol : DefaultSymbol.get(), changesRange});
+    runsOnAsPlain.push_back(!acceptsBeforeAnything);
+    return static_cast<std::uint32_t>(scanStates_.size() - 1);
+  };
+  struct TEdge {
+    std::uint32_t from;
+    unsigned char byte;
+    std::uint32_t to;
+  };
+  std::vector<TEdge> edges;
+
+  addState(nullptr, true);  // state 0: "no step"
+  // Plain text runs to a delimiter. A delimiter is one byte (the final
+  // byte 0 takes none, see the scanner). Digits: the longest run, accepted
+  // only before a delimiter.
+  const std::uint32_t plain = addState(nullptr, false);
+  const std::uint32_t delimiter = addState(DefaultTermSymbols->Symbol.get(), true);
+  const std::uint32_t numberHead = addState(NumberSymbols->Symbol.get(), false);
+  const std::uint32_t numberRun = addState(NumberSymbols->Symbol.get(), false);
+  for (unsigned char d = '0'; d <= '9'; ++d) {
+    edges.push_back({numberHead, d, numberRun});
+    edges.push_back({numberRun, d, numberRun});
+  }
+
+  // Each tree's flat nodes, in order, from the tree's first state on; the
+  // symbol of a node where a walk stops is accepted when its TermKind
+  // allows what follows, as in the tree walk.
+  std::unordered_map<const TAbstractSymbol*, std::uint32_t> treeStart;
+  for (const auto& tree : trees_) {
+    const auto first = static_cast<std::uint32_t>(scanStates_.size());
+    treeStart.emplace(tree.get(), first);
+    const TSymbols::TFlatNode* nodes = tree->FlatNodes();
+    const char* chars = tree->FlatChars();
+    for (std::uint32_t i = 0; i < tree->FlatNodeCount(); ++i) {
+      const TSymbols::TFlatNode& node = nodes[i];
+      for (std::uint32_t child = node.FirstChild; child != node.FirstChild + node.ChildCount; ++child) {
+        edges.push_back({first + i, static_cast<unsigned char>(chars[child]), first + child});
+      }
+      addState(node.Symbol, node.Symbol != nullptr && node.TermKind == TermAny);
+    }
+  }
+
+  for (int c = 0; c < 256; ++c) {
+    std::uint32_t start = plain;
+    switch (slotKinds_[c]) {
+      case skTree: start = treeStart.at(SymbolTable[c]); break;
+      case skDelimiter: start = delimiter; break;
+      case skNumber: start = numberHead; break;
+      case skPlain: break;
+    }
+    scanStart_[c] = static_cast<std::uint16_t>(start);
+  }
+
+  // Column 0: delimiters no step takes; column 1: the other bytes no step
+  // takes; then one column per byte that some step takes.
+  std::vector<bool> delimiterColumn{true, false};
+  for (int c = 0; c < 256; ++c) scanColumns_[c] = delimiters_[c] ? 0 : 1;
+  std::array<bool, 256> ownColumn{};
+  for (const TEdge& edge : edges) {
+    if (ownColumn[edge.byte]) continue;
+    if (delimiterColumn.size() > 0xFF) {  // the columns no longer fit a byte
+      scanStates_.clear();
+      return;
+    }
+    ownColumn[edge.byte] = true;
+    scanColumns_[edge.byte] = static_cast<std::uint8_t>(delimiterColumn.size());
+    delimiterColumn.push_back(delimiters_[edge.byte]);
+  }
+  const std::size_t columns = delimiterColumn.size();
+  scanShift_ = 0;
+  while ((std::size_t{1} << scanShift_) < columns) ++scanShift_;
+  // Past these sizes the table costs more memory and build time than the
+  // recognisers' searches it replaces; 16-bit entries bound the states.
+  constexpr std::size_t kMaxStates = 0xFFFF;
+  constexpr std::size_t kMaxEntries = std::size_t{1} << 20;
+  const std::size_t states = scanStates_.size();
+  if (states > kMaxStates || (states << scanShift_) > kMaxEntries) {
+    scanStates_.clear();
+    return;
+  }
+  scanNext_.assign(states << scanShift_, 0);
+  for (std::size_t state = 1; state < states; ++state) {
+    if (!runsOnAsPlain[state]) continue;
+    for (std::size_t column = 0; column < columns; ++column) {
+      if (!delimiterColumn[column]) scanNext_[(state << scanShift_) | column] = static_cast<std::uint16_t>(plain);
+    }
+  }
+  for (const TEdge& edge : edges) {
+    scanNext_[(std::size_t{edge.from} << scanShift_) | scanColumns_[edge.byte]] = static_cast<std::uint16_t>(edge.to);
   }
 }
