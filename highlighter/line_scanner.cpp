@@ -97,31 +97,36 @@ void TRuleHighlighter::NextToken() {
     range = range->Parent;
     CurrentRange = range;
   }
-  if (range->HasScanAutomaton()) [[likely]] {
-    const std::uint16_t* next = range->ScanNext();
+  if (!range->HasScanAutomaton()) [[unlikely]] {
+    pos = MatchWithRecogniser(*range, first);
+  } else {
+    const std::uint32_t* next = range->ScanNext();
     const std::uint8_t* columns = range->ScanColumns();
-    const unsigned shift = range->ScanShift();
-    std::uint32_t state = range->ScanStart(first);
+    std::uint32_t row = range->ScanStart(first);
     // The final byte 0 is a token of no bytes; its state takes no step.
     pos += first != 0;
-    for (;;) {
-      const std::uint32_t to = next[(state << shift) | columns[static_cast<unsigned char>(line[pos])]];
-      if (to == 0) break;
-      state = to;
+    std::uint32_t to;
+    while ((to = next[row | columns[static_cast<unsigned char>(line[pos])]]) > TRuleRange::kScanRunOnAsPlain) {
+      row = to;
       ++pos;
     }
-    const TRuleRange::TScanState& stop = range->ScanStates()[state];
-    TokenSymbol = stop.Symbol;
-    if (stop.ChangesRange) {
-      // Closing wins over an entry that would also open a sub-range.
-      if (TokenSymbol == range->ClosingSymbol) {
-        CurrentRange = range->Parent;
-      } else if (TokenSymbol->OpenRange != nullptr) {
-        CurrentRange = TokenSymbol->OpenRange;
+    if (to == TRuleRange::kScanRunOnAsPlain) {
+      // A table step per byte waits for the one before it; the plain run
+      // tests each byte on its own.
+      ++pos;
+      ScanPlainRun(*range, line, pos);
+    } else {
+      const TRuleRange::TScanState& stop = range->ScanStates()[row >> range->ScanShift()];
+      TokenSymbol = stop.Symbol;
+      if (stop.ChangesRange) {
+        // Closing wins over an entry that would also open a sub-range.
+        if (TokenSymbol == range->ClosingSymbol) {
+          CurrentRange = range->Parent;
+        } else if (TokenSymbol->OpenRange != nullptr) {
+          CurrentRange = TokenSymbol->OpenRange;
+        }
       }
     }
-  } else {
-    pos = MatchWithRecogniser(*range, first);
   }
   ScanPos = pos;
   // Stored rather than tested: whether a token ends the line is as hard to

@@ -229,24 +229,27 @@ class TRuleRange {
   enum TSlotKind : std::uint8_t { skPlain, skDelimiter, skNumber, skTree };
   TSlotKind SlotKind(unsigned char c) const { return slotKinds_[c]; }
 
-  // The whole symbol table and the plain-text rule as one automaton over
-  // the converted bytes, so that the scanner cuts every token with the
-  // same table walk: choosing a recogniser per token, searching tree
-  // children, testing the end of a match and running on as plain text were
-  // each a branch that mispredicted often. From ScanStart(first byte), each
-  // step reads ScanNext()[(state << ScanShift()) | ScanColumns()[byte]],
-  // where 0 means no step (state 0 is never entered); the token ends where
-  // the walk stops, as ScanStates()[state].Symbol. A failed match is a step
-  // into the plain-text state, which runs on to a delimiter. Valid while
-  // Prepared; empty when it would be too big (very long keyword lists), and
-  // the scanner then calls the recognisers.
+  // The whole symbol table as one automaton over the converted bytes, so
+  // that the scanner cuts every token with the same table walk: choosing a
+  // recogniser per token, searching tree children and testing the end of
+  // a match were each a branch that mispredicted often. From
+  // ScanStart(first byte), each step reads
+  //   row = ScanNext()[row | ScanColumns()[byte]]
+  // where a row is a state shifted left by ScanShift() (kept shifted so
+  // that a step is one OR and one load). 0 means no step (state 0 is never
+  // entered): the token ends there, as the state's Symbol.
+  // kScanRunOnAsPlain means the byte continues the token as plain text
+  // (a failed match, or a plain first byte), up to a delimiter. Valid
+  // while Prepared; empty when it would be too big (very long keyword
+  // lists), and the scanner then calls the recognisers.
   struct TScanState {
     TRuleSymbol* Symbol;
     bool ChangesRange;  // the symbol closes this range or opens a sub-range
   };
+  static constexpr std::uint32_t kScanRunOnAsPlain = 1;
   bool HasScanAutomaton() const { return !scanNext_.empty(); }
   std::uint32_t ScanStart(unsigned char c) const { return scanStart_[c]; }
-  const std::uint16_t* ScanNext() const { return scanNext_.data(); }
+  const std::uint32_t* ScanNext() const { return scanNext_.data(); }
   const std::uint8_t* ScanColumns() const { return scanColumns_.data(); }
   unsigned ScanShift() const { return scanShift_; }
   const TScanState* ScanStates() const { return scanStates_.data(); }
@@ -280,9 +283,9 @@ class TRuleRange {
   const unsigned char* convertTable_;
   std::array<bool, 256> delimiters_{};
   std::array<TSlotKind, 256> slotKinds_{};
-  std::vector<std::uint16_t> scanNext_;
+  std::vector<std::uint32_t> scanNext_;
   std::vector<TScanState> scanStates_;
-  std::array<std::uint16_t, 256> scanStart_{};
+  std::array<std::uint32_t, 256> scanStart_{};
   std::array<std::uint8_t, 256> scanColumns_{};
   unsigned scanShift_ = 0;
   // Owners of the character trees that SymbolTable points to.

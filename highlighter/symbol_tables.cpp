@@ -246,8 +246,8 @@ void TRuleRange::BuildScanAutomaton() {
   scanStates_.clear();
   scanColumns_.fill(0);
   // Per state, whether a byte that is no delimiter and takes no step of
-  // the symbols leads into the plain-text state: it does unless the state
-  // accepts its symbol whatever follows.
+  // the symbols continues the token as plain text: it does unless the
+  // state accepts its symbol whatever follows.
   std::vector<bool> runsOnAsPlain;
   auto addState = [&](TRuleSymbol* symbol, bool acceptsBeforeAnything) {
     const bool changesRange =
@@ -264,7 +264,7 @@ void TRuleRange::BuildScanAutomaton() {
   std::vector<TEdge> edges;
 
   addState(nullptr, true);  // state 0: "no step"
-  // Plain text runs to a delimiter. A delimiter is one byte (the final
+  // A plain first byte starts a run to a delimiter. A delimiter is one byte (the final
   // byte 0 takes none, see the scanner). Digits: the longest run, accepted
   // only before a delimiter.
   const std::uint32_t plain = addState(nullptr, false);
@@ -302,7 +302,7 @@ void TRuleRange::BuildScanAutomaton() {
       case skNumber: start = numberHead; break;
       case skPlain: break;
     }
-    scanStart_[c] = static_cast<std::uint16_t>(start);
+    scanStart_[c] = start;  // a state until the rows' width is known
   }
 
   // Column 0: delimiters no step takes; column 1: the other bytes no step
@@ -323,23 +323,22 @@ void TRuleRange::BuildScanAutomaton() {
   const std::size_t columns = delimiterColumn.size();
   scanShift_ = 0;
   while ((std::size_t{1} << scanShift_) < columns) ++scanShift_;
-  // Past these sizes the table costs more memory and build time than the
-  // recognisers' searches it replaces; 16-bit entries bound the states.
-  constexpr std::size_t kMaxStates = 0xFFFF;
+  // Past this size the table costs more memory and build time than the
+  // recognisers' searches it replaces.
   constexpr std::size_t kMaxEntries = std::size_t{1} << 20;
   const std::size_t states = scanStates_.size();
-  if (states > kMaxStates || (states << scanShift_) > kMaxEntries) {
+  if (states > (kMaxEntries >> scanShift_)) {
     scanStates_.clear();
     return;
   }
+  const auto row = [this](std::size_t state) { return static_cast<std::uint32_t>(state << scanShift_); };
+  for (auto& start : scanStart_) start = row(start);
   scanNext_.assign(states << scanShift_, 0);
   for (std::size_t state = 1; state < states; ++state) {
     if (!runsOnAsPlain[state]) continue;
     for (std::size_t column = 0; column < columns; ++column) {
-      if (!delimiterColumn[column]) scanNext_[(state << scanShift_) | column] = static_cast<std::uint16_t>(plain);
+      if (!delimiterColumn[column]) scanNext_[row(state) | column] = kScanRunOnAsPlain;
     }
   }
-  for (const TEdge& edge : edges) {
-    scanNext_[(std::size_t{edge.from} << scanShift_) | scanColumns_[edge.byte]] = static_cast<std::uint16_t>(edge.to);
-  }
+  for (const TEdge& edge : edges) scanNext_[row(edge.from) | scanColumns_[edge.byte]] = row(edge.to);
 }
