@@ -1,5 +1,6 @@
 // The token protocol the editor control drives, one line at a time.
 
+#include <algorithm>
 #include <cstring>
 
 #include "highlighter/rule_highlighter.h"
@@ -7,26 +8,46 @@
 namespace {
 
 // The same as ConvertChar of a range that is not case-sensitive (the flag
-// and the conversion always agree), eight bytes at a time: lines are
-// short, too short for the compiler's vector loop to pay off.
-void UpperCaseAscii(std::string_view text, char* out) {
+// and the conversion always agree), on up to eight bytes at once.
+template <std::size_t kBytes>
+inline void UpperCaseWord(const char* in, char* out) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t x;
-    std::memcpy(&x, text.data() + i, 8);
-    const std::uint64_t low7 = x & ~kHigh;
-    // Bit 7 of each byte: set from 'a' on, and from past 'z' on.
-    const std::uint64_t fromA = low7 + (0x80 - 'a') * kOnes;
-    const std::uint64_t pastZ = low7 + (0x80 - 'z' - 1) * kOnes;
-    const std::uint64_t lower = (fromA ^ pastZ) & ~x & kHigh;
-    x ^= lower >> 2;  // clears bit 5 (0x20) of each small letter
-    std::memcpy(out + i, &x, 8);
-  }
-  for (; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    out[i] = static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+  std::uint64_t x = 0;
+  std::memcpy(&x, in, kBytes);
+  const std::uint64_t low7 = x & ~kHigh;
+  // Bit 7 of each byte: set from 'a' on, and from past 'z' on.
+  const std::uint64_t fromA = low7 + (0x80 - 'a') * kOnes;
+  const std::uint64_t pastZ = low7 + (0x80 - 'z' - 1) * kOnes;
+  const std::uint64_t lower = (fromA ^ pastZ) & ~x & kHigh;
+  x ^= lower >> 2;  // clears bit 5 (0x20) of each small letter
+  std::memcpy(out, &x, kBytes);
+}
+
+// Words may overlap, as each converts from the source: a fixed set of
+// words per length class costs fewer branches (each one as hard to predict
+// as the line lengths) than a loop and a byte-wise tail.
+void UpperCaseAscii(std::string_view text, char* out) {
+  const char* in = text.data();
+  const std::size_t n = text.size();
+  if (n >= 8) {
+    if (n <= 32) {
+      for (std::size_t i = 0; i < 32; i += 8) {
+        const std::size_t at = std::min(i, n - 8);
+        UpperCaseWord<8>(in + at, out + at);
+      }
+      return;
+    }
+    for (std::size_t i = 0; i < n - 8; i += 8) UpperCaseWord<8>(in + i, out + i);
+    UpperCaseWord<8>(in + n - 8, out + n - 8);
+  } else if (n >= 4) {
+    UpperCaseWord<4>(in, out);
+    UpperCaseWord<4>(in + n - 4, out + n - 4);
+  } else if (n >= 2) {
+    UpperCaseWord<2>(in, out);
+    UpperCaseWord<2>(in + n - 2, out + n - 2);
+  } else if (n == 1) {
+    UpperCaseWord<1>(in, out);
   }
 }
 
