@@ -118,14 +118,22 @@ void TRuleHighlighter::NextToken() {
     range = range->Parent;
     CurrentRange = range;
   }
-  if (!range->HasScanAutomaton()) [[unlikely]] {
+  // Delimiters and plain first bytes, the most frequent token starts, are
+  // cut here without the table walk, whose first step waits for two loads.
+  const TRuleRange::TSlotKind kind = range->SlotKind(first);
+  if (kind == TRuleRange::skDelimiter) {
+    pos += first != 0;
+    TokenSymbol = range->DefaultTermSymbols->Symbol.get();
+  } else if (kind == TRuleRange::skPlain) {
+    ++pos;
+    ScanPlainRun(*range, line, pos);
+  } else if (!range->HasScanAutomaton()) [[unlikely]] {
     pos = MatchWithRecogniser(*range, first);
   } else {
     const std::uint32_t* next = range->ScanNext();
     const std::uint8_t* columns = range->ScanColumns();
     std::uint32_t row = range->ScanStart(first);
-    // The final byte 0 is a token of no bytes; its state takes no step.
-    pos += first != 0;
+    ++pos;  // the byte 0 is a delimiter of every prepared range
     std::uint32_t to;
     while ((to = next[row | columns[static_cast<unsigned char>(line[pos])]]) > TRuleRange::kScanRunOnAsPlain) {
       row = to;
