@@ -239,9 +239,10 @@ class TRuleRange {
   // that a step is one OR and one load). 0 means no step (state 0 is never
   // entered): the token ends there, as the state's Symbol.
   // kScanRunOnAsPlain means the byte continues the token as plain text
-  // (a failed match, or a plain first byte), up to a delimiter. Valid
-  // while Prepared; empty when it would be too big (very long keyword
-  // lists), and the scanner then calls the recognisers.
+  // (a failed match, or a plain first byte), up to a delimiter. Every
+  // byte has a start state. Valid while Prepared; empty when it would be
+  // too big (very long keyword lists), and the scanner then calls the
+  // recognisers.
   struct TScanState {
     TRuleSymbol* Symbol;
     bool ChangesRange;  // the symbol closes this range or opens a sub-range

@@ -264,9 +264,10 @@ void TRuleRange::BuildScanAutomaton() {
   std::vector<TEdge> edges;
 
   addState(nullptr, true);  // state 0: "no step"
-  // A plain first byte starts a run to a delimiter. A delimiter is one byte (the final
-  // byte 0 takes none, see the scanner). Digits: the longest run, accepted
-  // only before a delimiter.
+  // A plain first byte starts a run to a delimiter. A delimiter is a token
+  // of one byte (the scanner cuts these two kinds itself, and gives the
+  // line's final byte 0 no byte). Digits: the longest run, accepted only
+  // before a delimiter.
   const std::uint32_t plain = addState(nullptr, false);
   const std::uint32_t delimiter = addState(DefaultTermSymbols->Symbol.get(), true);
   const std::uint32_t numberHead = addState(NumberSymbols->Symbol.get(), false);
