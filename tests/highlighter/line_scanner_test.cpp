@@ -204,19 +204,22 @@ TEST(LineScanner, ConvertsLongLinesLikeConvertText) {
   EXPECT_EQ(hl.ConvertedLine, line + '\0');
 }
 
-// The scanner runs the shared recognisers inline; this drives the same
-// steps through each slot's Match and compares every token over random
-// lines.
-TEST(LineScanner, AgreesWithTheRecognisersMatch) {
+// The scanner cuts tokens with a per-range automaton, or for a range too
+// large for one with the recognisers inline; this drives the same steps
+// through each slot's Match and compares every token over random lines.
+static void ExpectScannerAgreesWithMatch(const std::string& extraWords, bool expectAutomaton) {
   TRuleHighlighter hl;
   LoadRules(hl,
             "<Highlighter><Range><DelimiterChars> ,;'+#</DelimiterChars><CaseSensitive>False</CaseSensitive>"
-            "<KW><W>MOV</W><W>MOVC</W><W>A</W><W>AB</W><W>+</W><W>#</W><W>=</W><W>0X</W></KW>"
-            "<Range><OpenSymbol>;</OpenSymbol><CloseOnEol>True</CloseOnEol></Range>"
-            "<Range><OpenSymbol>'</OpenSymbol><CloseSymbol>'</CloseSymbol></Range>"
-            "<Range><OpenSymbol>#</OpenSymbol><CloseOnTerm>True</CloseOnTerm></Range>"
-            "</Range></Highlighter>");
+            "<KW><W>MOV</W><W>MOVC</W><W>A</W><W>AB</W><W>+</W><W>#</W><W>=</W><W>0X</W>" +
+                extraWords +
+                "</KW>"
+                "<Range><OpenSymbol>;</OpenSymbol><CloseOnEol>True</CloseOnEol></Range>"
+                "<Range><OpenSymbol>'</OpenSymbol><CloseSymbol>'</CloseSymbol></Range>"
+                "<Range><OpenSymbol>#</OpenSymbol><CloseOnTerm>True</CloseOnTerm></Range>"
+                "</Range></Highlighter>");
   hl.Prepare();
+  EXPECT_EQ(hl.Root->HasScanAutomaton(), expectAutomaton);
   const std::string alphabet = "movcMOVCabAB0X19 ,;'+#=\t";
   std::uint32_t seed = 12345;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
@@ -278,4 +281,23 @@ TEST(LineScanner, AgreesWithTheRecognisersMatch) {
     referenceRange = range;
   }
   EXPECT_EQ(visited.size(), 4u);  // every range was scanned
+}
+
+TEST(LineScanner, AgreesWithTheRecognisersMatch) { ExpectScannerAgreesWithMatch("", true); }
+
+TEST(LineScanner, AgreesWithTheRecognisersMatchWhenTheRangeIsTooLargeForAnAutomaton) {
+  // Thousands of words over the letters the random lines use: too many
+  // states for the root's table, so the root falls back to the recognisers.
+  const std::string letters = "MOVCABX019";
+  std::string words;
+  std::uint32_t seed = 777;
+  for (int i = 0; i < 12000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    std::string word;
+    for (std::uint32_t n = 8 + (seed >> 28) % 4, x = seed; n > 0; --n, x = x * 2654435761u + 1u) {
+      word += letters[(x >> 20) % letters.size()];
+    }
+    words += "<W>" + word + "</W>";
+  }
+  ExpectScannerAgreesWithMatch(words, false);
 }
