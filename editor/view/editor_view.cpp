@@ -343,16 +343,7 @@ struct TEditorView::Impl {
   void ShowHint(int topLine) {
     hintText = QStringLiteral("Top Line: %1").arg(topLine);
     QScrollBar* bar = q->verticalScrollBar();
-    QStyleOptionSlider opt;
-    opt.initFrom(bar);
-    opt.orientation = Qt::Vertical;
-    opt.minimum = bar->minimum();
-    opt.maximum = bar->maximum();
-    opt.sliderPosition = bar->sliderPosition();
-    opt.sliderValue = bar->value();
-    opt.pageStep = bar->pageStep();
-    opt.singleStep = bar->singleStep();
-    const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
+    const QRect handle = q->ScrollBoxRect();
     const QFontMetrics fm(QToolTip::font());
     const QPoint at = bar->mapToGlobal(QPoint(-fm.horizontalAdvance(hintText) - 16, handle.center().y()));
     QToolTip::showText(at, hintText, bar);
@@ -517,6 +508,20 @@ int TEditorView::GutterWidth() const {
 }
 
 QString TEditorView::ScrollHintText() const { return d_->hintText; }
+
+QRect TEditorView::ScrollBoxRect() const {
+  const QScrollBar* bar = verticalScrollBar();
+  QStyleOptionSlider opt;
+  opt.initFrom(bar);
+  opt.orientation = Qt::Vertical;
+  opt.minimum = bar->minimum();
+  opt.maximum = bar->maximum();
+  opt.sliderPosition = bar->sliderPosition();
+  opt.sliderValue = bar->value();
+  opt.pageStep = bar->pageStep();
+  opt.singleStep = bar->singleStep();
+  return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
+}
 
 int TEditorView::TextLeft() const { return d_->TextLeft(); }
 int TEditorView::LineHeight() const { return d_->lineHeight; }

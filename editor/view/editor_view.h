@@ -45,6 +45,8 @@ class TEditorView : public QAbstractScrollArea {
   // The hint shown beside the vertical scroll bar while its box is dragged
   // ("Top Line: %d"); empty when none is shown.
   QString ScrollHintText() const;
+  // Where the vertical scroll bar's box is, in the bar's coordinates.
+  QRect ScrollBoxRect() const;
 
   // Pixel geometry in viewport coordinates, for tests and mouse handling.
   QPoint PixelForCoord(TBufferCoord pos) const;  // top-left of the cell

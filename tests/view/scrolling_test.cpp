@@ -2,8 +2,6 @@
 // size reported to the editor, and the hint shown while the vertical
 // scroll box is dragged.
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionSlider>
 
 #include "view_fixture.h"
 
@@ -124,16 +122,7 @@ TEST_F(ScrollingTest, LongDocumentIsMeasuredWhileIdle) {
 TEST_F(ScrollingTest, HintShowsTheTopLineWhileTheScrollBoxIsDragged) {
   SetLines(NumberedLines(500));
   QScrollBar* bar = view->verticalScrollBar();
-  QStyleOptionSlider opt;
-  opt.initFrom(bar);
-  opt.orientation = Qt::Vertical;
-  opt.minimum = bar->minimum();
-  opt.maximum = bar->maximum();
-  opt.sliderPosition = bar->sliderPosition();
-  opt.sliderValue = bar->value();
-  opt.pageStep = bar->pageStep();
-  opt.singleStep = bar->singleStep();
-  const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
+  const QRect handle = view->ScrollBoxRect();
   ASSERT_TRUE(handle.isValid());
 
   EXPECT_TRUE(view->ScrollHintText().isEmpty());
