@@ -496,14 +496,20 @@ struct TEditor::Impl {
     EndChange();
   }
 
+  // Delete and Backspace on a selection remove it as an undo step of its
+  // own, never merged with the deletes around it.
+  void DeleteSelectionAsStep(TChangeKind kind) {
+    undo.BreakGroup();
+    BeginChange(kind);
+    DeleteSelection();
+    PlaceCaret(caret, false);
+    EndChange();
+    undo.BreakGroup();
+  }
+
   void DeleteForward() {
     if (SelAvail()) {
-      undo.BreakGroup();
-      BeginChange(TChangeKind::Delete);
-      DeleteSelection();
-      PlaceCaret(caret, false);
-      EndChange();
-      undo.BreakGroup();
+      DeleteSelectionAsStep(TChangeKind::Delete);
       return;
     }
     if (Count() == 0) return;
@@ -519,12 +525,7 @@ struct TEditor::Impl {
 
   void DeleteBackward() {
     if (SelAvail()) {
-      undo.BreakGroup();
-      BeginChange(TChangeKind::Backspace);
-      DeleteSelection();
-      PlaceCaret(caret, false);
-      EndChange();
-      undo.BreakGroup();
+      DeleteSelectionAsStep(TChangeKind::Backspace);
       return;
     }
     TBufferCoord from;
