@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "highlighter/rule_text_values.h"
 #include "platform/codepage1250.h"
 
 namespace {
@@ -472,13 +473,10 @@ std::string_view DisplayUtf8(unsigned char byte) {
 }
 
 std::string StyleLetters(TFontStyles style) {
-  if ((style & (fsBold | fsItalic | fsUnderline | fsStrikeOut)) == 0) return "-";
-  std::string s;
-  if (style & fsBold) s += 'B';
-  if (style & fsItalic) s += 'I';
-  if (style & fsUnderline) s += 'U';
-  if (style & fsStrikeOut) s += 'S';
-  return s;
+  // The rule text's letters, with a dash for none so the column is never
+  // empty.
+  std::string s = rule_text::FromStyle(style);
+  return s.empty() ? "-" : s;
 }
 
 std::unique_ptr<TTokenWriter> MakeTokenWriter(TOutputFormat format, TOutputBuffer& out, bool multipleFiles) {
