@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <QSvgRenderer>
 #include <sstream>
+#include <initializer_list>
 #include <string>
 
 #include "editor/view/editor_view.h"
@@ -59,10 +60,10 @@ const char* const kPictures[] = {
 // Drawn here rather than through the icon engine plugin, so the pictures
 // show even where that plugin is not installed; 16 px for normal screens
 // and 32 px for high-density ones.
-QIcon RenderIcon(const QString& path) {
+QIcon RenderIcon(const QString& path, std::initializer_list<int> sizes) {
   QSvgRenderer renderer(path);
   QIcon icon;
-  for (const int size : {16, 32, 48, 256}) {
+  for (const int size : sizes) {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -135,11 +136,13 @@ TOkno::TOkno(const QStringList& arguments, std::unique_ptr<TOknoDialogs> dialogs
   setObjectName("Okno");
   // "MS Sans Serif" of the original is the system's user-interface font.
   setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
-  setWindowIcon(RenderIcon(":/icons/velmora.svg"));
+  setWindowIcon(RenderIcon(":/icons/velmora.svg", {16, 32, 48, 256}));
 
   // The window description's order: editor, status bar, menu (its pictures
   // come from the image list), highlighter, dialogs.
-  for (const char* picture : kPictures) ImageList1.append(RenderIcon(picture));
+  // Menu pictures are only ever shown small: rendering them larger would
+  // only slow the start.
+  for (const char* picture : kPictures) ImageList1.append(RenderIcon(picture, {16, 32}));
   BuildEditor();
   BuildStatusBar();
   BuildMenu();
