@@ -359,9 +359,12 @@ struct TEditor::Impl {
   }
 
   void ClearLines() {
+    // A document without lines may still hold redo steps (typing into it
+    // and undoing that): they belong to the text that goes, and must not
+    // be replayed over the next one.
+    undo.Clear();
     if (Count() == 0) return;
     lines.Clear();
-    undo.Clear();
     caret = anchor = {1, 1};
     wantedColumn = 1;
     topLine = 1;

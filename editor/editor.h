@@ -128,16 +128,16 @@ class TEditor {
 
   // Direct line-list operations: none records undo or changes the modified
   // flag, except where said.
-  // Removes all lines; if there were any, also empties undo and redo, puts
-  // the caret at 1,1, scrolls to the top-left and raises scAll.
+  // Removes all lines and empties undo and redo; if there were lines, also
+  // puts the caret at 1,1, scrolls to the top-left and raises scAll.
   void ClearLines();
   // Reads the whole file (throws EFOpenError "Cannot open file "%s". %s"
   // with the full path and the system's reason; the document is unchanged
   // then), clears the lines and fills them; sets the line-break style.
   void LoadFromFile(const std::string& path);
-  // Writes the lines in the remembered style. The file is replaced only
-  // once everything was written (throws EFCreateError "Cannot create file
-  // "%s". %s"; the old file stays then).
+  // Writes the lines in the remembered style (see WriteFileBytes for how
+  // the file is replaced or written in place; throws EFCreateError "Cannot
+  // create file "%s". %s").
   void SaveToFile(const std::string& path) const;
   // The same without a file: fill the lines from a file's bytes (clearing
   // them as LoadFromFile does), and the bytes SaveToFile would write.

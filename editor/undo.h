@@ -80,8 +80,12 @@ class TUndoList {
 
   // The save point is the state of the history when the modified flag was
   // last cleared. It is lost for good when the items leading back to it are
-  // dropped or replaced by new changes.
-  void MarkSavePoint() { savePoint_ = CurrentState(); }
+  // dropped or replaced by new changes. Marking it ends the running group,
+  // so that no undo step reaches across it.
+  void MarkSavePoint() {
+    savePoint_ = CurrentState();
+    groupBroken_ = true;
+  }
   void ForgetSavePoint() { savePoint_ = kNoState; }
   bool AtSavePoint() const { return savePoint_ == CurrentState(); }
 

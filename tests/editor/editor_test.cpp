@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "editor/editor.h"
 #include "tests/editor/editor_test_util.h"
 
@@ -56,6 +58,25 @@ TEST(WholeText, ClearLinesSignalsOnlyWhenThereWereLines) {
   EXPECT_FALSE(ed.CanUndo());
   EXPECT_EQ(ed.CaretXY(), (TBufferCoord{1, 1}));
   EXPECT_EQ(ed.LineCount(), 0);
+}
+
+TEST(WholeText, ANewTextNeverInheritsTheOldOnesRedo) {
+  // Typing into a document without lines and undoing it leaves it without
+  // lines but with a redo step; a text loaded or set next must not get it.
+  for (const auto& replace : std::vector<std::function<void(TEditor&)>>{
+           [](TEditor& ed) { ed.LoadFromBytes("other\r\n"); },
+           [](TEditor& ed) { ed.SetText("other"); },
+           [](TEditor& ed) { ed.ClearLines(); }}) {
+    TEditor ed;
+    ed.ExecuteCommand(ecChar, 'q');
+    ed.Undo();
+    ASSERT_EQ(ed.LineCount(), 0);
+    ASSERT_TRUE(ed.CanRedo());
+    replace(ed);
+    EXPECT_FALSE(ed.CanRedo());
+    ed.Redo();
+    EXPECT_EQ(ed.GetText().find('q'), std::string::npos);
+  }
 }
 
 TEST(CaretLine, DirectChangesRecordNothing) {
@@ -121,6 +142,42 @@ TEST(ModifiedFlag, FollowsTheSavePoint) {
   ed.Undo();
   EXPECT_EQ(LinesOf(ed), (L{"abc"}));
   EXPECT_TRUE(ed.Modified());
+}
+
+TEST(ModifiedFlag, NoUndoStepReachesAcrossASave) {
+  // The same kind of change before and after the save would otherwise join
+  // one group, and the saved text could no longer be reached.
+  struct Case {
+    const char* name;
+    std::function<void(TEditor&)> before, after;
+    std::string saved;
+  };
+  const auto backspace = [](TEditor& ed) { ed.ExecuteCommand(ecDeleteLastChar); };
+  for (const Case& c : {
+           Case{"typing", [](TEditor& ed) { Type(ed, "a"); }, [](TEditor& ed) { Type(ed, "b"); }, "xyza"},
+           Case{"backspace", backspace, backspace, "xy"},
+           Case{"delete", [](TEditor& ed) { ed.ExecuteCommand(ecLineStart); ed.ExecuteCommand(ecDeleteChar); },
+                [](TEditor& ed) { ed.ExecuteCommand(ecDeleteChar); }, "yz"},
+           Case{"enter", [](TEditor& ed) { ed.ExecuteCommand(ecLineBreak); },
+                [](TEditor& ed) { ed.ExecuteCommand(ecLineBreak); }, "xyz\r\n"},
+       }) {
+    SCOPED_TRACE(c.name);
+    TEditor ed;
+    Load(ed, {"xyz"});
+    ed.ExecuteCommand(ecLineEnd);
+    c.before(ed);
+    ed.SetModified(false);  // saved here
+    c.after(ed);
+    EXPECT_TRUE(ed.Modified());
+    ed.Undo();
+    EXPECT_EQ(ed.GetText(), c.saved);
+    EXPECT_FALSE(ed.Modified());
+    ed.Undo();
+    EXPECT_EQ(LinesOf(ed), (L{"xyz"}));
+    EXPECT_TRUE(ed.Modified());
+    ed.Redo();
+    EXPECT_FALSE(ed.Modified());
+  }
 }
 
 TEST(ModifiedFlag, SavePointDroppedFromHistoryNeverComesBack) {

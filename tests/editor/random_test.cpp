@@ -1,4 +1,5 @@
-// Random edit sequences checked against a plain list of lines.
+// Random sessions of edits, saves, opens, undo and redo, checked against a
+// plain list of lines and against the bytes last saved.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -64,16 +65,18 @@ class TRandomSession {
     ed_.SetOptions(grouping_ ? kDefaultEditorOptions : kDefaultEditorOptions & ~eoGroupUndo);
     Load(ed_, original);
     ed_.SetHighlighter(&hl_);
-    history_ = {original};
-    at_ = 0;
-    saved_ = 0;
+    StartHistory(original, true);
     for (int op = 0; op < operations; ++op) {
       Step();
       if (::testing::Test::HasFatalFailure()) return;
     }
+    if (side_ == Side::Ahead) {
+      UndoToSavePoint();
+      if (::testing::Test::HasFatalFailure()) return;
+    }
     while (ed_.CanUndo()) ed_.Undo();
-    ASSERT_EQ(LinesOf(ed_), original) << "undoing everything";
-    if (saved_ == 0) {
+    ASSERT_EQ(LinesOf(ed_), base_) << "undoing everything";
+    if (baseIsSaved_) {
       EXPECT_FALSE(ed_.Modified());
     }
   }
@@ -113,6 +116,18 @@ class TRandomSession {
     const int line = static_cast<int>(rng_() % l.size()) + 1;
     return {static_cast<int>(rng_() % (l[line - 1].size() + 1)) + 1, line};
   }
+  // Half the time the caret stays where the last command left it, so that
+  // like changes in a row can join one undo group (a selection is cleared
+  // by placing the caret).
+  Pos PlaceCaret() {
+    if (rng_() % 2 && !ed_.SelAvail()) {
+      const TBufferCoord c = ed_.CaretXY();
+      return {c.Char, c.Line};
+    }
+    const Pos p = RandomPos();
+    ed_.SetCaretXY({p.ch, p.line});
+    return p;
+  }
   Pos End() const {
     if (Now().empty()) return {1, 1};
     return {static_cast<int>(Now().back().size()) + 1, static_cast<int>(Now().size())};
@@ -124,25 +139,80 @@ class TRandomSession {
     history_.resize(at_ + 1);
     history_.push_back(std::move(next));
     ++at_;
+    if (side_ == Side::At) side_ = Side::Ahead;
+    if (side_ == Side::Behind) side_ = Side::Lost;
+    if (side_ == Side::Lost) baseIsSaved_ = false;
+  }
+
+  // A history that starts with these lines: after a load, or after the
+  // whole text was set (which empties the history).
+  void StartHistory(const Lines& lines, bool saved) {
+    base_ = lines;
+    baseIsSaved_ = saved;
+    history_ = {lines};
+    at_ = 0;
+    saved_ = saved ? 0 : -1;
+    if (saved) {
+      side_ = Side::At;
+      savedBytes_ = ed_.SaveToBytes();
+    } else {
+      side_ = Side::Lost;
+    }
+  }
+
+  void Save() {
+    savedBytes_ = ed_.SaveToBytes();
+    ed_.SetModified(false);
+    saved_ = at_;
+    side_ = Side::At;
+    baseIsSaved_ = !ed_.CanUndo();
+  }
+
+  // Undo and redo move through the steps; the flag tells when they reach
+  // the save point (and the text is then checked against the saved bytes).
+  void AfterUndoRedo(bool moved, bool undo) {
+    if (!moved) return;
+    switch (side_) {
+      case Side::At: side_ = undo ? Side::Behind : Side::Ahead; break;
+      case Side::Ahead:
+        if (undo && !ed_.Modified()) side_ = Side::At;
+        break;
+      case Side::Behind:
+        if (!undo && !ed_.Modified()) side_ = Side::At;
+        break;
+      case Side::Lost: break;
+    }
+  }
+
+  // Undo from after the save point must arrive at it, never jump over it.
+  void UndoToSavePoint() {
+    while (side_ == Side::Ahead) {
+      ASSERT_TRUE(ed_.CanUndo()) << "the save point cannot be reached by undo";
+      ed_.Undo();
+      if (at_ > 0) --at_;
+      AfterUndoRedo(true, true);
+    }
+    if (grouping_) history_[at_] = LinesOf(ed_);
+    ASSERT_EQ(ed_.SaveToBytes(), savedBytes_) << "undone to the save point";
+    ASSERT_FALSE(ed_.Modified());
+    if (!grouping_) ASSERT_EQ(at_, saved_);
   }
   void Select(Pos a, Pos b) { ed_.SetSelection({a.ch, a.line}, {b.ch, b.line}); }
 
   void Step() {
     const Lines& now = Now();
-    const int kind = static_cast<int>(rng_() % 11);
+    const int kind = static_cast<int>(rng_() % 15);
     switch (kind) {
       case 0:
       case 1: {  // type
-        const Pos p = RandomPos();
+        const Pos p = PlaceCaret();
         const char c = "ab\" \t"[rng_() % 5];
-        ed_.SetCaretXY({p.ch, p.line});
         ed_.ExecuteCommand(ecChar, c);
         Record(Replace(now, p, p, std::string(1, c)));
         break;
       }
       case 2: {  // Delete
-        const Pos p = RandomPos();
-        ed_.SetCaretXY({p.ch, p.line});
+        const Pos p = PlaceCaret();
         ed_.ExecuteCommand(ecDeleteChar);
         if (now.empty()) break;
         const int len = static_cast<int>(now[p.line - 1].size());
@@ -151,8 +221,7 @@ class TRandomSession {
         break;
       }
       case 3: {  // Backspace
-        const Pos p = RandomPos();
-        ed_.SetCaretXY({p.ch, p.line});
+        const Pos p = PlaceCaret();
         ed_.ExecuteCommand(ecDeleteLastChar);
         if (p.ch > 1) Record(Replace(now, {p.ch - 1, p.line}, p, ""));
         else if (p.line > 1)
@@ -176,8 +245,7 @@ class TRandomSession {
         break;
       }
       case 6: {  // Enter with auto indent
-        const Pos p = RandomPos();
-        ed_.SetCaretXY({p.ch, p.line});
+        const Pos p = PlaceCaret();
         ed_.ExecuteCommand(ecLineBreak);
         std::string indent;
         for (int l = p.line; l >= 1 && !now.empty(); --l) {
@@ -224,26 +292,60 @@ class TRandomSession {
         break;
       }
       case 8: {
+        const bool moved = ed_.CanUndo();
         ed_.Undo();
         if (at_ > 0) --at_;
+        AfterUndoRedo(moved, true);
         break;
       }
       case 9: {
+        const bool moved = ed_.CanRedo();
         ed_.Redo();
         if (at_ + 1 < static_cast<int>(history_.size())) ++at_;
+        AfterUndoRedo(moved, false);
         break;
       }
       case 10: {
-        if (!grouping_ && rng_() % 3 == 0) {
+        ed_.SelectAll();
+        const Pos e = End();
+        ASSERT_EQ(ed_.CaretXY(), (TBufferCoord{e.ch, e.line}));
+        break;
+      }
+      case 11:
+      case 12:
+        Save();
+        break;
+      case 13:
+        if (side_ == Side::Ahead) UndoToSavePoint();
+        break;
+      case 14: {
+        if (rng_() % 2) {
+          // Open: the saved file again, or another one.
+          std::string bytes = savedBytes_;
+          if (rng_() % 2) bytes = RandomText(true);
+          ed_.LoadFromBytes(bytes);
           ed_.SetModified(false);
-          saved_ = at_;
+          StartHistory(LinesOf(ed_), true);
         } else {
-          ed_.SelectAll();
-          const Pos e = End();
-          ASSERT_EQ(ed_.CaretXY(), (TBufferCoord{e.ch, e.line}));
+          // The whole text set anew (as the conversion to capitals does):
+          // no history, the flag as it was.
+          const bool wasModified = ed_.Modified();
+          ed_.SetText(ed_.GetText());
+          ASSERT_EQ(ed_.Modified(), wasModified);
+          Lines next = now;
+          if (!next.empty() && next.back().empty()) next.pop_back();
+          const bool atSave = side_ == Side::At;
+          StartHistory(next, atSave);
+          ASSERT_EQ(LinesOf(ed_), next);
         }
         break;
       }
+    }
+    if (side_ == Side::At) {
+      ASSERT_FALSE(ed_.Modified()) << "at the save point after operation kind " << kind;
+      ASSERT_EQ(ed_.SaveToBytes(), savedBytes_) << "after operation kind " << kind;
+    } else {
+      ASSERT_TRUE(ed_.Modified()) << "away from the save point after operation kind " << kind;
     }
     if (grouping_) {
       // Only the final undo-all is checked: the steps differ from the model.
@@ -266,6 +368,13 @@ class TRandomSession {
   std::vector<Lines> history_;
   int at_ = 0;
   int saved_ = 0;
+  // Where the text stands against the save point: at it, ahead of it (it
+  // is reached by undo), behind it (reached by redo), or out of reach.
+  enum class Side { At, Ahead, Behind, Lost };
+  Side side_ = Side::At;
+  std::string savedBytes_;
+  Lines base_;  // the text at the start of the history
+  bool baseIsSaved_ = true;
 };
 
 TEST(RandomEdits, MatchAPlainModelStepByStep) {
