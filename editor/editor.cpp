@@ -1,17 +1,9 @@
 #include "editor/editor.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <random>
-#include <system_error>
 
 #include "editor/undo.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -81,28 +73,6 @@ TCharSet DefaultWordChars() {
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-fs::path PathFromUtf8(const std::string& path) {
-  std::u8string u8(path.begin(), path.end());
-  return fs::path(u8);
-}
-
-std::string Utf8FromPath(const fs::path& path) {
-  const std::u8string u8 = path.u8string();
-  return std::string(u8.begin(), u8.end());
-}
-
-std::string FullPath(const fs::path& path) {
-  std::error_code ec;
-  fs::path abs = fs::absolute(path, ec);
-  if (ec) abs = path;
-  return Utf8FromPath(abs.lexically_normal());
-}
-
-std::string SystemReason(int err) {
-  if (err == 0) err = EIO;
-  return std::generic_category().message(err);
-}
 
 }  // namespace
 
@@ -809,27 +779,7 @@ void TEditor::ClearLines() {
   d_->Run([&] { d_->ClearLines(); });
 }
 
-void TEditor::LoadFromFile(const std::string& path) {
-  const fs::path p = PathFromUtf8(path);
-  auto fail = [&](const std::string& reason) {
-    throw EFOpenError("Cannot open file \"" + FullPath(p) + "\". " + reason);
-  };
-  std::error_code ec;
-  if (fs::is_directory(p, ec)) fail(std::make_error_code(std::errc::is_a_directory).message());
-  errno = 0;
-  std::ifstream in(p, std::ios::binary);
-  if (!in) fail(SystemReason(errno));
-  std::string bytes;
-  const auto size = fs::file_size(p, ec);
-  if (!ec) bytes.reserve(static_cast<std::size_t>(size));
-  std::vector<char> buffer(1 << 16);
-  while (in) {
-    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    bytes.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
-  }
-  if (in.bad()) fail(SystemReason(errno));
-  LoadFromBytes(bytes);
-}
+void TEditor::LoadFromFile(const std::string& path) { LoadFromBytes(ReadFileBytes(path)); }
 
 void TEditor::LoadFromBytes(std::string_view bytes) {
   d_->Run([&] {
@@ -843,58 +793,7 @@ void TEditor::LoadFromBytes(std::string_view bytes) {
 
 std::string TEditor::SaveToBytes() const { return d_->lines.FileBytes(); }
 
-void TEditor::SaveToFile(const std::string& path) const {
-  fs::path target = PathFromUtf8(path);
-  std::error_code ec;
-  // Replace the file a link points to, not the link.
-  if (fs::is_symlink(target, ec)) {
-    const fs::path resolved = fs::weakly_canonical(target, ec);
-    if (!ec) target = resolved;
-  }
-  const std::string full = FullPath(target);
-  auto fail = [&](const std::string& reason) {
-    throw EFCreateError("Cannot create file \"" + full + "\". " + reason);
-  };
-  const fs::file_status status = fs::status(target, ec);
-  const bool exists = !ec && fs::exists(status);
-  if (exists && fs::is_directory(status)) fail(std::make_error_code(std::errc::is_a_directory).message());
-  if (exists && (status.permissions() & fs::perms::owner_write) == fs::perms::none)
-    fail(std::make_error_code(std::errc::permission_denied).message());
-
-  // Write everything to a new file beside the target and put it in the
-  // target's place only once it is complete, so that a failure at any
-  // point leaves the old file as it was.
-  fs::path dir = target.parent_path();
-  std::random_device rd;
-  fs::path temp;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = "." + Utf8FromPath(target.filename()) + "." + std::to_string(rd() % 1000000000u) + ".tmp";
-    temp = dir.empty() ? PathFromUtf8(name) : dir / PathFromUtf8(name);
-    if (!fs::exists(temp, ec)) break;
-  }
-  {
-    errno = 0;
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) fail(SystemReason(errno));
-    d_->lines.WriteFileBytes(out);
-    out.flush();
-    const int err = errno;
-    const bool good = static_cast<bool>(out);
-    out.close();
-    if (!good || !out) {
-      fs::remove(temp, ec);
-      fail(SystemReason(err));
-    }
-  }
-  if (exists) fs::permissions(temp, status.permissions(), ec);
-  fs::rename(temp, target, ec);
-  if (ec) {
-    const std::string reason = ec.message();
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    fail(reason);
-  }
-}
+void TEditor::SaveToFile(const std::string& path) const { WriteFileBytes(path, SaveToBytes()); }
 
 std::string TEditor::GetText() const {
   std::string out;

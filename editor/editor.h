@@ -14,6 +14,7 @@
 
 #include "editor/highlighter_base.h"
 #include "editor/lines.h"
+#include "platform/file_io.h"  // EFOpenError, EFCreateError
 
 // Caret and selection positions: 1-based line and 1-based character within
 // the line's bytes (a tab is one character).
@@ -253,14 +254,4 @@ class TEditor {
  private:
   struct Impl;
   std::unique_ptr<Impl> d_;
-};
-
-// File errors, with the exact messages the window shows.
-class EFOpenError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-class EFCreateError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
 };

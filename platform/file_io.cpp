@@ -1,0 +1,416 @@
+#include "platform/file_io.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path PathFromUtf8(const std::string& path) {
+  return fs::path(std::u8string(path.begin(), path.end()));
+}
+
+std::string Utf8FromPath(const fs::path& path) {
+  const std::u8string u8 = path.u8string();
+  return std::string(u8.begin(), u8.end());
+}
+
+std::string FullPath(const fs::path& path) {
+  std::error_code ec;
+  fs::path abs = fs::absolute(path, ec);
+  if (ec) abs = path;
+  return Utf8FromPath(abs.lexically_normal());
+}
+
+// The system's reason for an errno value, worded the same on every system.
+std::string Reason(int err) {
+  if (err == 0) err = EIO;
+  return std::generic_category().message(err);
+}
+
+[[noreturn]] void FailOpen(const fs::path& path, const std::string& reason) {
+  throw EFOpenError("Cannot open file \"" + FullPath(path) + "\". " + reason);
+}
+
+// What is said after the reason when the file was already being overwritten.
+constexpr char kInPlaceNote[] =
+    "; the file was being written in place and may now be incomplete";
+
+// Name for a new file beside the target: hidden, and unlikely to exist.
+fs::path TempNameBeside(const fs::path& target, std::mt19937& rng) {
+  std::string name(1, '.');
+  name += Utf8FromPath(target.filename());
+  name += '.';
+  name += std::to_string(rng() % 1000000000u);
+  name += ".tmp";
+  const fs::path dir = target.parent_path();
+  return dir.empty() ? PathFromUtf8(name) : dir / PathFromUtf8(name);
+}
+
+// A link is written through: the file it points to is the one replaced.
+fs::path ResolveLink(fs::path target) {
+  std::error_code ec;
+  if (fs::is_symlink(target, ec)) {
+    const fs::path resolved = fs::weakly_canonical(target, ec);
+    if (!ec) target = resolved;
+  }
+  return target;
+}
+
+}  // namespace
+
+std::string FullPathText(const std::string& path) { return FullPath(PathFromUtf8(path)); }
+
+#ifdef _WIN32
+
+#include <windows.h>
+
+namespace {
+
+std::wstring Wide(const fs::path& path) { return path.wstring(); }
+
+// Windows error codes that a user can meet here, worded as on other
+// systems; anything else in the system's own words.
+std::string Win32Reason(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+      return Reason(ENOENT);
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+      return Reason(EACCES);
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return Reason(EBUSY);
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return Reason(ENOSPC);
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_DIRECTORY:
+      return Reason(EINVAL);
+    case ERROR_FILENAME_EXCED_RANGE:
+      return Reason(ENAMETOOLONG);
+    default:
+      return std::system_category().message(static_cast<int>(code));
+  }
+}
+
+class THandle {
+ public:
+  explicit THandle(HANDLE h) : h_(h) {}
+  ~THandle() {
+    if (Valid()) CloseHandle(h_);
+  }
+  THandle(const THandle&) = delete;
+  THandle& operator=(const THandle&) = delete;
+  bool Valid() const { return h_ != INVALID_HANDLE_VALUE; }
+  HANDLE Get() const { return h_; }
+  bool Close() {
+    const bool ok = CloseHandle(h_) != 0;
+    h_ = INVALID_HANDLE_VALUE;
+    return ok;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+bool WriteAll(HANDLE h, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(h, bytes.data(), chunk, &written, nullptr)) return false;
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string ReadFileBytes(const std::string& utf8Path) {
+  const fs::path path = PathFromUtf8(utf8Path);
+  const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    FailOpen(path, Reason(EISDIR));
+  }
+  // Other programs may read, write and rename the file meanwhile.
+  THandle file(CreateFileW(Wide(path).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Valid()) FailOpen(path, Win32Reason(GetLastError()));
+  std::string bytes;
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(file.Get(), &size)) bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+  std::string buffer(1 << 16, '\0');
+  while (true) {
+    DWORD got = 0;
+    if (!ReadFile(file.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+      FailOpen(path, Win32Reason(GetLastError()));
+    }
+    if (got == 0) break;
+    bytes.append(buffer.data(), got);
+  }
+  return bytes;
+}
+
+TWriteMethod WriteFileBytes(const std::string& utf8Path, std::string_view bytes) {
+  const fs::path target = ResolveLink(PathFromUtf8(utf8Path));
+  const std::string full = FullPath(target);
+  auto fail = [&](const std::string& reason) -> void {
+    throw EFCreateError("Cannot create file \"" + full + "\". " + reason);
+  };
+
+  bool exists = false;
+  bool inPlace = false;
+  const DWORD attributes = GetFileAttributesW(Wide(target).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    exists = true;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) fail(Reason(EISDIR));
+    if (attributes & FILE_ATTRIBUTE_READONLY) fail(Reason(EACCES));
+    THandle probe(CreateFileW(Wide(target).c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (probe.Valid() && GetFileInformationByHandle(probe.Get(), &info) &&
+        info.nNumberOfLinks > 1) {
+      inPlace = true;
+    }
+  } else {
+    const DWORD err = GetLastError();
+    if (err != ERROR_FILE_NOT_FOUND) fail(Win32Reason(err));
+  }
+
+  if (!inPlace) {
+    std::mt19937 rng(std::random_device{}());
+    fs::path temp;
+    HANDLE h = INVALID_HANDLE_VALUE;
+    DWORD err = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      temp = TempNameBeside(target, rng);
+      h = CreateFileW(Wide(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                      FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (h != INVALID_HANDLE_VALUE) break;
+      err = GetLastError();
+      if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) break;
+    }
+    if (h == INVALID_HANDLE_VALUE) {
+      if (!exists || err != ERROR_ACCESS_DENIED) fail(Win32Reason(err));
+      inPlace = true;
+    } else {
+      THandle file(h);
+      const bool written = WriteAll(file.Get(), bytes) && FlushFileBuffers(file.Get());
+      const DWORD writeErr = written ? 0 : GetLastError();
+      const bool closed = file.Close();
+      if (!written || !closed) {
+        DeleteFileW(Wide(temp).c_str());
+        fail(Win32Reason(written ? GetLastError() : writeErr));
+      }
+      if (MoveFileExW(Wide(temp).c_str(), Wide(target).c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return TWriteMethod::Replaced;
+      }
+      const DWORD moveErr = GetLastError();
+      DeleteFileW(Wide(temp).c_str());
+      if (!exists || moveErr != ERROR_ACCESS_DENIED) fail(Win32Reason(moveErr));
+      inPlace = true;
+    }
+  }
+
+  THandle file(CreateFileW(Wide(target).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Valid()) fail(Win32Reason(GetLastError()));
+  const bool written = WriteAll(file.Get(), bytes) && SetEndOfFile(file.Get()) &&
+                       FlushFileBuffers(file.Get());
+  const DWORD err = written ? 0 : GetLastError();
+  const bool closed = file.Close();
+  if (!written || !closed) fail(Win32Reason(written ? GetLastError() : err) + kInPlaceNote);
+  return TWriteMethod::InPlace;
+}
+
+#else  // POSIX
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class TFd {
+ public:
+  explicit TFd(int fd) : fd_(fd) {}
+  ~TFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  bool Valid() const { return fd_ >= 0; }
+  int Get() const { return fd_; }
+  // Closing can report a write that failed late (full disk on a network
+  // file system).
+  bool Close() {
+    const int rc = ::close(fd_);
+    fd_ = -1;
+    return rc == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Reasons for which the folder refuses a new file or a rename while the
+// file itself may still be written.
+bool FolderRefuses(int err) { return err == EACCES || err == EPERM || err == EBUSY; }
+
+// Writes over the existing file and cuts it to the new length.
+void WriteInPlace(const std::string& path, const struct stat& st, std::string_view bytes,
+                  const std::function<void(const std::string&)>& fail) {
+  TFd file(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+  if (!file.Valid()) fail(Reason(errno));
+  const bool regular = S_ISREG(st.st_mode);
+#ifdef __linux__
+  // Claim the space first, so that a full disk is found before the first
+  // old byte is overwritten.
+  if (regular && static_cast<off_t>(bytes.size()) > st.st_size &&
+      ::fallocate(file.Get(), 0, 0, static_cast<off_t>(bytes.size())) != 0) {
+    const int err = errno;
+    if (err == ENOSPC || err == EDQUOT || err == EFBIG) fail(Reason(err));
+  }
+#endif
+  bool ok = WriteAll(file.Get(), bytes);
+  if (ok && regular) ok = ::ftruncate(file.Get(), static_cast<off_t>(bytes.size())) == 0;
+  if (ok && regular) ok = ::fsync(file.Get()) == 0;
+  int err = ok ? 0 : errno;
+  if (!file.Close() && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) fail(Reason(err) + kInPlaceNote);
+}
+
+}  // namespace
+
+std::string ReadFileBytes(const std::string& utf8Path) {
+  const fs::path path = PathFromUtf8(utf8Path);
+  TFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.Valid()) FailOpen(path, Reason(errno));
+  struct stat st {};
+  if (::fstat(file.Get(), &st) != 0) FailOpen(path, Reason(errno));
+  // Opening a folder succeeds here; reading it is no use.
+  if (S_ISDIR(st.st_mode)) FailOpen(path, Reason(EISDIR));
+  std::string bytes;
+  if (S_ISREG(st.st_mode)) bytes.reserve(static_cast<std::size_t>(st.st_size));
+  std::string buffer(1 << 16, '\0');
+  while (true) {
+    const ssize_t n = ::read(file.Get(), buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      FailOpen(path, Reason(errno));
+    }
+    if (n == 0) break;
+    bytes.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
+
+TWriteMethod WriteFileBytes(const std::string& utf8Path, std::string_view bytes) {
+  const fs::path target = ResolveLink(PathFromUtf8(utf8Path));
+  const std::string targetName = target.string();
+  const std::string full = FullPath(target);
+  const std::function<void(const std::string&)> fail = [&](const std::string& reason) {
+    throw EFCreateError("Cannot create file \"" + full + "\". " + reason);
+  };
+
+  struct stat st {};
+  const bool exists = ::stat(targetName.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) fail(Reason(errno));
+  bool inPlace = false;
+  if (exists) {
+    if (S_ISDIR(st.st_mode)) fail(Reason(EISDIR));
+    if (!(st.st_mode & S_IWUSR)) fail(Reason(EACCES));
+    // Replacing a device or pipe by a plain file, or one name of a file
+    // with several, would change what the file is.
+    inPlace = !S_ISREG(st.st_mode) || st.st_nlink > 1;
+  }
+
+  if (!inPlace) {
+    std::mt19937 rng(std::random_device{}());
+    fs::path temp;
+    int fd = -1;
+    int err = 0;
+    // A new file gets the usual mode (the umask applies); a replacement
+    // gets the old one's once its owner is settled.
+    const mode_t createMode = exists ? S_IRUSR | S_IWUSR : 0666;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      temp = TempNameBeside(target, rng);
+      fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
+      if (fd >= 0) break;
+      err = errno;
+      if (err != EEXIST) break;
+    }
+    TFd file(fd);
+    if (!file.Valid()) {
+      if (!exists || !FolderRefuses(err)) fail(Reason(err));
+      inPlace = true;
+    } else {
+      auto discard = [&] {
+        if (file.Valid()) file.Close();
+        ::unlink(temp.c_str());
+      };
+      if (exists) {
+        struct stat mine {};
+        bool same = ::fstat(file.Get(), &mine) == 0 && mine.st_uid == st.st_uid && mine.st_gid == st.st_gid;
+        if (!same) same = ::fchown(file.Get(), st.st_uid, st.st_gid) == 0;
+        if (!same) {
+          // The file would change hands: write the old one instead.
+          discard();
+          inPlace = true;
+        } else {
+          ::fchmod(file.Get(), st.st_mode & 07777);
+        }
+      }
+      if (!inPlace) {
+        bool ok = WriteAll(file.Get(), bytes) && ::fsync(file.Get()) == 0;
+        int writeErr = ok ? 0 : errno;
+        if (!file.Close() && ok) {
+          ok = false;
+          writeErr = errno;
+        }
+        if (!ok) {
+          ::unlink(temp.c_str());
+          fail(Reason(writeErr));
+        }
+        if (::rename(temp.c_str(), targetName.c_str()) == 0) return TWriteMethod::Replaced;
+        const int renameErr = errno;
+        ::unlink(temp.c_str());
+        // A shared folder with the sticky bit lets us create files but not
+        // replace one that belongs to someone else.
+        if (!exists || !FolderRefuses(renameErr)) fail(Reason(renameErr));
+        inPlace = true;
+      }
+    }
+  }
+
+  WriteInPlace(targetName, st, bytes, fail);
+  return TWriteMethod::InPlace;
+}
+
+#endif
