@@ -47,7 +47,7 @@ class BuiltinRules : public ::testing::Test {
 
 TEST(BuiltinResource, StoredTextLayout) {
   const std::string_view text = BuiltinResource("ID_AM8051");
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 223);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 224);
   EXPECT_EQ(text.find('\r'), std::string_view::npos);
   EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 128; }));
   EXPECT_TRUE(text.starts_with("<Highlighter>\n"));
@@ -85,7 +85,7 @@ TEST_F(BuiltinRules, LoadsTheDescribedModel) {
     TColor fore;
     TFontStyles style;
   } lists[] = {{"DIRECTIVES", 33, 32768, fsBold},
-               {"INSTRUCTIONS", 44, 16711680, fsBold},
+               {"INSTRUCTIONS", 45, 16711680, fsBold},
                {"REGISTERS", 18, 16711808, fsBold},
                {"OPERATORS", 8, 33023, 0}};
   ASSERT_EQ(root.SymbolGroupCount(), 4);
@@ -140,6 +140,7 @@ TEST_F(BuiltinRules, ColoursOfSourceLines) {
       {"TITLE R8 TITL R7", "[TITLE]plain [ ]plain [R8]plain [ ]plain [TITL]dir [ ]plain [R7]reg"},
       {"DB 'AB;C'", "[DB]dir [ ]plain [']str [AB]str [;]str [C]str [']str"},
       {"CLR C", "[CLR]ins [ ]plain [C]reg"},
+      {"XCHD A,@R0", "[XCHD]ins [ ]plain [A]reg [,]plain [@]op [R0]reg"},
       {"X = 5", "[X]plain [ ]plain [=]op [ ]plain [5]num"},
       {"X=5", "[X=5]plain"},
       {"X =5", "[X]plain [ ]plain [=5]plain"},
