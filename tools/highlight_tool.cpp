@@ -29,7 +29,7 @@ const char* const kHighlightHelp =
     "  --dump-rules            write the loaded rules as rule text and exit\n"
     "  --check-rules           load the rules and exit\n"
     "  --decimal-separator C   decimal separator of the release date in rule\n"
-    "                          text, read and written (default '.')\n"
+    "                          text, read and written (default ',')\n"
     "  -h, --help              show this help and exit\n"
     "\n"
     "Formats:\n"

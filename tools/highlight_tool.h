@@ -23,7 +23,8 @@ struct THighlightOptions {
   bool dumpRules = false;
   bool checkRules = false;
   bool help = false;
-  char decimalSeparator = '.';
+  // Rule texts are written on Polish systems, with a decimal comma.
+  char decimalSeparator = ',';
   std::vector<std::string> files;  // "-" is standard input
 };
 

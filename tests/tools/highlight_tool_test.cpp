@@ -259,14 +259,17 @@ TEST_F(HighlightTool, OptionsAfterDoubleDashAreFiles) {
 TEST_F(HighlightTool, DumpRulesReproducesTheBuiltinText) {
   const std::string builtin = ReadFile(fs::path(VELMORA_SOURCE_DIR) / "resources" / "am8051.rules");
   ASSERT_FALSE(builtin.empty());
-  // The built-in text writes its date with a decimal comma.
-  const TToolResult comma = Run({"--dump-rules", "--decimal-separator", ","});
-  EXPECT_EQ(comma.status, 0) << comma.err;
-  EXPECT_EQ(comma.out, builtin);
+  // The built-in text writes its date with a decimal comma, the default.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--dump-rules"}, {"--dump-rules", "--decimal-separator", ","}}) {
+    const TToolResult comma = Run(args);
+    EXPECT_EQ(comma.status, 0) << comma.err;
+    EXPECT_EQ(comma.out, builtin);
+  }
 
-  // With the default '.', the date does not read and comes back as 0; every
-  // other line is unchanged.
-  const TToolResult dot = Run({"--dump-rules"});
+  // With '.', the date does not read and comes back as 0; every other line
+  // is unchanged.
+  const TToolResult dot = Run({"--dump-rules", "--decimal-separator", "."});
   EXPECT_EQ(dot.status, 0) << dot.err;
   const std::string dateLine = "   <Date>39365,7189038889</Date>\n";
   std::string expected = builtin;
