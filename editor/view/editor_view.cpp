@@ -136,6 +136,7 @@ struct TEditorView::Impl {
   int rightEdge = 24;
   QColor rightEdgeColor{192, 192, 192};
   int gutterDigits = 3;
+  int shownDigits = 3;  // gutterDigits, or more for a longer line count
   int gutterLeft = 2;
   int gutterRight = 2;
   QColor gutterBorder{Qt::black};
@@ -240,8 +241,19 @@ struct TEditorView::Impl {
     }
   }
 
+  // The gutter grows with the line count's digits (and shrinks back).
+  void FitGutter() {
+    int digits = 1;
+    for (int n = editor.LineCount(); n >= 10; n /= 10) ++digits;
+    digits = std::max(gutterDigits, digits);
+    if (digits == shownDigits) return;
+    shownDigits = digits;
+    UpdateWindowSize();
+  }
+
   // Called on every change the editor reports.
   void NoteChange() {
+    FitGutter();
     const int n = editor.LineCount();
     const int caretLine = editor.CaretY();
     if (textReplaced || editor.TabWidth() != knownTabWidth) {
@@ -486,6 +498,8 @@ QColor TEditorView::RightEdgeColor() const { return d_->rightEdgeColor; }
 
 void TEditorView::SetGutterDigits(int digits) {
   d_->gutterDigits = std::max(1, digits);
+  d_->shownDigits = 0;
+  d_->FitGutter();
   d_->UpdateWindowSize();
   viewport()->update();
 }
@@ -504,7 +518,11 @@ void TEditorView::SetGutterBorderColor(const QColor& color) {
 
 int TEditorView::GutterWidth() const {
   // The border line takes the gutter's last pixel column.
-  return d_->gutterLeft + d_->gutterDigits * d_->gutterCharWidth + d_->gutterRight + 1;
+  return d_->gutterLeft + d_->shownDigits * d_->gutterCharWidth + d_->gutterRight + 1;
+}
+
+QString TEditorView::LineNumberText(int line) const {
+  return QString::number(line).rightJustified(d_->shownDigits, QLatin1Char('0'));
 }
 
 QString TEditorView::ScrollHintText() const { return d_->hintText; }
@@ -674,7 +692,7 @@ void TEditorView::paintEvent(QPaintEvent* /*event*/) {
     for (int row = 0; row < rows; ++row) {
       const int index = top - 1 + row;
       if (index < 0 || index >= lineCount) break;
-      const QString number = QString::number(index + 1).rightJustified(d_->gutterDigits, QLatin1Char('0'));
+      const QString number = LineNumberText(index + 1);
       const int baseline = row * lh + (lh - gfm.height()) / 2 + gfm.ascent();
       p.drawText(d_->gutterLeft, baseline, number);
     }

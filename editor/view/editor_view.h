@@ -35,12 +35,15 @@ class TEditorView : public QAbstractScrollArea {
   void SetRightEdgeColor(const QColor& color);
   QColor RightEdgeColor() const;
 
-  // Gutter: line numbers with this many digits, zero-padded, not widened
-  // for longer numbers; offsets in pixels; the border line's colour.
+  // Gutter: line numbers zero-padded to this many digits, and widened to
+  // the digits of the line count beyond them; offsets in pixels; the border
+  // line's colour.
   void SetGutterDigits(int digits);
   void SetGutterOffsets(int left, int right);
   void SetGutterBorderColor(const QColor& color);
   int GutterWidth() const;
+  // The number the gutter shows for a line (1-based).
+  QString LineNumberText(int line) const;
 
   // The hint shown beside the vertical scroll bar while its box is dragged
   // ("Top Line: %d"); empty when none is shown.

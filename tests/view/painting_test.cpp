@@ -160,18 +160,45 @@ TEST_F(PaintingTest, GutterShowsZeroPaddedNumbersBesideABlackBorder) {
   EXPECT_EQ(Count(image, QRect(0, 3 * lh, gw - 1, lh), [&](QColor c) { return c != face; }), 0);
 }
 
-TEST_F(PaintingTest, GutterDoesNotWidenForLongNumbers) {
-  std::string text;
-  for (int i = 0; i < 1500; ++i) text += "x\n";
-  SetLines(text);
+TEST_F(PaintingTest, GutterGrowsForLineNumbersBeyond999) {
+  auto lines = [](int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += "x\n";
+    return text;
+  };
+  SetLines(lines(998));  // 999 lines with the empty last one
   const int width = view->GutterWidth();
-  Editor().SetTopLine(998);
+  EXPECT_EQ(view->LineNumberText(7), "007");
+  EXPECT_EQ(view->LineNumberText(999), "999");
+
+  SetLines(lines(1500));
+  const int digit = (width - 1 - 2 - 2) / 3;
+  EXPECT_EQ(view->GutterWidth(), width + digit);
+  EXPECT_EQ(view->LineNumberText(1000), "1000");
+  EXPECT_EQ(view->LineNumberText(7), "0007");
+  // The text area moved right with the gutter, and the window shows fewer
+  // characters.
+  EXPECT_EQ(view->TextLeft(), width + digit + 2);
+  Editor().SetTopLine(999);
   const QImage image = Shot();
-  EXPECT_EQ(view->GutterWidth(), width);
-  // Four digits are cut at the gutter: the text margin stays clear.
-  EXPECT_EQ(Count(image, QRect(width, 0, view->TextLeft() - width, image.height()),
-                  [&](QColor c) { return c != Base(); }),
+  const int lh = view->LineHeight();
+  const QColor face = view->palette().color(QPalette::Button);
+  // "0999" and "1000" differ in every digit; each is drawn in full, and the
+  // text margin stays clear.
+  for (int k = 0; k < 4; ++k) {
+    const QRect first(2 + k * digit + 1, 0, digit - 2, lh);
+    EXPECT_NE(image.copy(first), image.copy(first.translated(0, lh))) << "digit " << k;
+    EXPECT_GT(Count(image, first.translated(0, lh), [&](QColor c) { return c != face; }), 0) << "digit " << k;
+  }
+  EXPECT_EQ(Count(image, QRect(view->GutterWidth(), 0, 2, image.height()), [&](QColor c) { return c != Base(); }),
             0);
+
+  SetLines(lines(100000));
+  EXPECT_EQ(view->LineNumberText(100001), "100001");
+  EXPECT_EQ(view->GutterWidth(), width + 3 * digit);
+  // Back to a short text, back to three digits.
+  SetLines("x");
+  EXPECT_EQ(view->GutterWidth(), width);
 }
 
 TEST_F(PaintingTest, RightEdgeLineAfterColumn24) {
