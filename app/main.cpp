@@ -7,6 +7,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName("Velmora");
   QApplication::setApplicationVersion("0.2");
   QApplication::setDesktopFileName("velmora");
+  InstallPolishTranslation(application);
 
   TOkno Okno(QApplication::arguments());
   Okno.show();

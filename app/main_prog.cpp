@@ -9,6 +9,9 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,8 +20,9 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QSvgRenderer>
-#include <sstream>
+#include <algorithm>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 
 #include "editor/view/editor_view.h"
@@ -82,6 +86,26 @@ QIcon RenderIcon(const QString& path, std::initializer_list<int> sizes) {
 QString ErrorText(const char* text) { return QString::fromUtf8(text); }
 
 }  // namespace
+
+bool InstallPolishTranslation(QCoreApplication& application) {
+  // The platform's own texts (message-box buttons, file dialogs): beside
+  // the program where a Windows deployment puts them, else Qt's own folder.
+  const QString programDir = QCoreApplication::applicationDirPath();
+  const QStringList folders = {programDir + "/translations", programDir,
+                               QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+  auto* translator = new QTranslator(&application);
+  for (const QString& folder : folders) {
+    if (translator->load(QStringLiteral("qtbase_pl"), folder)) {
+      QCoreApplication::installTranslator(translator);
+      QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+      return true;
+    }
+  }
+  // Without the file the platform's texts stay English; nothing else
+  // depends on it.
+  delete translator;
+  return false;
+}
 
 std::string PathToNative(const QString& path) {
 #ifdef _WIN32
@@ -211,11 +235,12 @@ void TOkno::BuildStatusBar() {
     panels_[i] = new QLabel(StatusBar1);
     panels_[i]->setObjectName(QString("Panel%1").arg(i + 1));
   }
-  // Two sunken caret panels of 50 px; the title panel, without bevel,
-  // takes the rest.
+  // Two sunken caret panels, wide enough for a seven-digit column or line
+  // (a million-line file); the title panel, without bevel, takes the rest.
   for (int i = 0; i < 2; ++i) {
-    panels_[i]->setFixedWidth(50);
     panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    const int text = panels_[i]->fontMetrics().horizontalAdvance(QStringLiteral("X:0000000"));
+    panels_[i]->setFixedWidth(std::max(50, text + 2 * panels_[i]->frameWidth() + 4));
     StatusBar1->addWidget(panels_[i]);
   }
   panels_[2]->setFrameStyle(QFrame::NoFrame);
@@ -299,8 +324,8 @@ void TOkno::BuildDialogs() {
   OknoZapisz->setOption(QFileDialog::HideNameFilterDetails, true);
   OknoZapisz->setNameFilters(filters);
   OknoZapisz->setDefaultSuffix("asm");
-  // An existing file chosen for saving is replaced without a question.
-  OknoZapisz->setOption(QFileDialog::DontConfirmOverwrite, true);
+  // Choosing an existing file asks before it is replaced (the dialog's own
+  // question; No returns to the dialog).
 }
 
 // ---------------------------------------------------------- start-up ---
@@ -323,6 +348,8 @@ void TOkno::FormCreate() {
     Guarded([&] {
       WczytajPlik(path);
       SciezkaPliku = path;
+      NazwaPliku = QFileInfo(path).fileName();
+      OdswiezTytul();
     });
   }
 

@@ -15,6 +15,7 @@
 #include "editor/editor.h"
 
 class QAction;
+class QCoreApplication;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -156,6 +157,11 @@ class TOkno : public QMainWindow {
   QStringList arguments_;
   QLabel* panels_[3] = {};
 };
+
+// Loads Qt's Polish translation of its own texts (buttons "Tak", "Nie",
+// "Anuluj", the file dialogs) whatever the user's locale. Returns false,
+// and changes nothing, when the translation file is not installed.
+bool InstallPolishTranslation(QCoreApplication& application);
 
 // A path as the editor control and the launcher take it: UTF-8 on
 // Windows, the file system's own bytes elsewhere.

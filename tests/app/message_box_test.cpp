@@ -21,8 +21,20 @@ struct SeenBox {
   QString text;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QList<QMessageBox::StandardButton> buttons;
+  QStringList buttonTexts;  // without the access key's "&"
   QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
+
+void Record(QMessageBox* box, SeenBox& seen) {
+  seen.caption = box->windowTitle();
+  seen.text = box->text();
+  seen.icon = box->icon();
+  for (QAbstractButton* b : box->buttons()) {
+    seen.buttons << box->standardButton(b);
+    seen.buttonTexts << b->text().remove('&');
+  }
+  if (box->defaultButton()) seen.defaultButton = box->standardButton(box->defaultButton());
+}
 
 // Waits for the next modal message box, records it and clicks `answer`.
 void AnswerNextBox(SeenBox& seen, QMessageBox::StandardButton answer) {
@@ -33,11 +45,7 @@ void AnswerNextBox(SeenBox& seen, QMessageBox::StandardButton answer) {
     if (!box || !box->isVisible()) return;
     timer->stop();
     timer->deleteLater();
-    seen.caption = box->windowTitle();
-    seen.text = box->text();
-    seen.icon = box->icon();
-    for (QAbstractButton* b : box->buttons()) seen.buttons << box->standardButton(b);
-    if (box->defaultButton()) seen.defaultButton = box->standardButton(box->defaultButton());
+    Record(box, seen);
     box->button(answer)->click();
   });
   timer->start();
@@ -68,6 +76,10 @@ TEST_F(RealBoxTest, UnsavedChangesPromptAnsweredNo) {
   EXPECT_EQ(seen.buttons.size(), 3);
   EXPECT_TRUE(seen.buttons.contains(QMessageBox::Cancel));
   EXPECT_EQ(seen.defaultButton, QMessageBox::Yes);
+  // The platform's own button texts are Polish too.
+  QStringList texts = seen.buttonTexts;
+  texts.sort();
+  EXPECT_EQ(texts, QStringList({"Anuluj", "Nie", "Tak"}));
   EXPECT_EQ(editor.LineCount(), 0);
   EXPECT_FALSE(editor.Modified());
 }
@@ -79,6 +91,7 @@ TEST_F(RealBoxTest, InformationBoxHasNoIconAndOneButton) {
   EXPECT_EQ(seen.caption, "Velmora v0.2");
   EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
   EXPECT_EQ(seen.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
+  EXPECT_EQ(seen.buttonTexts, QStringList{"OK"});
   EXPECT_EQ(seen.text.split('\n').value(3), "Wersja 0.2");
 }
 
@@ -127,6 +140,58 @@ TEST_F(RealBoxTest, SaveDialogAddsTheDefaultExtension) {
   EXPECT_EQ(window->NazwaPliku, "prog.asm");
   EXPECT_EQ(window->windowTitle(), "Velmora v0.2 - [prog.asm]");
   EXPECT_EQ(window->OknoZapisz->selectedFiles().value(0), dir_.filePath("prog.asm"));
+}
+
+// Choosing an existing file in the save dialog asks first: No returns to
+// the dialog, and cancelling it then changes nothing; Yes replaces it.
+TEST_F(RealBoxTest, SaveAsAsksBeforeReplacingAFile) {
+  const QString existing = dir_.filePath("prog.asm");
+  WriteBytes(existing, "old text");
+  TEditor& editor = window->Edytor->Editor();
+  for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+    SCOPED_TRACE(answer == QMessageBox::No ? "No" : "Yes");
+    SeenBox seen;
+    int step = 0;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      QFileDialog* dialog = window->OknoZapisz;
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        if (step != 1 || !box->isVisible()) return;
+        Record(box, seen);
+        step = 2;
+        box->button(answer)->click();
+      } else if (step == 0 && dialog->isVisible()) {
+        dialog->setDirectory(dir_.path());
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText("prog");
+        step = 1;
+        // Queued, so that this handler returns and can answer the question.
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+      } else if (step == 2 && dialog->isVisible()) {
+        step = 3;
+        QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+      }
+    });
+    timer.start();
+    window->Zapiszjako1->trigger();
+    timer.stop();
+    EXPECT_EQ(seen.text, "prog.asm już istnieje.\nCzy chcesz go zastąpić?");
+    QStringList texts = seen.buttonTexts;
+    texts.sort();
+    EXPECT_EQ(texts, QStringList({"Nie", "Tak"}));
+    if (answer == QMessageBox::No) {
+      EXPECT_EQ(step, 3) << "back in the dialog, then cancelled";
+      EXPECT_EQ(ReadBytes(existing), "old text");
+      EXPECT_TRUE(window->SciezkaPliku.isEmpty());
+      EXPECT_EQ(window->windowTitle(), "Velmora v0.2 - [beznazwy.asm]");
+    } else {
+      EXPECT_EQ(ReadBytes(existing), editor.SaveToBytes());
+      EXPECT_EQ(window->SciezkaPliku, existing);
+      EXPECT_EQ(window->windowTitle(), "Velmora v0.2 - [prog.asm]");
+    }
+  }
 }
 
 }  // namespace

@@ -112,13 +112,13 @@ TEST_F(WindowTest, FileDialogsAskForAsmFiles) {
     EXPECT_EQ(types->currentIndex(), 0);
     EXPECT_EQ(dialog->defaultSuffix(), "asm");
   }
-  // Open takes only an existing file; Save takes a new name and replaces an
-  // existing file without asking.
+  // Open takes only an existing file; Save takes a new name and asks before
+  // it replaces an existing file.
   EXPECT_EQ(w.OknoOtworz->fileMode(), QFileDialog::ExistingFile);
   EXPECT_EQ(w.OknoOtworz->acceptMode(), QFileDialog::AcceptOpen);
   EXPECT_EQ(w.OknoZapisz->fileMode(), QFileDialog::AnyFile);
   EXPECT_EQ(w.OknoZapisz->acceptMode(), QFileDialog::AcceptSave);
-  EXPECT_TRUE(w.OknoZapisz->testOption(QFileDialog::DontConfirmOverwrite));
+  EXPECT_FALSE(w.OknoZapisz->testOption(QFileDialog::DontConfirmOverwrite));
 }
 
 TEST_F(WindowTest, StartsWithTheFileNamedOnTheCommandLine) {
@@ -128,16 +128,19 @@ TEST_F(WindowTest, StartsWithTheFileNamedOnTheCommandLine) {
   TOkno& w = Start({path, Path("other.asm")});
   EXPECT_EQ(Lines(), (std::vector<std::string>{"nop", "mov a,b", ""}));
   EXPECT_EQ(w.SciezkaPliku, path);
-  EXPECT_EQ(w.NazwaPliku, "beznazwy.asm");
-  EXPECT_EQ(w.windowTitle(), kUntitledCaption);
+  // The caption names the file being edited.
+  EXPECT_EQ(w.NazwaPliku, "prog.asm");
+  EXPECT_EQ(w.windowTitle(), "Velmora v0.2 - [prog.asm]");
   EXPECT_FALSE(Editor().Modified());
   EXPECT_TRUE(HasBoldRun(Editor(), 0));
 
   // Save goes straight to the given path, keeping its line breaks.
   TypeOneLetter();
+  EXPECT_EQ(w.windowTitle(), "Velmora v0.2 - [prog.asm] *");
   w.Zapisz1->trigger();
   EXPECT_EQ(dialogs->saveShown, 0);
   EXPECT_EQ(ReadBytes(path), "XNOP\nmov a,b\n");
+  EXPECT_EQ(w.windowTitle(), "Velmora v0.2 - [prog.asm]");
 }
 
 TEST_F(WindowTest, StartsWithARelativePathAsTyped) {
@@ -198,6 +201,14 @@ TEST_F(WindowTest, StatusBarShowsTheCaretTwoCharactersWide) {
     EXPECT_EQ(w.Panel(1)->text(), c.y);
   }
   EXPECT_EQ(w.Panel(2)->text(), kTitle);
+  // The caret panels hold seven digits (a million-line file), and no more
+  // than a little beyond.
+  for (int i = 0; i < 2; ++i) {
+    QLabel* panel = w.Panel(i);
+    const int needed = panel->fontMetrics().horizontalAdvance(i == 0 ? "X:1000000" : "Y:1000000");
+    EXPECT_GE(panel->contentsRect().width(), needed) << "panel " << i + 1;
+    EXPECT_LE(panel->width(), needed + 2 * panel->frameWidth() + 8) << "panel " << i + 1;
+  }
 }
 
 // ---------------------------------------------------------- documents ---
@@ -393,6 +404,23 @@ TEST_F(WindowTest, FailedSaveKeepsTheOldFileAndTheFlag) {
   EXPECT_EQ(dialogs->errors.size(), 2u);
   EXPECT_EQ(Editor().LineCount(), 3);
   EXPECT_TRUE(Editor().Modified());
+}
+
+TEST_F(WindowTest, AFailedWriteInPlaceSaysSoAndKeepsTheText) {
+  // A device is written in place; this one refuses every byte.
+  if (!QFileInfo::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  TOkno& w = StartShown();
+  TypeOneLetter();
+  const std::string text = Editor().GetText();
+  dialogs->saveChoices.push_back("/dev/full");
+  w.Zapiszjako1->trigger();
+  ASSERT_EQ(dialogs->errors.size(), 1u);
+  EXPECT_EQ(dialogs->errors[0].text,
+            "Cannot create file \"/dev/full\". No space left on device; the file was being written in place "
+            "and may now be incomplete.");
+  EXPECT_TRUE(Editor().Modified());
+  EXPECT_EQ(Editor().GetText(), text);
+  EXPECT_TRUE(w.windowTitle().endsWith(" *"));
 }
 
 TEST_F(WindowTest, CloseFollowsThePromptAnswer) {
