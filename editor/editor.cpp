@@ -426,6 +426,19 @@ struct TEditor::Impl {
     return {i + 1, p.Line};
   }
 
+  // Past the blanks and punctuation and then the word that follows, or to
+  // the next line's start from a line's end.
+  TBufferCoord WordEndRightOf(TBufferCoord p) const {
+    const std::string_view t = Text(p.Line);
+    const int len = static_cast<int>(t.size());
+    if (p.Char > len) return p.Line < Count() ? TBufferCoord{1, p.Line + 1} : p;
+    const TCharSet wc = WordChars(p.Line);
+    int i = p.Char - 1;
+    while (i < len && !wc[static_cast<unsigned char>(t[i])]) ++i;
+    while (i < len && wc[static_cast<unsigned char>(t[i])]) ++i;
+    return {i + 1, p.Line};
+  }
+
   TBufferCoord LineEndOf(TBufferCoord p) const {
     const std::string_view t = Text(p.Line);
     const int trueEnd = static_cast<int>(t.size()) + 1;
@@ -508,6 +521,29 @@ struct TEditor::Impl {
     BeginChange(TChangeKind::Backspace);
     PlaceCaret(Replace(from, caret, ""), false);
     EndChange();
+  }
+
+  // Ctrl+Delete and Ctrl+Backspace: from the caret over the blanks and
+  // punctuation to the word's far end (to the line's other end joins the
+  // lines, as Delete and Backspace do). One undo step each.
+  void DeleteWord(bool forward) {
+    if (SelAvail()) {
+      DeleteSelectionAsStep(forward ? TChangeKind::Delete : TChangeKind::Backspace);
+      return;
+    }
+    if (Count() == 0) return;
+    TBufferCoord from = caret, to = caret;
+    if (forward) {
+      to = WordEndRightOf(caret);
+    } else {
+      from = WordLeftOf(caret);
+    }
+    if (!(from < to)) return;
+    undo.BreakGroup();
+    BeginChange(forward ? TChangeKind::Delete : TChangeKind::Backspace);
+    PlaceCaret(Replace(from, to, ""), false);
+    EndChange();
+    undo.BreakGroup();
   }
 
   std::string AutoIndent() const {
@@ -730,6 +766,8 @@ struct TEditor::Impl {
       case ecChar: TypeChar(ch); break;
       case ecDeleteChar: DeleteForward(); break;
       case ecDeleteLastChar: DeleteBackward(); break;
+      case ecDeleteWord: DeleteWord(true); break;
+      case ecDeleteLastWord: DeleteWord(false); break;
       case ecLineBreak: LineBreak(); break;
       case ecTab: Tab(); break;
       case ecShiftTab:
@@ -907,6 +945,18 @@ void TEditor::SelectWordAt(TBufferCoord pos) {
     while (isWord(end)) ++end;
     d.anchor = {start + 1, pos.Line};
     d.PlaceCaret({end + 1, pos.Line}, true);
+  });
+}
+
+void TEditor::SelectLine(int line) {
+  d_->Run([&] {
+    Impl& d = *d_;
+    d.undo.BreakGroup();
+    if (d.Count() == 0) return;
+    line = std::clamp(line, 1, d.Count());
+    d.anchor = {1, line};
+    const TBufferCoord end = line < d.Count() ? TBufferCoord{1, line + 1} : TBufferCoord{d.Len(line) + 1, line};
+    d.PlaceCaret(end, true);
   });
 }
 

@@ -80,6 +80,8 @@ enum TEditorCommand {
   ecChar,           // types the byte given with the command
   ecDeleteChar,     // Delete
   ecDeleteLastChar, // Backspace
+  ecDeleteWord,     // Ctrl+Delete: to the end of the word
+  ecDeleteLastWord, // Ctrl+Backspace: to the start of the word
   ecLineBreak,      // Enter, with auto indent
   ecTab,            // Tab: a TAB byte, or indent the selected lines
   ecShiftTab,       // Shift+Tab: unindent the selected lines
@@ -171,6 +173,9 @@ class TEditor {
   std::string SelText() const;  // lines joined by CR LF
   void SetSelection(TBufferCoord anchor, TBufferCoord caret);
   void SelectWordAt(TBufferCoord pos);  // double-click
+  // Triple click: the whole line with its line break (the last line to its
+  // end); the caret goes to the selection's end.
+  void SelectLine(int line);
   // Replaces the selection (or inserts at the caret) as one undo step.
   void SetSelText(std::string_view text);
   // Drag-and-drop editing: moves (or with copy, copies) the selected text

@@ -271,6 +271,70 @@ TEST(Editing, DeleteAndBackspaceJoinLines) {
   EXPECT_EQ(LinesOf(ed), (L{"abcd"}));
 }
 
+TEST(Editing, CtrlDeleteAndCtrlBackspaceTakeAWordAsOneStep) {
+  struct Case {
+    TEditorCommand command;
+    TBufferCoord caret;
+    std::vector<std::string> after;
+    TBufferCoord caretAfter;
+  };
+  // Words are made of the highlighter's word characters (here the default:
+  // letters, digits, '_'), as for a double click.
+  const std::vector<std::string> text = {"mov a,  r0_1", "nop"};
+  const Case cases[] = {
+      {ecDeleteLastWord, {13, 1}, {"mov a,  ", "nop"}, {9, 1}},       // the word before the caret
+      {ecDeleteLastWord, {9, 1}, {"mov r0_1", "nop"}, {5, 1}},        // blanks and comma, then "a"
+      {ecDeleteLastWord, {3, 1}, {"v a,  r0_1", "nop"}, {1, 1}},      // inside a word: its start
+      {ecDeleteLastWord, {1, 2}, {"mov a,  r0_1nop"}, {13, 1}},       // at a line's start: joins
+      {ecDeleteWord, {1, 1}, {" a,  r0_1", "nop"}, {1, 1}},           // the word after the caret
+      {ecDeleteWord, {6, 1}, {"mov a", "nop"}, {6, 1}},               // punctuation, blanks, word
+      {ecDeleteWord, {2, 1}, {"m a,  r0_1", "nop"}, {2, 1}},          // inside a word: its end
+      {ecDeleteWord, {13, 1}, {"mov a,  r0_1nop"}, {13, 1}},          // at a line's end: joins
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command == ecDeleteWord ? "Ctrl+Delete" : "Ctrl+Backspace") + " at " +
+                 std::to_string(c.caret.Char) + "," + std::to_string(c.caret.Line));
+    TEditor ed;
+    Load(ed, text);
+    ed.SetCaretXY(c.caret);
+    ed.ExecuteCommand(c.command);
+    EXPECT_EQ(LinesOf(ed), c.after);
+    EXPECT_EQ(ed.CaretXY(), c.caretAfter);
+    ed.Undo();
+    EXPECT_EQ(LinesOf(ed), text);
+    EXPECT_FALSE(ed.Modified());
+    EXPECT_FALSE(ed.CanUndo());
+  }
+
+  // Never merged with the plain Delete or Backspace around it.
+  TEditor ed;
+  Load(ed, {"one two three four"});
+  ed.ExecuteCommand(ecLineEnd);
+  for (TEditorCommand c : {ecDeleteLastChar, ecDeleteLastWord, ecDeleteLastChar, ecLineStart, ecDeleteChar,
+                           ecDeleteWord, ecDeleteChar})
+    ed.ExecuteCommand(c);
+  EXPECT_EQ(LinesOf(ed), (L{"two three"}));
+  const std::vector<std::string> steps = {" two three",     "ne two three",      "one two three",
+                                          "one two three ", "one two three fou", "one two three four"};
+  for (const std::string& expected : steps) {
+    ed.Undo();
+    EXPECT_EQ(LinesOf(ed), (L{expected}));
+  }
+}
+
+TEST(Selection, SelectLineTakesTheLineBreakWithIt) {
+  TEditor ed;
+  Load(ed, {"one", "two", "three"});
+  ed.SelectLine(2);
+  EXPECT_EQ(ed.SelText(), "two\r\n");
+  EXPECT_EQ(ed.CaretXY(), (TBufferCoord{1, 3}));
+  ed.SelectLine(3);  // the last line has no break
+  EXPECT_EQ(ed.SelText(), "three");
+  EXPECT_EQ(ed.CaretXY(), (TBufferCoord{6, 3}));
+  ed.ExecuteCommand(ecDeleteChar);
+  EXPECT_EQ(LinesOf(ed), (L{"one", "two", ""}));
+}
+
 TEST(Editing, OverwriteMode) {
   TEditor ed;
   Load(ed, {"abc"});

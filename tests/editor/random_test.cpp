@@ -195,7 +195,9 @@ class TRandomSession {
     if (grouping_) history_[at_] = LinesOf(ed_);
     ASSERT_EQ(ed_.SaveToBytes(), savedBytes_) << "undone to the save point";
     ASSERT_FALSE(ed_.Modified());
-    if (!grouping_) ASSERT_EQ(at_, saved_);
+    if (!grouping_) {
+      ASSERT_EQ(at_, saved_);
+    }
   }
   void Select(Pos a, Pos b) { ed_.SetSelection({a.ch, a.line}, {b.ch, b.line}); }
 
