@@ -7,6 +7,8 @@
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -29,6 +31,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 #include "editor/view/qt_text.h"
@@ -48,20 +51,54 @@ QColor ToQColor(TColor c) {
   return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
-// The system clipboard as the editor sees it: Windows-1250 bytes with
-// CR LF line breaks.
+// Text handed to the system as the editor's bytes and converted only when
+// a program asks for it: copying or selecting a large text costs little
+// until then.
+class TLazyTextMime final : public QMimeData {
+ public:
+  explicit TLazyTextMime(std::string bytes) : bytes_(std::move(bytes)) {}
+  QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+  bool hasFormat(const QString& mimeType) const override { return mimeType == QLatin1String("text/plain"); }
+
+ protected:
+  QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
+    if (mimeType != QLatin1String("text/plain")) return {};
+    if (!converted_) {
+      text_ = BytesToClipboardText(bytes_);
+      converted_ = true;
+    }
+    if (type.id() == QMetaType::QByteArray) return text_.toUtf8();
+    return text_;
+  }
+
+ private:
+  std::string bytes_;
+  mutable QString text_;
+  mutable bool converted_ = false;
+};
+
+// The system clipboard, or its primary selection, as the editor sees it:
+// Windows-1250 bytes with CR LF line breaks.
 class TSystemClipboard final : public TClipboard {
  public:
+  explicit TSystemClipboard(QClipboard::Mode mode) : mode_(mode) {}
   bool HasText() const override {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData(mode_);
     return data != nullptr && data->hasText() && !data->text().isEmpty();
   }
   std::string GetText() const override {
-    return ClipboardTextToBytes(QGuiApplication::clipboard()->text());
+    bool lost = false;
+    std::string bytes = ClipboardTextToBytes(QGuiApplication::clipboard()->text(mode_), &lost);
+    if (lost && onReplaced) onReplaced();
+    return bytes;
   }
   void SetText(std::string_view text) override {
-    QGuiApplication::clipboard()->setText(BytesToClipboardText(text));
+    QGuiApplication::clipboard()->setMimeData(new TLazyTextMime(std::string(text)), mode_);
   }
+  std::function<void()> onReplaced;
+
+ private:
+  QClipboard::Mode mode_;
 };
 
 // Display width of a line: each TAB runs to the next tab stop.
@@ -117,9 +154,14 @@ struct TEditorView::Impl {
   explicit Impl(TEditorView* view) : q(view) {}
 
   TEditorView* q;
-  // Declared before the editor so that it outlives the editor's pointer.
-  TSystemClipboard clipboard;
+  // Declared before the editor so that they outlive the editor's pointer.
+  TSystemClipboard clipboard{QClipboard::Clipboard};
+  TSystemClipboard systemSelection{QClipboard::Selection};
+  TClipboard* primary = nullptr;
   TEditor editor;
+  // The selection is offered as the primary selection once it settles:
+  // after the command, or when the mouse button that drags it is released.
+  QTimer primaryTimer;
 
   QFont font;
   QFont gutterFont;
@@ -168,6 +210,10 @@ struct TEditorView::Impl {
   enum class Mouse { None, Selecting, PendingDrag, WordSelected };
   Mouse mouse = Mouse::None;
   QPoint pressPos;
+  // The last double click, so that a third click at the same place selects
+  // the line.
+  QElapsedTimer doubleClickTime;
+  QPoint doubleClickPos;
   bool droppedOnSelf = false;
   std::optional<TBufferCoord> dropCaret;
 
@@ -325,16 +371,35 @@ struct TEditorView::Impl {
     AfterUserAction();
   }
 
-  // Returns whether anything was typed: control characters are not.
+  // Returns whether the text was taken: control characters are not. A
+  // character the code page cannot hold is refused with a beep.
   bool TypeText(const QString& text) {
+    bool taken = false;
     bool typed = false;
     for (char32_t cp : text.toUcs4()) {
       if (!IsPrintable(cp)) continue;
+      taken = true;
+      if (!Cp1250Holds(cp)) {
+        q->Beep();
+        continue;
+      }
       editor.ExecuteCommand(ecChar, Cp1250FromUnicode(cp));
       typed = true;
     }
     if (typed) AfterUserAction();
-    return typed;
+    return taken;
+  }
+
+  // Tells the window, once the current event is done, that text came in
+  // with "?" for characters the code page cannot hold.
+  void ReportReplaced() {
+    QMetaObject::invokeMethod(q, [view = QPointer<TEditorView>(q)] {
+      if (view) emit view->CharactersReplaced();
+    }, Qt::QueuedConnection);
+  }
+
+  void ExportSelection() {
+    if (primary && editor.SelAvail()) primary->SetText(editor.SelText());
   }
 
   // Column range [first, last) of the line that the selection covers, in
@@ -418,9 +483,20 @@ TEditorView::TEditorView(QWidget* parent) : QAbstractScrollArea(parent), d_(std:
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
   d_->editor.SetClipboard(&d_->clipboard);
+  d_->clipboard.onReplaced = [this] { d_->ReportReplaced(); };
+  d_->systemSelection.onReplaced = [this] { d_->ReportReplaced(); };
+  if (QGuiApplication::clipboard()->supportsSelection()) d_->primary = &d_->systemSelection;
+  d_->primaryTimer.setSingleShot(true);
+  d_->primaryTimer.setInterval(0);
+  connect(&d_->primaryTimer, &QTimer::timeout, this, [this] {
+    // A selection still being dragged is offered when the button is let go.
+    if (d_->mouse == Impl::Mouse::Selecting) return;
+    d_->ExportSelection();
+  });
   d_->editor.OnStatusChange = [this](TStatusChanges changes) {
     // The lines were cleared: every width must be measured again.
     if (changes & scAll) d_->textReplaced = true;
+    if ((changes & scSelection) && d_->primary) d_->primaryTimer.start();
     emit StatusChanged(changes);
   };
   d_->editor.OnChange = [this] {
@@ -462,6 +538,10 @@ TEditorView::~TEditorView() {
   d_->editor.OnStatusChange = nullptr;
   d_->editor.SetClipboard(nullptr);
 }
+
+void TEditorView::SetPrimarySelection(TClipboard* primary) { d_->primary = primary; }
+
+void TEditorView::Beep() { QApplication::beep(); }
 
 TEditor& TEditorView::Editor() { return d_->editor; }
 const TEditor& TEditorView::Editor() const { return d_->editor; }
@@ -803,6 +883,8 @@ void TEditorView::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_X: command = shift ? ecNone : ecCut; break;
         case Qt::Key_V: command = shift ? ecNone : ecPaste; break;
         case Qt::Key_A: command = shift ? ecNone : ecSelectAll; break;
+        case Qt::Key_Backspace: command = shift ? ecNone : ecDeleteLastWord; break;
+        case Qt::Key_Delete: command = shift ? ecNone : ecDeleteWord; break;
         default: break;
       }
     }
@@ -867,14 +949,36 @@ void TEditorView::focusOutEvent(QFocusEvent* event) {
 // --- mouse ------------------------------------------------------------------
 
 void TEditorView::mousePressEvent(QMouseEvent* event) {
+  TEditor& ed = d_->editor;
+  const QPoint pos = event->position().toPoint();
+  if (event->button() == Qt::MiddleButton && d_->primary) {
+    // The primary selection goes in where the middle button was pressed,
+    // as one undo step.
+    if (d_->primary->HasText()) {
+      const std::string text = d_->primary->GetText();
+      ed.MoveCaretTo(CoordForPixel(pos), false);
+      ed.SetSelText(text);
+      d_->AfterUserAction();
+    }
+    event->accept();
+    return;
+  }
   if (event->button() != Qt::LeftButton) {
     QAbstractScrollArea::mousePressEvent(event);
     return;
   }
-  TEditor& ed = d_->editor;
-  const QPoint pos = event->position().toPoint();
   const TBufferCoord coord = CoordForPixel(pos);
   d_->pressPos = pos;
+  if (d_->doubleClickTime.isValid() && d_->doubleClickTime.elapsed() < QApplication::doubleClickInterval() &&
+      (pos - d_->doubleClickPos).manhattanLength() < QApplication::startDragDistance()) {
+    // The third click: the whole line.
+    d_->doubleClickTime.invalidate();
+    ed.SelectLine(coord.Line);
+    d_->mouse = Impl::Mouse::WordSelected;
+    d_->AfterUserAction();
+    event->accept();
+    return;
+  }
   if (event->modifiers() & Qt::ShiftModifier) {
     ed.MoveCaretTo(coord, true);
     d_->mouse = Impl::Mouse::Selecting;
@@ -915,7 +1019,10 @@ void TEditorView::mouseReleaseEvent(QMouseEvent* event) {
     d_->editor.MoveCaretTo(CoordForPixel(event->position().toPoint()), false);
     d_->AfterUserAction();
   }
+  // A selection dragged out is offered now that it has settled.
+  const bool dragged = event->button() == Qt::LeftButton && d_->mouse == Impl::Mouse::Selecting;
   d_->mouse = Impl::Mouse::None;
+  if (dragged && d_->primary) d_->primaryTimer.start();
   event->accept();
 }
 
@@ -924,7 +1031,15 @@ void TEditorView::mouseDoubleClickEvent(QMouseEvent* event) {
   d_->editor.SelectWordAt(CoordForPixel(event->position().toPoint()));
   // The drag that may follow must not turn the word back into a caret.
   d_->mouse = Impl::Mouse::WordSelected;
+  d_->doubleClickTime.start();
+  d_->doubleClickPos = event->position().toPoint();
   d_->AfterUserAction();
+  event->accept();
+}
+
+void TEditorView::contextMenuEvent(QContextMenuEvent* event) {
+  // The caret stays where it is: the menu's commands act on the selection.
+  emit ContextMenuRequested(event->globalPos());
   event->accept();
 }
 
@@ -999,8 +1114,11 @@ void TEditorView::dropEvent(QDropEvent* event) {
     ed.MoveSelectionTo(dest, copy);
     event->setDropAction(copy ? Qt::CopyAction : Qt::MoveAction);
   } else {
+    bool lost = false;
+    const std::string bytes = ClipboardTextToBytes(data->text(), &lost);
     ed.MoveCaretTo(dest, false);
-    ed.SetSelText(ClipboardTextToBytes(data->text()));
+    ed.SetSelText(bytes);
+    if (lost) d_->ReportReplaced();
     event->setDropAction(Qt::CopyAction);
   }
   event->accept();

@@ -51,6 +51,11 @@ class TEditorView : public QAbstractScrollArea {
   // Where the vertical scroll bar's box is, in the bar's coordinates.
   QRect ScrollBoxRect() const;
 
+  // Where a selection is offered to other programs and where a middle
+  // click takes text from: the system's primary selection where it has one
+  // (X11), none elsewhere. Not owned; null: none.
+  void SetPrimarySelection(TClipboard* primary);
+
   // Pixel geometry in viewport coordinates, for tests and mouse handling.
   QPoint PixelForCoord(TBufferCoord pos) const;  // top-left of the cell
   TBufferCoord CoordForPixel(QPoint pixel) const;
@@ -65,6 +70,12 @@ class TEditorView : public QAbstractScrollArea {
   // A key released while the widget has the focus, after its action; a key
   // held down reports one release, at the end.
   void KeyReleased(int key, Qt::KeyboardModifiers modifiers);
+  // Text that came in (paste, drop, middle click) held characters that
+  // Windows-1250 cannot hold; they went in as "?". Sent once per insertion,
+  // after it, from the event loop.
+  void CharactersReplaced();
+  // The user asked for the context menu (right button or menu key).
+  void ContextMenuRequested(const QPoint& globalPos);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -76,6 +87,7 @@ class TEditorView : public QAbstractScrollArea {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
@@ -93,6 +105,9 @@ class TEditorView : public QAbstractScrollArea {
   // The platform's drag loop by default; platforms without one (offscreen)
   // can supply theirs.
   virtual Qt::DropAction ExecDrag(QDrag* drag);
+  // A typed character the code page cannot hold is refused with the
+  // system's beep.
+  virtual void Beep();
 
  private:
   struct Impl;

@@ -12,10 +12,18 @@ QString BytesToQString(std::string_view bytes) {
   return out;
 }
 
-std::string QStringToBytes(QStringView text) {
+bool Cp1250Holds(char32_t codePoint) { return codePoint == U'?' || Cp1250FromUnicode(codePoint) != '?'; }
+
+std::string QStringToBytes(QStringView text, bool* replaced) {
   std::string out;
   out.reserve(static_cast<std::size_t>(text.size()));
-  for (char32_t cp : text.toUcs4()) out.push_back(Cp1250FromUnicode(cp));
+  bool lost = false;
+  for (char32_t cp : text.toUcs4()) {
+    const char b = Cp1250FromUnicode(cp);
+    if (b == '?' && cp != U'?') lost = true;
+    out.push_back(b);
+  }
+  if (replaced) *replaced = lost;
   return out;
 }
 
@@ -29,8 +37,8 @@ QString BytesToClipboardText(std::string_view bytes) {
   return BytesToQString(joined);
 }
 
-std::string ClipboardTextToBytes(QStringView text) {
-  std::string bytes = QStringToBytes(text);
+std::string ClipboardTextToBytes(QStringView text, bool* replaced) {
+  std::string bytes = QStringToBytes(text, replaced);
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 16);
   for (std::size_t i = 0; i < bytes.size(); ++i) {

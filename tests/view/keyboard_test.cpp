@@ -21,11 +21,44 @@ TEST_F(KeyboardTest, TypedTextIsStoredAsWindows1250) {
   EXPECT_EQ(Editor().CaretXY(), (TBufferCoord{12, 1}));
 }
 
-TEST_F(KeyboardTest, CharacterOutsideTheCodePageIsTypedAsQuestionMark) {
+namespace {
+
+class TBeepCountingView : public TEditorView {
+ public:
+  int beeps = 0;
+
+ protected:
+  void Beep() override { ++beeps; }
+};
+
+class RefusingKeyboardTest : public ViewTest {
+ protected:
+  std::unique_ptr<TEditorView> MakeView() override { return std::make_unique<TBeepCountingView>(); }
+  int Beeps() { return static_cast<TBeepCountingView&>(*view).beeps; }
+};
+
+}  // namespace
+
+TEST_F(RefusingKeyboardTest, CharacterOutsideTheCodePageIsRefusedWithABeep) {
   SetLines("");
   Editor().SetLineText("");
-  TypeUnicode(QString::fromUtf8("a中ñ"));
-  EXPECT_EQ(Editor().Line(0), "a??");
+  TypeUnicode(QString::fromUtf8("a中ñ?→"));
+  EXPECT_EQ(Editor().Line(0), "a?");
+  EXPECT_EQ(Beeps(), 3);
+  Editor().Undo();
+  EXPECT_EQ(Editor().Line(0), "");
+}
+
+TEST_F(KeyboardTest, CtrlBackspaceAndCtrlDeleteTakeWords) {
+  SetLines("mov a,r0 ; x");
+  Editor().SetCaretXY({9, 1});
+  QTest::keyClick(view.get(), Qt::Key_Backspace, Qt::ControlModifier);
+  EXPECT_EQ(Editor().Line(0), "mov a, ; x");
+  Editor().SetCaretXY({1, 1});
+  QTest::keyClick(view.get(), Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(Editor().Line(0), " a, ; x");
+  QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Editor().Line(0), "mov a, ; x");
 }
 
 TEST_F(KeyboardTest, ControlCharactersAndAltCombinationsTypeNothing) {

@@ -4,6 +4,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -61,6 +62,19 @@ TEST_F(MouseTest, DoubleClickSelectsAWord) {
   EXPECT_EQ(Editor().SelText(), "abc");
 }
 
+TEST_F(MouseTest, TripleClickSelectsTheLine) {
+  SetLines("mov abc,def\nnop");
+  QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::NoModifier, At({6, 1}));
+  QTest::mouseDClick(Viewport(), Qt::LeftButton, Qt::NoModifier, At({6, 1}));
+  QTest::mouseRelease(Viewport(), Qt::LeftButton, Qt::NoModifier, At({6, 1}));
+  QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::NoModifier, At({6, 1}));
+  EXPECT_EQ(Editor().SelText(), "mov abc,def\r\n");
+  // A fourth click starts afresh.
+  QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::NoModifier, At({2, 2}));
+  EXPECT_FALSE(Editor().SelAvail());
+  EXPECT_EQ(Editor().CaretXY(), (TBufferCoord{2, 2}));
+}
+
 TEST_F(MouseTest, ClickInsideTheSelectionWithoutMovingPlacesTheCaret) {
   SetLines("abc def");
   Editor().SetSelection({1, 1}, {4, 1});
@@ -93,6 +107,22 @@ TEST_F(MouseTest, TextDroppedFromOutsideIsInsertedWhereItFalls) {
   data.setText(QString::fromUtf8("ż1\nż2"));
   EXPECT_TRUE(DropFromOutside(Viewport(), data, At({2, 2})));
   EXPECT_EQ(Cp1250ToUtf8(Editor().GetText()), "abc\r\nxż1\r\nż2yz");
+}
+
+TEST_F(MouseTest, DroppedCharactersTheCodePageCannotHoldAreReportedOnce) {
+  SetLines("abc");
+  QSignalSpy replaced(view.get(), &TEditorView::CharactersReplaced);
+  QMimeData data;
+  data.setText(QString::fromUtf8("ż→x日"));
+  EXPECT_TRUE(DropFromOutside(Viewport(), data, At({2, 1})));
+  EXPECT_EQ(Cp1250ToUtf8(Editor().GetText()), "aż?x?bc");
+  QApplication::processEvents();
+  EXPECT_EQ(replaced.count(), 1);
+  QMimeData plain;
+  plain.setText(QString::fromUtf8("łą?"));
+  EXPECT_TRUE(DropFromOutside(Viewport(), plain, At({1, 1})));
+  QApplication::processEvents();
+  EXPECT_EQ(replaced.count(), 1);
 }
 
 TEST_F(MouseTest, FilesDroppedOnTheEditorAreRefused) {
