@@ -42,6 +42,8 @@ const char* const kUntitled = "beznazwy.asm";
 const char* const kAssembler = "DSM51ASS.EXE";
 const char* const kPromptText = "Plik został zmodyfikowany. Czy chcesz zapisać zmiany?";
 const char* const kAssembleQuestion = "Uwaga! Plik zostanie nadpisany! Czy chcesz kontynuować?";
+const char* const kCharactersReplaced =
+    "Niektórych znaków nie można zapisać w kodowaniu Windows-1250; zastąpiono je znakiem „?”.";
 const char* const kAssemblerMissing =
     "Plik DSM51ASS.EXE nie istnieje w katalogu z zapisanym plikiem. Kompilacja nie może być "
     "przeprowadzona.";
@@ -144,6 +146,11 @@ void TOknoDialogs::ShowError(QWidget* parent, const QString& caption, const QStr
   box.exec();
 }
 
+void TOknoDialogs::ShowWarning(QWidget* parent, const QString& caption, const QString& text) {
+  QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
 void TOknoDialogs::ShowInfo(QWidget*, const QString& caption, const QString& text) {
   // Without a parent the box centres on the screen, not on the window.
   QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
@@ -170,6 +177,7 @@ TOkno::TOkno(const QStringList& arguments, std::unique_ptr<TOknoDialogs> dialogs
   BuildEditor();
   BuildStatusBar();
   BuildMenu();
+  BuildContextMenu();
   Kolorowanie = std::make_unique<TRuleHighlighter>();
   Edytor->Editor().SetHighlighter(Kolorowanie.get());
   BuildDialogs();
@@ -216,6 +224,8 @@ void TOkno::BuildEditor() {
 
   connect(Edytor, &TEditorView::StatusChanged, this,
           [this](TStatusChanges changes) { Guarded([&] { EdytorStatusChange(changes); }); });
+  connect(Edytor, &TEditorView::CharactersReplaced, this,
+          [this] { dialogs_->ShowWarning(this, "Uwaga", kCharactersReplaced); });
   connect(Edytor, &TEditorView::KeyReleased, this,
           [this](int key, Qt::KeyboardModifiers modifiers) {
             Guarded([&] { EdytorKeyUp(key, modifiers); });
@@ -302,6 +312,16 @@ void TOkno::BuildMenu() {
   Informacje1 = Menu->addMenu("Informacje");
   Oprogramie1 = AddItem(Informacje1, "O programie", QKeySequence(Qt::Key_F1), 8,
                         &TOkno::Oprogramie1Click);
+}
+
+void TOkno::BuildContextMenu() {
+  // The same actions as the Edit menu: captions, pictures, shortcuts,
+  // enabled states and handlers are shared.
+  MenuKontekstowe = new QMenu(this);
+  MenuKontekstowe->setObjectName("MenuKontekstowe");
+  MenuKontekstowe->addActions(Edycja1->actions());
+  connect(Edytor, &TEditorView::ContextMenuRequested, this,
+          [this](const QPoint& at) { MenuKontekstowe->popup(at); });
 }
 
 void TOkno::BuildDialogs() {

@@ -41,6 +41,8 @@ class TOknoDialogs {
   virtual std::optional<QString> ChooseSaveFile(QFileDialog& dialog);
   // A message with the error icon and one OK button.
   virtual void ShowError(QWidget* parent, const QString& caption, const QString& text);
+  // A message with the warning icon and one OK button.
+  virtual void ShowWarning(QWidget* parent, const QString& caption, const QString& text);
   // A message without icon and one OK button, centred on the screen.
   virtual void ShowInfo(QWidget* parent, const QString& caption, const QString& text);
 };
@@ -86,6 +88,8 @@ class TOkno : public QMainWindow {
   QAction* Automatycznie = nullptr;
   QAction* N4 = nullptr;
   QStatusBar* StatusBar1 = nullptr;
+  // The editor's context menu: the Edit menu's own items.
+  QMenu* MenuKontekstowe = nullptr;
 
   // Document state.
   QString SciezkaPliku;
@@ -145,6 +149,7 @@ class TOkno : public QMainWindow {
   void BuildStatusBar();
   void BuildMenu();
   void BuildDialogs();
+  void BuildContextMenu();
   QAction* AddItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut,
                    int picture, void (TOkno::*handler)());
   // Runs a handler the way the original's event loop did: an error ends the

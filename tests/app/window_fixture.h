@@ -26,6 +26,7 @@ class FakeDialogs : public TOknoDialogs {
   std::deque<std::optional<QString>> saveChoices;
   std::vector<Shown> questions;
   std::vector<Shown> errors;
+  std::vector<Shown> warnings;
   std::vector<Shown> infos;
   std::vector<QMessageBox::StandardButton> defaults;
   int openShown = 0;
@@ -54,6 +55,9 @@ class FakeDialogs : public TOknoDialogs {
   }
   void ShowError(QWidget*, const QString& caption, const QString& text) override {
     errors.push_back({caption, text});
+  }
+  void ShowWarning(QWidget*, const QString& caption, const QString& text) override {
+    warnings.push_back({caption, text});
   }
   void ShowInfo(QWidget*, const QString& caption, const QString& text) override {
     infos.push_back({caption, text});

@@ -1,6 +1,8 @@
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -500,6 +502,40 @@ TEST_F(WindowTest, ClipboardCommandsGoThroughTheMenu) {
 }
 
 // --------------------------------------------------- capital letters ---
+
+TEST_F(WindowTest, RightClickOffersTheEditMenusCommands) {
+  TOkno& w = StartShown();
+  Editor().SetCaretXY({2, 1});
+  const QPoint at = w.Edytor->PixelForCoord({3, 2});
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, w.Edytor->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(w.Edytor->viewport(), &event);
+  QMenu* menu = w.MenuKontekstowe;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+  // The Edit menu's own items, separators included: the same captions,
+  // pictures, shortcuts and enabled states.
+  EXPECT_EQ(menu->actions(), w.Edycja1->actions());
+  QStringList captions;
+  for (QAction* a : menu->actions()) captions << (a->isSeparator() ? "-" : a->text());
+  EXPECT_EQ(captions, QStringList({"&Cofnij", "&Powtórz", "-", "&Kopiuj", "&Wytnij", "Wkl&ej", "-",
+                                   "Z&aznacz wszystko"}));
+  // The caret stays where it was.
+  EXPECT_EQ(Editor().CaretXY(), (TBufferCoord{2, 1}));
+  QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(w.Zaznaczwszystko1).center());
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_EQ(Editor().SelText(), Editor().GetText());
+}
+
+TEST_F(WindowTest, PastedCharactersTheCodePageCannotHoldAreReportedOnce) {
+  TOkno& w = StartShown();
+  QGuiApplication::clipboard()->setText(QString::fromUtf8("MOV →, 日"));
+  w.Wklej1->trigger();
+  QApplication::processEvents();
+  ASSERT_EQ(dialogs->warnings.size(), 1u);
+  EXPECT_EQ(dialogs->warnings[0].caption, "Uwaga");
+  EXPECT_EQ(dialogs->warnings[0].text,
+            QString::fromUtf8("Niektórych znaków nie można zapisać w kodowaniu Windows-1250; zastąpiono je znakiem „?”."));
+  EXPECT_EQ(Editor().Line(0), "MOV ?, ?\tLJMP\tSTART");
+}
 
 TEST_F(WindowTest, TypedTextTurnsCapitalOnKeyRelease) {
   TOkno& w = StartShown();
