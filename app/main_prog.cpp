@@ -523,11 +523,7 @@ void TOkno::EdytorKeyUp(int, Qt::KeyboardModifiers Shift) {
 
 void TOkno::ZmienLinieNaDuze() {
   // Only a to z: letters of the code page beyond ASCII stay as typed.
-  std::string line = Edytor->Editor().GetLineText();
-  for (char& ch : line) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - ('a' - 'A'));
-  }
-  Edytor->Editor().SetLineText(line);
+  Edytor->Editor().UpperCaseCaretLine();
 }
 
 void TOkno::Zmienaduelitery1Click() {

@@ -16,6 +16,7 @@
 #include "bench/corpus.h"
 #include "editor/editor.h"
 #include "highlighter/rule_highlighter.h"
+#include "platform/codepage1250.h"
 #include "resources/builtin_resources.h"
 
 namespace {
@@ -120,6 +121,85 @@ void BM_PaintScreenNearTheEnd(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PaintScreenNearTheEnd)->Arg(100)->Arg(kLines)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
+// Work on the whole document, each on a fresh copy of the loaded file.
+// Select All with Copy to the (in-memory) clipboard.
+void BM_SelectAllAndCopy(benchmark::State& state) {
+  TEditor& ed = Loaded(kLines).editor;
+  for (auto _ : state) {
+    ed.SelectAll();
+    ed.CopyToClipboard();
+    benchmark::DoNotOptimize(ed.Clipboard().HasText());
+    state.PauseTiming();
+    ed.SetCaretXY({1, 1});
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_SelectAllAndCopy)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+
+// The whole file pasted into an empty document, with the rescan.
+void BM_PasteTheWholeFile(benchmark::State& state) {
+  TRuleHighlighter rules;
+  LoadBuiltinRules(rules);
+  TEditor ed;
+  ed.SetHighlighter(&rules);
+  ed.Clipboard().SetText(Loaded(kLines).editor.GetText());
+  for (auto _ : state) {
+    ed.PasteFromClipboard();
+    benchmark::DoNotOptimize(ed.LineCount());
+    state.PauseTiming();
+    ed.ClearLines();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PasteTheWholeFile)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+
+// "Zmień całość na DUŻE LITERY": the whole text, through the code page's
+// capitals, set again (with the line-end pass).
+void BM_WholeTextToCapitals(benchmark::State& state) {
+  TRuleHighlighter rules;
+  LoadBuiltinRules(rules);
+  TEditor ed;
+  ed.SetHighlighter(&rules);
+  const std::string file = CorpusFile(kLines);
+  for (auto _ : state) {
+    state.PauseTiming();
+    ed.LoadFromFile(file);
+    state.ResumeTiming();
+    ed.SetText(Cp1250UpperCase(ed.GetText()));
+    benchmark::DoNotOptimize(ed.LineCount());
+  }
+}
+BENCHMARK(BM_WholeTextToCapitals)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+
+// A key typed on a line of 5 MB and the capitals that its release makes
+// of the caret line, as the window does it.
+void BM_KeystrokeWithCapitalsOnA5MBLine(benchmark::State& state) {
+  TRuleHighlighter rules;
+  LoadBuiltinRules(rules);
+  TEditor ed;
+  ed.SetHighlighter(&rules);
+  std::string line;
+  const std::string corpus = GenerateCorpus(400'000);
+  for (char c : corpus) {
+    if (line.size() >= 5'000'000) break;
+    if (c != '\r' && c != '\n') line += c;
+  }
+  ed.SetText(Cp1250UpperCase(line));
+  ed.SetCaretXY({static_cast<int>(line.size() / 2), 1});
+  int typed = 0;
+  for (auto _ : state) {
+    ed.ExecuteCommand(ecChar, 'a');
+    ed.UpperCaseCaretLine();
+    if (++typed % 64 == 0) {
+      state.PauseTiming();
+      ed.SetCaretXY({static_cast<int>(line.size() / 2), 1});
+      state.ResumeTiming();
+    }
+  }
+  state.counters["line_MB"] = static_cast<double>(ed.LineBytes(0).size()) / 1e6;
+}
+BENCHMARK(BM_KeystrokeWithCapitalsOnA5MBLine)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 long PeakRssKb() {
   rusage usage{};

@@ -4,6 +4,8 @@
 // included). Runs on the offscreen platform.
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <benchmark/benchmark.h>
@@ -15,6 +17,7 @@
 #include "bench/corpus.h"
 #include "editor/view/editor_view.h"
 #include "highlighter/rule_highlighter.h"
+#include "platform/codepage1250.h"
 #include "resources/builtin_resources.h"
 
 namespace {
@@ -41,8 +44,9 @@ struct TViewFixture {
     for (int i = 0; i < 64; ++i) QApplication::processEvents();
   }
 
-  void Key(Qt::Key key, const QString& text = {}) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+  void Key(Qt::Key key, const QString& text = {}) { Key(key, Qt::NoModifier, text); }
+  void Key(Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
     QApplication::sendEvent(view.get(), &press);
   }
 };
@@ -89,6 +93,87 @@ void BM_JoinLinesAndUndo(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_JoinLinesAndUndo)->Arg(1000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// Whole-document work through the widget on a million lines, the idle work
+// it leaves (widths of the lines) included: Ctrl+A then Ctrl+C.
+void BM_SelectAllAndCopy(benchmark::State& state) {
+  TViewFixture f(1'000'000);
+  for (auto _ : state) {
+    f.Key(Qt::Key_A, Qt::ControlModifier);
+    f.Key(Qt::Key_C, Qt::ControlModifier);
+    TViewFixture::Drain();
+    state.PauseTiming();
+    f.view->Editor().SetCaretXY({1, 1});
+    TViewFixture::Drain();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_SelectAllAndCopy)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// A million lines pasted over a selected document of a million lines.
+void BM_PasteAMillionLines(benchmark::State& state) {
+  TViewFixture f(1'000'000);
+  QGuiApplication::clipboard()->setText(QString::fromLatin1(GenerateCorpus(1'000'000, 51)));
+  for (auto _ : state) {
+    f.Key(Qt::Key_A, Qt::ControlModifier);
+    f.Key(Qt::Key_V, Qt::ControlModifier);
+    TViewFixture::Drain();
+    state.PauseTiming();
+    f.view->Editor().Undo();
+    TViewFixture::Drain();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PasteAMillionLines)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// "Zmień całość na DUŻE LITERY" on a million lines, as the window does it,
+// with the widget's upkeep.
+void BM_WholeTextToCapitals(benchmark::State& state) {
+  TViewFixture f(1'000'000);
+  TEditor& ed = f.view->Editor();
+  const std::string text = ed.GetText();
+  for (auto _ : state) {
+    ed.SetText(Cp1250UpperCase(ed.GetText()));
+    TViewFixture::Drain();
+    state.PauseTiming();
+    ed.SetText(text);
+    TViewFixture::Drain();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_WholeTextToCapitals)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// A key typed and released on a line of 5 MB, with the capitals the window
+// makes of the caret line at the release, and the repaint.
+void BM_KeystrokeWithCapitalsOnA5MBLine(benchmark::State& state) {
+  TViewFixture f(0);
+  TEditor& ed = f.view->Editor();
+  std::string line;
+  for (const std::string& l : GenerateCorpusLines(400'000)) {
+    if (line.size() >= 5'000'000) break;
+    line += l;
+    line += ' ';
+  }
+  ed.SetText(Cp1250UpperCase(line));
+  ed.SetCaretXY({static_cast<int>(line.size() / 2), 1});
+  QImage image(f.view->viewport()->size(), QImage::Format_RGB32);
+  int typed = 0;
+  for (auto _ : state) {
+    f.Key(Qt::Key_A, QStringLiteral("a"));
+    ed.UpperCaseCaretLine();
+    f.view->viewport()->render(&image);
+    if (++typed % 64 == 0) {
+      state.PauseTiming();
+      ed.SetCaretXY({static_cast<int>(line.size() / 2), 1});
+      state.ResumeTiming();
+    }
+  }
+}
+BENCHMARK(BM_KeystrokeWithCapitalsOnA5MBLine)->Unit(benchmark::kMillisecond)->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "editor/editor.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "editor/undo.h"
@@ -21,44 +22,43 @@ class TMemoryClipboard : public TClipboard {
   bool has_ = false;
 };
 
-// Splits a text at CR, LF or CR LF; a break at the very end starts no
-// further line, and an empty text gives no lines.
 std::vector<std::string_view> SplitTextLines(std::string_view text) {
   std::vector<std::string_view> out;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = pos;
-    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
-    out.push_back(text.substr(pos, end - pos));
-    pos = end;
-    if (pos < text.size() && text[pos] == '\r') ++pos;
-    if (pos < text.size() && text[pos] == '\n') ++pos;
-  }
+  ForEachLine(text, TFinalBreak::NoLine, [&out](std::string_view line) { out.push_back(line); });
   return out;
 }
 
 // Outside texts (clipboard, SetSelText) use any of the three breaks;
 // inside, '\n' alone separates lines.
 std::string NormalizeBreaks(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      out += '\n';
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+  std::string out(text.size(), '\0');
+  char* o = out.data();
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const char c = *p++;
+    if (c == '\r') {
+      *o++ = '\n';
+      if (p < end && *p == '\n') ++p;
     } else {
-      out += text[i];
+      *o++ = c;
     }
   }
+  out.resize(static_cast<std::size_t>(o - out.data()));
   return out;
 }
 
 std::string InnerToCrLf(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 16);
-  for (char c : text) {
-    if (c == '\n') out += "\r\n";
-    else out += c;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const void* lf = std::memchr(text.data() + pos, '\n', text.size() - pos);
+    const std::size_t at = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) : text.size();
+    out.append(text, pos, at - pos);
+    if (at == text.size()) break;
+    out += "\r\n";
+    pos = at + 1;
   }
   return out;
 }
@@ -227,13 +227,22 @@ struct TEditor::Impl {
   std::string GetRange(TBufferCoord from, TBufferCoord to) const {
     if (Count() == 0 || !(from < to)) return {};
     if (from.Line == to.Line) return std::string(Text(from.Line).substr(from.Char - 1, to.Char - from.Char));
-    std::string out(Text(from.Line).substr(from.Char - 1));
+    // Walked with a cursor: a search per line would cost more than the copy.
+    std::size_t total = 0;
+    TEditorLines::Cursor c = lines.Locate(from.Line - 1);
+    for (int l = from.Line; l <= to.Line; ++l, lines.Advance(c)) total += lines.TextAt(c).size() + 1;
+    std::string out;
+    out.reserve(total);
+    c = lines.Locate(from.Line - 1);
+    out += lines.TextAt(c).substr(from.Char - 1);
     for (int l = from.Line + 1; l < to.Line; ++l) {
+      lines.Advance(c);
       out += '\n';
-      out += Text(l);
+      out += lines.TextAt(c);
     }
+    lines.Advance(c);
     out += '\n';
-    out += Text(to.Line).substr(0, to.Char - 1);
+    out += lines.TextAt(c).substr(0, to.Char - 1);
     return out;
   }
 
@@ -257,6 +266,14 @@ struct TEditor::Impl {
     }
     const int n = from.Line - 1;
     const int m = to.Line - 1;
+    if (n == m && text.find('\n') == std::string_view::npos) {
+      // Within one line: only the changed bytes are touched, so that a
+      // very long line costs no copy of itself.
+      lines.ReplaceInLine(n, from.Char - 1, to.Char - from.Char, text);
+      visibleChange = true;
+      Rescan(n, n);
+      return {from.Char + static_cast<int>(text.size()), from.Line};
+    }
     const std::string prefix(lines.Text(n).substr(0, from.Char - 1));
     const std::string suffix(lines.Text(m).substr(to.Char - 1));
     // The last replaced line's end state is what the line after the change
@@ -833,21 +850,12 @@ std::string TEditor::SaveToBytes() const { return d_->lines.FileBytes(); }
 
 void TEditor::SaveToFile(const std::string& path) const { WriteFileBytes(path, SaveToBytes()); }
 
-std::string TEditor::GetText() const {
-  std::string out;
-  const int n = LineCount();
-  for (int i = 0; i < n; ++i) {
-    if (i > 0) out += "\r\n";
-    out += d_->lines.Text(i);
-  }
-  return out;
-}
+std::string TEditor::GetText() const { return d_->lines.Joined("\r\n"); }
 
 void TEditor::SetText(std::string_view text) {
   d_->Run([&] {
     d_->ClearLines();
-    const auto pieces = SplitTextLines(text);
-    if (!pieces.empty()) d_->lines.InsertLines(0, pieces);
+    d_->lines.AssignText(text);
     d_->caret = d_->anchor = {1, 1};
     d_->visibleChange = true;
     d_->LineEndPass();
@@ -945,6 +953,28 @@ void TEditor::SelectWordAt(TBufferCoord pos) {
     while (isWord(end)) ++end;
     d.anchor = {start + 1, pos.Line};
     d.PlaceCaret({end + 1, pos.Line}, true);
+  });
+}
+
+void TEditor::UpperCaseCaretLine() {
+  Impl& d = *d_;
+  if (d.Count() == 0) {
+    // As setting the caret line does on a list without lines: it adds one.
+    SetLineText("");
+    return;
+  }
+  const int index = d.caret.Line - 1;
+  const std::string_view text = d.lines.Text(index);
+  const auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+  const auto first = std::find_if(text.begin(), text.end(), lower);
+  if (first == text.end()) return;  // nothing to convert: no change at all
+  d.Run([&] {
+    const std::span<char> bytes = d.lines.MutableText(index);
+    for (auto i = static_cast<std::size_t>(first - text.begin()); i < bytes.size(); ++i) {
+      if (lower(bytes[i])) bytes[i] = static_cast<char>(bytes[i] - ('a' - 'A'));
+    }
+    d.visibleChange = true;
+    d.Rescan(index, index);
   });
 }
 

@@ -155,6 +155,11 @@ class TEditor {
   std::string GetLineText() const;
   // Replaces the caret's line (adds one to an empty list); caret stays.
   void SetLineText(std::string_view text);
+  // Turns a to z in the caret's line into capitals, as setting the caret
+  // line to its converted text would (a direct change: no undo, no flag),
+  // but touches only the bytes that change; a line without small letters
+  // costs one look at its bytes and changes nothing.
+  void UpperCaseCaretLine();
 
   bool Modified() const;
   void SetModified(bool value);  // raises scModified when it changes

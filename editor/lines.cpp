@@ -13,35 +13,6 @@ constexpr int kMaxBlockLines = 1024;
 // Blocks that shrink below this are merged with a neighbour.
 constexpr int kMinBlockLines = 64;
 
-// Cuts file bytes into lines the way a file is read; calls onLine for each
-// line and returns the style the breaks suggest.
-template <class F>
-TLineBreak SplitBytes(std::string_view bytes, F&& onLine) {
-  bool anyCR = false;
-  bool anyLF = false;
-  const std::size_t size = bytes.size();
-  std::size_t pos = 0;
-  while (pos < size) {
-    std::size_t end = pos;
-    while (end < size && bytes[end] != '\r' && bytes[end] != '\n') ++end;
-    onLine(bytes.substr(pos, end - pos));
-    pos = end;
-    if (pos < size && bytes[pos] == '\r') {
-      ++pos;
-      anyCR = true;
-    }
-    if (pos < size && bytes[pos] == '\n') {
-      ++pos;
-      anyLF = true;
-    }
-  }
-  // A final break keeps an empty last line, so that saving writes it back.
-  if (size > 0 && (bytes[size - 1] == '\r' || bytes[size - 1] == '\n')) onLine(std::string_view());
-  if (anyCR && !anyLF) return TLineBreak::CR;
-  if (anyLF && !anyCR) return TLineBreak::LF;
-  return TLineBreak::CRLF;
-}
-
 std::string_view BreakBytes(TLineBreak style) {
   switch (style) {
     case TLineBreak::LF: return "\n";
@@ -57,7 +28,7 @@ TEditorLines::TEditorLines() = default;
 
 TLineBreak TEditorLines::SplitFileBytes(std::string_view bytes, std::vector<std::string>& out) {
   out.clear();
-  return SplitBytes(bytes, [&out](std::string_view line) { out.emplace_back(line); });
+  return ForEachLine(bytes, TFinalBreak::EmptyLine, [&out](std::string_view line) { out.emplace_back(line); });
 }
 
 std::string TEditorLines::JoinFileBytes(const std::vector<std::string>& lines, TLineBreak style) {
@@ -73,33 +44,51 @@ std::string TEditorLines::JoinFileBytes(const std::vector<std::string>& lines, T
   return out;
 }
 
-void TEditorLines::AssignFileBytes(std::string_view bytes) {
+// Fills the list from scratch, a block at a time, from what split hands to
+// the callback it is given.
+template <class Split>
+void TEditorLines::AssignLines(Split&& split) {
   Clear();
-  std::vector<std::string_view> pending;
-  pending.reserve(kBlockLines);
-  auto flush = [this, &pending] {
-    if (pending.empty()) return;
-    Block b;
-    std::size_t total = 0;
-    for (auto t : pending) total += t.size();
-    b.bytes.reserve(total);
-    b.ends.reserve(pending.size());
-    for (auto t : pending) {
-      b.bytes += t;
-      b.ends.push_back(static_cast<std::uint32_t>(b.bytes.size()));
-    }
-    b.ranges.assign(pending.size(), kRangeNotScanned);
+  Block current;
+  auto flush = [this, &current] {
+    if (current.ends.empty()) return;
+    current.ranges.assign(current.ends.size(), kRangeNotScanned);
     firstLine_.push_back(count_);
-    count_ += static_cast<int>(pending.size());
-    blocks_.push_back(std::move(b));
-    pending.clear();
+    count_ += current.Size();
+    blocks_.push_back(std::move(current));
+    current = Block();
   };
-  lineBreak_ = SplitBytes(bytes, [&](std::string_view line) {
-    pending.push_back(line);
-    if (static_cast<int>(pending.size()) == kBlockLines) flush();
+  split([&](std::string_view line) {
+    current.bytes += line;
+    current.ends.push_back(static_cast<std::uint32_t>(current.bytes.size()));
+    if (current.Size() == kBlockLines) flush();
   });
   flush();
   Changed();
+}
+
+void TEditorLines::AssignFileBytes(std::string_view bytes) {
+  AssignLines([&](auto&& onLine) { lineBreak_ = ForEachLine(bytes, TFinalBreak::EmptyLine, onLine); });
+}
+
+void TEditorLines::AssignText(std::string_view text) {
+  AssignLines([&](auto&& onLine) { ForEachLine(text, TFinalBreak::NoLine, onLine); });
+}
+
+std::string TEditorLines::Joined(std::string_view separator) const {
+  std::size_t total = 0;
+  for (const auto& b : blocks_) total += b.bytes.size() + b.ends.size() * separator.size();
+  std::string out;
+  out.reserve(total);
+  bool first = true;
+  for (const auto& b : blocks_) {
+    for (int i = 0; i < b.Size(); ++i) {
+      if (!first) out += separator;
+      first = false;
+      out += b.Text(i);
+    }
+  }
+  return out;
 }
 
 void TEditorLines::WriteFileBytes(std::ostream& out) const {
@@ -115,22 +104,7 @@ void TEditorLines::WriteFileBytes(std::ostream& out) const {
   }
 }
 
-std::string TEditorLines::FileBytes() const {
-  const std::string_view br = BreakBytes(lineBreak_);
-  std::string out;
-  std::size_t total = 0;
-  for (const auto& b : blocks_) total += b.bytes.size() + b.ends.size() * br.size();
-  out.reserve(total);
-  bool first = true;
-  for (const auto& b : blocks_) {
-    for (int i = 0; i < b.Size(); ++i) {
-      if (!first) out += br;
-      first = false;
-      out += b.Text(i);
-    }
-  }
-  return out;
-}
+std::string TEditorLines::FileBytes() const { return Joined(BreakBytes(lineBreak_)); }
 
 std::string_view TEditorLines::Text(int index) const {
   const Cursor c = Locate(index);
@@ -331,13 +305,27 @@ void TEditorLines::Delete(int index, int count) {
 
 void TEditorLines::Set(int index, std::string_view text) {
   const Cursor c = Locate(index);
+  const Block& b = blocks_[c.block];
+  ReplaceInLine(index, 0, b.ends[c.local] - b.Begin(c.local), text);
+}
+
+void TEditorLines::ReplaceInLine(int index, std::size_t offset, std::size_t count, std::string_view text) {
+  const Cursor c = Locate(index);
   Block& b = blocks_[c.block];
-  const std::uint32_t from = b.Begin(c.local);
-  const std::uint32_t oldLen = b.ends[c.local] - from;
-  b.bytes.replace(from, oldLen, text);
-  const auto newLen = static_cast<std::uint32_t>(text.size());
-  for (std::size_t j = c.local; j < b.ends.size(); ++j) b.ends[j] = b.ends[j] - oldLen + newLen;
+  const std::uint32_t begin = b.Begin(c.local);
+  assert(offset + count <= b.ends[c.local] - begin);
+  b.bytes.replace(begin + offset, count, text);
+  const auto grown = static_cast<std::uint32_t>(text.size() - count);  // wraps for a shrink, as intended
+  for (std::size_t j = c.local; j < b.ends.size(); ++j) b.ends[j] += grown;
   Changed();
+}
+
+std::span<char> TEditorLines::MutableText(int index) {
+  const Cursor c = Locate(index);
+  Block& b = blocks_[c.block];
+  const std::uint32_t begin = b.Begin(c.local);
+  Changed();
+  return {b.bytes.data() + begin, b.ends[c.local] - begin};
 }
 
 bool TEditorLines::CheckConsistency() const {

@@ -11,13 +11,13 @@
 
 #include <cstdint>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "editor/highlighter_base.h"
-
-enum class TLineBreak { CRLF, LF, CR };
+#include "editor/text/line_split.h"
 
 class TEditorLines {
  public:
@@ -50,6 +50,11 @@ class TEditorLines {
   // Replaces all lines by those read from a file's bytes (as SplitFileBytes)
   // and sets the line-break style; every range becomes kRangeNotScanned.
   void AssignFileBytes(std::string_view bytes);
+  // Replaces all lines by those of a text (a final break starts no line);
+  // the line-break style stays.
+  void AssignText(std::string_view text);
+  // The lines joined by separator, nothing after the last.
+  std::string Joined(std::string_view separator) const;
   // Writes the lines as a file: each followed by the style's break except
   // the last.
   void WriteFileBytes(std::ostream& out) const;
@@ -61,6 +66,11 @@ class TEditorLines {
   void InsertLines(int index, const std::vector<std::string_view>& texts);
   void Delete(int index, int count = 1);
   void Set(int index, std::string_view text);
+  // Replaces count bytes at offset within one line; only the bytes after
+  // them in the line's block move.
+  void ReplaceInLine(int index, std::size_t offset, std::size_t count, std::string_view text);
+  // The line's bytes, to be changed in place without changing its length.
+  std::span<char> MutableText(int index);
   RangeState Range(int index) const;
   void SetRange(int index, RangeState state);
 
@@ -92,6 +102,8 @@ class TEditorLines {
   };
 
   void Changed() { ++version_; }
+  template <class Split>
+  void AssignLines(Split&& split);
   void RenumberFrom(int block);
   void SplitIfLarge(int block);
   void InsertInBlock(int block, int local, std::string_view text);

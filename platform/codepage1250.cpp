@@ -87,12 +87,15 @@ char32_t Cp1250ToUnicode(unsigned char byte) {
 
 char Cp1250FromUnicode(char32_t codePoint) {
   if (codePoint < 0x80) return static_cast<char>(codePoint);
-  // 128 entries: a linear search is cheaper than keeping a second table in
-  // step with the first.
-  for (std::size_t i = 0; i < kUpperHalf.size(); ++i) {
-    if (kUpperHalf[i] == codePoint) return static_cast<char>(0x80 + i);
-  }
-  return '?';
+  // Built once from the upper half: every code point the code page holds
+  // lies below U+2200.
+  static const auto reverse = [] {
+    std::array<char, 0x2200> table{};
+    table.fill('?');
+    for (std::size_t i = 0; i < kUpperHalf.size(); ++i) table[kUpperHalf[i]] = static_cast<char>(0x80 + i);
+    return table;
+  }();
+  return codePoint < reverse.size() ? reverse[codePoint] : '?';
 }
 
 std::string Cp1250ToUtf8(std::string_view bytes) {

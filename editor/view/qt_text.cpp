@@ -12,20 +12,48 @@ QString BytesToQString(std::string_view bytes) {
   return out;
 }
 
-bool Cp1250Holds(char32_t codePoint) { return codePoint == U'?' || Cp1250FromUnicode(codePoint) != '?'; }
 
-std::string QStringToBytes(QStringView text, bool* replaced) {
+namespace {
+
+// UTF-16 to Windows-1250 in one pass; with normalise, every line break (CR
+// LF, LF, CR) becomes CR LF on the way.
+std::string ToBytes(QStringView text, bool normaliseBreaks, bool* replaced) {
   std::string out;
-  out.reserve(static_cast<std::size_t>(text.size()));
+  out.reserve(static_cast<std::size_t>(text.size()) + (normaliseBreaks ? text.size() / 16 : 0));
   bool lost = false;
-  for (char32_t cp : text.toUcs4()) {
-    const char b = Cp1250FromUnicode(cp);
-    if (b == '?' && cp != U'?') lost = true;
+  const char16_t* p = text.utf16();
+  const char16_t* const end = p + text.size();
+  while (p < end) {
+    char16_t c = *p++;
+    if (c < 0x80) {
+      if (normaliseBreaks && (c == u'\r' || c == u'\n')) {
+        if (c == u'\r' && p < end && *p == u'\n') ++p;
+        out += "\r\n";
+      } else {
+        out.push_back(static_cast<char>(c));
+      }
+      continue;
+    }
+    // A pair of surrogates is one character, and none of the code page's.
+    if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
+      ++p;
+      out.push_back('?');
+      lost = true;
+      continue;
+    }
+    const char b = Cp1250FromUnicode(c);
+    if (b == '?') lost = true;
     out.push_back(b);
   }
   if (replaced) *replaced = lost;
   return out;
 }
+
+}  // namespace
+
+std::string QStringToBytes(QStringView text, bool* replaced) { return ToBytes(text, false, replaced); }
+
+bool Cp1250Holds(char32_t codePoint) { return codePoint == U'?' || Cp1250FromUnicode(codePoint) != '?'; }
 
 QString BytesToClipboardText(std::string_view bytes) {
   std::string joined;
@@ -37,18 +65,4 @@ QString BytesToClipboardText(std::string_view bytes) {
   return BytesToQString(joined);
 }
 
-std::string ClipboardTextToBytes(QStringView text, bool* replaced) {
-  std::string bytes = QStringToBytes(text, replaced);
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 16);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-      out += "\r\n";
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
+std::string ClipboardTextToBytes(QStringView text, bool* replaced) { return ToBytes(text, true, replaced); }

@@ -95,6 +95,33 @@ TEST(CaretLine, DirectChangesRecordNothing) {
   EXPECT_EQ(LinesOf(ed), (L{"one", "two", "three"}));
 }
 
+TEST(CaretLine, CapitalsTouchOnlySmallLettersAToZ) {
+  TEditor ed;
+  Load(ed, {"mov a,#0ffh ; \xB9\xB3 ok", "nop"});
+  ed.SetCaretXY({5, 1});
+  ed.ExecuteCommand(ecChar, 'x');
+  TStatusRecorder rec(ed);
+  ed.UpperCaseCaretLine();
+  EXPECT_EQ(LinesOf(ed), (L{"MOV XA,#0FFH ; \xB9\xB3 OK", "nop"}));  // ą and ł stay small
+  EXPECT_EQ(ed.CaretXY(), (TBufferCoord{6, 1}));
+  EXPECT_FALSE(rec.Any(scModified));
+  // Undo takes back the typed letter, now a capital, and nothing else.
+  ed.Undo();
+  EXPECT_EQ(LinesOf(ed), (L{"MOV A,#0FFH ; \xB9\xB3 OK", "nop"}));
+  EXPECT_FALSE(ed.Modified());
+  // A line in capitals already is left alone: no change is reported.
+  rec.calls.clear();
+  int changes = 0;
+  ed.OnChange = [&] { ++changes; };
+  ed.UpperCaseCaretLine();
+  EXPECT_EQ(changes, 0);
+  EXPECT_TRUE(rec.calls.empty());
+  // Without lines it adds one, as setting the caret line does.
+  ed.ClearLines();
+  ed.UpperCaseCaretLine();
+  EXPECT_EQ(ed.LineCount(), 1);
+}
+
 TEST(Undo, TakesBackWhatADirectChangeMadeOfTheTypedText) {
   TEditor ed;
   Load(ed, {"x"});

@@ -20,7 +20,12 @@ TEST(QtText, PolishLettersMapBothWays) {
 TEST(QtText, CharactersOutsideTheCodePageBecomeOneQuestionMarkEach) {
   // A character outside the Basic Multilingual Plane is one character, not
   // two halves of a surrogate pair.
-  EXPECT_EQ(QStringToBytes(QString::fromUtf8("€ñ中\xF0\x9F\x98\x80x")), std::string("\x80???x"));
+  bool replaced = false;
+  EXPECT_EQ(QStringToBytes(QString::fromUtf8("€ñ中\xF0\x9F\x98\x80x"), &replaced), std::string("\x80???x"));
+  EXPECT_TRUE(replaced);
+  // A question mark of the text's own is no replacement.
+  EXPECT_EQ(ClipboardTextToBytes(QString::fromUtf8("ą?\n"), &replaced), "\xB9?\r\n");
+  EXPECT_FALSE(replaced);
 }
 
 TEST(QtText, ClipboardLineBreaks) {
