@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 
-#include "editor/undo.h"
+#include "editor/text/line_split.h"
+#include "editor/text/tabs.h"
 
 namespace {
 
@@ -21,12 +21,6 @@ class TMemoryClipboard : public TClipboard {
   std::string text_;
   bool has_ = false;
 };
-
-std::vector<std::string_view> SplitTextLines(std::string_view text) {
-  std::vector<std::string_view> out;
-  ForEachLine(text, TFinalBreak::NoLine, [&out](std::string_view line) { out.push_back(line); });
-  return out;
-}
 
 // Outside texts (clipboard, SetSelText) use any of the three breaks;
 // inside, '\n' alone separates lines.
@@ -63,31 +57,21 @@ std::string InnerToCrLf(std::string_view text) {
   return out;
 }
 
-TCharSet DefaultWordChars() {
-  TCharSet set;
-  for (int c = 0; c < 256; ++c) {
-    const bool ascii = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    if (ascii || c >= 128) set.set(c);
-  }
-  return set;
-}
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-struct TEditor::Impl {
-  explicit Impl(TEditor& owner) : self(owner), clipboard(&memoryClipboard) {}
+struct TEditor::Impl final : TDocumentListener {
+  explicit Impl(TEditor& owner) : self(owner), clipboard(&memoryClipboard) { doc.AddListener(this); }
+  ~Impl() override { doc.RemoveListener(this); }
 
   TEditor& self;
-  TEditorLines lines;
-  TUndoList undo;
+  TDocument doc;
 
   TBufferCoord caret;
   TBufferCoord anchor;
   int wantedColumn = 1;
   bool insertMode = true;
-  bool modified = false;
   int tabWidth = 8;
   int topLine = 1;
   int leftChar = 1;
@@ -95,49 +79,48 @@ struct TEditor::Impl {
   int charsInWindow = 0;
   TEditorOptions options = kDefaultEditorOptions;
 
-  TCustomHighlighter* highlighter = nullptr;
-  int listenerHandle = 0;
-  int lastRescan = 0;
-
   TMemoryClipboard memoryClipboard;
   TClipboard* clipboard;
 
-  // The change being recorded, between BeginChange and EndChange.
-  std::optional<TUndoItem> recording;
-
-  // Notification: one event per public call, with what changed since the
-  // outermost call began.
-  struct Snapshot {
+  // The status of the control as the listeners last saw it.
+  struct TStatus {
     TBufferCoord caret, blockBegin, blockEnd;
     int topLine, leftChar;
     bool insertMode, modified;
   };
-  int depth = 0;
-  Snapshot before{};
-  TStatusChanges pending = 0;
+  TStatus Status() const {
+    return {caret, BlockBegin(), BlockEnd(), topLine, leftChar, insertMode, doc.Modified()};
+  }
+
+  // One public call, however many steps it takes inside, raises at most one
+  // status change (with every flag that changed) and one OnChange. The
+  // outermost batch compares the status before and after.
+  class TStatusBatch {
+   public:
+    explicit TStatusBatch(Impl& d) : d_(d), outermost_(d.batchDepth++ == 0) {
+      if (!outermost_) return;
+      d_.before = d_.Status();
+      d_.pending = 0;
+      d_.visibleChange = false;
+    }
+    ~TStatusBatch() {
+      --d_.batchDepth;
+      if (outermost_) d_.Report();
+    }
+    TStatusBatch(const TStatusBatch&) = delete;
+    TStatusBatch& operator=(const TStatusBatch&) = delete;
+
+   private:
+    Impl& d_;
+    bool outermost_;
+  };
+  int batchDepth = 0;
+  TStatus before{};
+  TStatusChanges pending = 0;  // flags raised directly (scAll)
   bool visibleChange = false;
 
-  // The painted line must outlive the highlighter's look at it.
-  mutable std::string paintLine;
-
-  // ---------------------------------------------------------------------
-  // Notification
-
-  Snapshot Take() const {
-    return {caret, BlockBegin(), BlockEnd(), topLine, leftChar, insertMode, modified};
-  }
-
-  void Begin() {
-    if (depth++ == 0) {
-      before = Take();
-      pending = 0;
-      visibleChange = false;
-    }
-  }
-
-  void End() {
-    if (--depth > 0) return;
-    const Snapshot now = Take();
+  void Report() {
+    const TStatus now = Status();
     TStatusChanges flags = pending;
     if (now.caret.Char != before.caret.Char) flags |= scCaretX;
     if (now.caret.Line != before.caret.Line) flags |= scCaretY;
@@ -157,61 +140,35 @@ struct TEditor::Impl {
     if (changed && self.OnChange) self.OnChange();
   }
 
-  template <class F>
-  void Run(F&& f) {
-    Begin();
-    try {
-      f();
-    } catch (...) {
-      End();
-      throw;
+  // Every change of the document is something to show; a change made
+  // outside a call of ours (new rules) is reported at once.
+  void TextChanged(const TTextChange&) override {
+    if (batchDepth > 0) {
+      visibleChange = true;
+      return;
     }
-    End();
+    TStatusBatch batch(*this);
+    caret = doc.Clamp(caret);
+    anchor = doc.Clamp(anchor);
+    visibleChange = true;
   }
 
   // ---------------------------------------------------------------------
   // Positions
 
-  int Count() const { return lines.Count(); }
-  std::string_view Text(int line) const {  // 1-based; empty when out of range
-    if (line < 1 || line > Count()) return {};
-    return lines.Text(line - 1);
-  }
+  int Count() const { return doc.LineCount(); }
+  std::string_view Text(int line) const { return doc.Line(line - 1); }  // 1-based
   int Len(int line) const { return static_cast<int>(Text(line).size()); }
-
-  TBufferCoord Clamp(TBufferCoord p) const {
-    if (Count() == 0) return {1, 1};
-    p.Line = std::clamp(p.Line, 1, Count());
-    p.Char = std::clamp(p.Char, 1, Len(p.Line) + 1);
-    return p;
-  }
-  TBufferCoord DocEnd() const {
-    if (Count() == 0) return {1, 1};
-    return {Len(Count()) + 1, Count()};
-  }
+  TBufferCoord Clamp(TBufferCoord p) const { return doc.Clamp(p); }
   TBufferCoord BlockBegin() const { return std::min(anchor, caret); }
   TBufferCoord BlockEnd() const { return std::max(anchor, caret); }
   bool SelAvail() const { return anchor != caret; }
+  std::string GetRange(TBufferCoord from, TBufferCoord to) const { return doc.GetRange(from, to); }
+  TCharSet WordChars(int line) const { return doc.WordCharsAt(line - 1); }  // 1-based
 
-  int CharToColumn(int line, int ch) const {
-    const std::string_view t = Text(line);
-    int col = 1;
-    const int n = std::min<int>(std::max(ch - 1, 0), static_cast<int>(t.size()));
-    for (int i = 0; i < n; ++i) col = t[i] == '\t' ? ((col - 1) / tabWidth + 1) * tabWidth + 1 : col + 1;
-    if (ch - 1 > static_cast<int>(t.size())) col += ch - 1 - static_cast<int>(t.size());
-    return col;
-  }
-
+  int CharToColumn(int line, int ch) const { return ColumnsOf(Text(line), ch - 1, tabWidth) + 1; }
   int ColumnToChar(int line, int column) const {
-    if (column < 1) return 1;
-    const std::string_view t = Text(line);
-    int col = 1;
-    for (int i = 0; i < static_cast<int>(t.size()); ++i) {
-      const int next = t[i] == '\t' ? ((col - 1) / tabWidth + 1) * tabWidth + 1 : col + 1;
-      if (column < next) return i + 1;
-      col = next;
-    }
-    return static_cast<int>(t.size()) + 1 + (column - col);
+    return PositionOfColumn(Text(line), column - 1, tabWidth, TColumnRounding::Down) + 1;
   }
 
   void PlaceCaret(TBufferCoord pos, bool extend, bool keepWanted = false) {
@@ -221,204 +178,26 @@ struct TEditor::Impl {
   }
 
   // ---------------------------------------------------------------------
-  // Text changes
+  // Recorded changes: one undo step from BeginStep to EndStep.
 
-  // Text between two positions, lines separated by '\n'.
-  std::string GetRange(TBufferCoord from, TBufferCoord to) const {
-    if (Count() == 0 || !(from < to)) return {};
-    if (from.Line == to.Line) return std::string(Text(from.Line).substr(from.Char - 1, to.Char - from.Char));
-    // Walked with a cursor: a search per line would cost more than the copy.
-    std::size_t total = 0;
-    TEditorLines::Cursor c = lines.Locate(from.Line - 1);
-    for (int l = from.Line; l <= to.Line; ++l, lines.Advance(c)) total += lines.TextAt(c).size() + 1;
-    std::string out;
-    out.reserve(total);
-    c = lines.Locate(from.Line - 1);
-    out += lines.TextAt(c).substr(from.Char - 1);
-    for (int l = from.Line + 1; l < to.Line; ++l) {
-      lines.Advance(c);
-      out += '\n';
-      out += lines.TextAt(c);
-    }
-    lines.Advance(c);
-    out += '\n';
-    out += lines.TextAt(c).substr(0, to.Char - 1);
-    return out;
-  }
-
-  // Where text inserted at from ends.
-  static TBufferCoord EndOf(TBufferCoord from, std::string_view text) {
-    const auto lastBreak = text.rfind('\n');
-    if (lastBreak == std::string_view::npos) return {from.Char + static_cast<int>(text.size()), from.Line};
-    const int breaks = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-    return {static_cast<int>(text.size() - lastBreak), from.Line + breaks};
-  }
-
-  // Replaces [from, to) by text without recording it, keeps the stored
-  // range states meaningful for the rescan, and rescans. Returns the end of
-  // the inserted text; created tells whether a first line had to be made.
-  TBufferCoord ReplaceRaw(TBufferCoord from, TBufferCoord to, std::string_view text, bool* created = nullptr) {
-    if (created) *created = false;
-    if (Count() == 0) {
-      lines.Insert(0, "");
-      from = to = {1, 1};
-      if (created) *created = true;
-    }
-    const int n = from.Line - 1;
-    const int m = to.Line - 1;
-    if (n == m && text.find('\n') == std::string_view::npos) {
-      // Within one line: only the changed bytes are touched, so that a
-      // very long line costs no copy of itself.
-      lines.ReplaceInLine(n, from.Char - 1, to.Char - from.Char, text);
-      visibleChange = true;
-      Rescan(n, n);
-      return {from.Char + static_cast<int>(text.size()), from.Line};
-    }
-    const std::string prefix(lines.Text(n).substr(0, from.Char - 1));
-    const std::string suffix(lines.Text(m).substr(to.Char - 1));
-    // The last replaced line's end state is what the line after the change
-    // started in; the rescan compares against it.
-    const RangeState endState = lines.Range(m);
-    if (m > n) lines.Delete(n + 1, m - n);
-
-    std::vector<std::string_view> pieces;
-    std::size_t pos = 0;
-    while (true) {
-      const auto br = text.find('\n', pos);
-      if (br == std::string_view::npos) {
-        pieces.push_back(text.substr(pos));
-        break;
-      }
-      pieces.push_back(text.substr(pos, br - pos));
-      pos = br + 1;
-    }
-    const int k = static_cast<int>(pieces.size());
-    TBufferCoord end;
-    if (k == 1) {
-      lines.Set(n, prefix + std::string(pieces[0]) + suffix);
-      lines.SetRange(n, endState);
-      end = {from.Char + static_cast<int>(pieces[0].size()), from.Line};
-    } else {
-      lines.Set(n, prefix + std::string(pieces[0]));
-      lines.SetRange(n, kRangeNotScanned);
-      const std::string last = std::string(pieces.back()) + suffix;
-      std::vector<std::string_view> inserted(pieces.begin() + 1, pieces.end() - 1);
-      inserted.push_back(last);
-      lines.InsertLines(n + 1, inserted);
-      lines.SetRange(n + k - 1, endState);
-      end = {static_cast<int>(pieces.back().size()) + 1, from.Line + k - 1};
-    }
-    visibleChange = true;
-    Rescan(n, n + k - 1);
-    return end;
-  }
-
-  void BeginChange(TChangeKind kind) {
-    TUndoItem item;
-    item.Kind = kind;
-    item.Before = {anchor, caret};
-    recording = std::move(item);
-  }
-
-  // Replaces [from, to) by text ('\n' between lines) as part of the change
-  // being recorded.
-  TBufferCoord Replace(TBufferCoord from, TBufferCoord to, std::string_view text) {
-    from = Clamp(from);
-    to = Clamp(to);
-    if (to < from) std::swap(from, to);
-    TUndoChange change;
-    change.From = from;
-    change.Removed = GetRange(from, to);
-    if (change.Removed.empty() && text.empty()) return from;
-    change.Inserted.assign(text);
-    const TBufferCoord end = ReplaceRaw(from, to, text, &change.CreatedLine);
-    recording->Changes.push_back(std::move(change));
-    return end;
-  }
-
-  void EndChange() {
-    TUndoItem item = std::move(*recording);
-    recording.reset();
-    if (item.Changes.empty()) return;
-    item.After = {anchor, caret};
-    undo.Push(std::move(item), (options & eoGroupUndo) != 0);
-    modified = true;
-  }
+  void BeginStep(TChangeKind kind) { doc.BeginStep(kind, {anchor, caret}); }
+  TBufferCoord Edit(TBufferCoord from, TBufferCoord to, std::string_view text) { return doc.Edit(from, to, text); }
+  void EndStep() { doc.EndStep({anchor, caret}, (options & eoGroupUndo) != 0); }
 
   void ClearLines() {
-    // A document without lines may still hold redo steps (typing into it
-    // and undoing that): they belong to the text that goes, and must not
-    // be replayed over the next one.
-    undo.Clear();
-    if (Count() == 0) return;
-    lines.Clear();
+    if (!doc.Clear()) return;
     caret = anchor = {1, 1};
     wantedColumn = 1;
     topLine = 1;
     leftChar = 1;
     pending |= scAll;
-    visibleChange = true;
-  }
-
-  // ---------------------------------------------------------------------
-  // Highlighter passes
-
-  // Runs the highlighter over one line up to its end; a highlighter that
-  // never reports the end of the line is cut off after more calls than a
-  // line of this length can need.
-  void ScanLine(std::string_view text, int index) const {
-    highlighter->StartLine(text, index);
-    std::size_t budget = 2 * text.size() + 16;
-    while (!highlighter->AtEndOfLine() && budget-- > 0) highlighter->NextToken();
-  }
-
-  void RestoreLineStart(int index) const {
-    const RangeState prev = index > 0 ? lines.Range(index - 1) : kRangeNotScanned;
-    if (prev == kRangeNotScanned) highlighter->ResetState();
-    else highlighter->RestoreState(prev);
-  }
-
-  void LineEndPass() {
-    lastRescan = 0;
-    if (!highlighter || Count() == 0) return;
-    highlighter->ResetState();
-    TEditorLines::Cursor c = lines.Locate(0);
-    for (int i = 0; i < Count(); ++i, lines.Advance(c)) {
-      ScanLine(lines.TextAt(c), i);
-      lines.SetRangeAt(c, highlighter->CurrentState());
-    }
-    lastRescan = Count();
-    visibleChange = true;
-  }
-
-  // Rescans from line first (0-based) at least through lastChanged and on
-  // until a line ends in the state already stored for it.
-  void Rescan(int first, int lastChanged) {
-    lastRescan = 0;
-    if (!highlighter || Count() == 0 || first >= Count()) return;
-    RestoreLineStart(first);
-    TEditorLines::Cursor c = lines.Locate(first);
-    for (int i = first; i < Count(); ++i, lines.Advance(c)) {
-      ScanLine(lines.TextAt(c), i);
-      ++lastRescan;
-      const RangeState state = highlighter->CurrentState();
-      const bool same = state == lines.RangeAt(c);
-      lines.SetRangeAt(c, state);
-      if (same && i >= lastChanged) break;
-    }
-  }
-
-  TCharSet WordChars(int line) const {  // 1-based
-    if (!highlighter || Count() == 0) return DefaultWordChars();
-    RestoreLineStart(std::clamp(line, 1, Count()) - 1);
-    return highlighter->WordChars();
   }
 
   // ---------------------------------------------------------------------
   // Commands
 
   void MoveTo(TBufferCoord pos, bool extend, bool keepWanted = false) {
-    undo.BreakGroup();
+    doc.BreakGroup();
     PlaceCaret(pos, extend, keepWanted);
   }
 
@@ -484,30 +263,30 @@ struct TEditor::Impl {
     topLine = std::clamp(line, 1, maxTop);
   }
 
-  void DeleteSelection() { caret = anchor = Replace(BlockBegin(), BlockEnd(), ""); }
+  void DeleteSelection() { caret = anchor = Edit(BlockBegin(), BlockEnd(), ""); }
 
   void TypeChar(char ch) {
     if (ch == '\r' || ch == '\n') return LineBreak();
-    if (SelAvail()) undo.BreakGroup();
-    BeginChange(TChangeKind::Typing);
+    if (SelAvail()) doc.BreakGroup();
+    BeginStep(TChangeKind::Typing);
     const std::string s(1, ch);
     TBufferCoord end;
-    if (SelAvail()) end = Replace(BlockBegin(), BlockEnd(), s);
-    else if (!insertMode && caret.Char <= Len(caret.Line)) end = Replace(caret, {caret.Char + 1, caret.Line}, s);
-    else end = Replace(caret, caret, s);
+    if (SelAvail()) end = Edit(BlockBegin(), BlockEnd(), s);
+    else if (!insertMode && caret.Char <= Len(caret.Line)) end = Edit(caret, {caret.Char + 1, caret.Line}, s);
+    else end = Edit(caret, caret, s);
     PlaceCaret(end, false);
-    EndChange();
+    EndStep();
   }
 
   // Delete and Backspace on a selection remove it as an undo step of its
   // own, never merged with the deletes around it.
   void DeleteSelectionAsStep(TChangeKind kind) {
-    undo.BreakGroup();
-    BeginChange(kind);
+    doc.BreakGroup();
+    BeginStep(kind);
     DeleteSelection();
     PlaceCaret(caret, false);
-    EndChange();
-    undo.BreakGroup();
+    EndStep();
+    doc.BreakGroup();
   }
 
   void DeleteForward() {
@@ -520,10 +299,10 @@ struct TEditor::Impl {
     if (caret.Char <= Len(caret.Line)) to = {caret.Char + 1, caret.Line};
     else if (caret.Line < Count()) to = {1, caret.Line + 1};
     else return;
-    BeginChange(TChangeKind::Delete);
-    Replace(caret, to, "");
+    BeginStep(TChangeKind::Delete);
+    Edit(caret, to, "");
     PlaceCaret(caret, false);
-    EndChange();
+    EndStep();
   }
 
   void DeleteBackward() {
@@ -535,9 +314,9 @@ struct TEditor::Impl {
     if (caret.Char > 1) from = {caret.Char - 1, caret.Line};
     else if (caret.Line > 1) from = {Len(caret.Line - 1) + 1, caret.Line - 1};
     else return;
-    BeginChange(TChangeKind::Backspace);
-    PlaceCaret(Replace(from, caret, ""), false);
-    EndChange();
+    BeginStep(TChangeKind::Backspace);
+    PlaceCaret(Edit(from, caret, ""), false);
+    EndStep();
   }
 
   // Ctrl+Delete and Ctrl+Backspace: from the caret over the blanks and
@@ -556,11 +335,11 @@ struct TEditor::Impl {
       from = WordLeftOf(caret);
     }
     if (!(from < to)) return;
-    undo.BreakGroup();
-    BeginChange(forward ? TChangeKind::Delete : TChangeKind::Backspace);
-    PlaceCaret(Replace(from, to, ""), false);
-    EndChange();
-    undo.BreakGroup();
+    doc.BreakGroup();
+    BeginStep(forward ? TChangeKind::Delete : TChangeKind::Backspace);
+    PlaceCaret(Edit(from, to, ""), false);
+    EndStep();
+    doc.BreakGroup();
   }
 
   std::string AutoIndent() const {
@@ -579,12 +358,12 @@ struct TEditor::Impl {
   }
 
   void LineBreak() {
-    if (SelAvail()) undo.BreakGroup();
-    BeginChange(TChangeKind::LineBreak);
+    if (SelAvail()) doc.BreakGroup();
+    BeginStep(TChangeKind::LineBreak);
     if (SelAvail()) DeleteSelection();
     const std::string text = "\n" + AutoIndent();
-    PlaceCaret(Replace(caret, caret, text), false);
-    EndChange();
+    PlaceCaret(Edit(caret, caret, text), false);
+    EndStep();
   }
 
   // The lines a block command works on: a selection that ends at column 1
@@ -601,8 +380,8 @@ struct TEditor::Impl {
     const auto [firstLine, lastLine] = SelectedLines();
     const int first = firstLine;
     const int last = lastLine;
-    BeginChange(TChangeKind::Indent);
-    for (int l = first; l <= last; ++l) Replace({1, l}, {1, l}, "\t");
+    BeginStep(TChangeKind::Indent);
+    for (int l = first; l <= last; ++l) Edit({1, l}, {1, l}, "\t");
     auto shift = [&](TBufferCoord p) {
       if (p.Line >= first && p.Line <= last && p.Char > 1) ++p.Char;
       return p;
@@ -610,7 +389,7 @@ struct TEditor::Impl {
     anchor = shift(anchor);
     caret = shift(caret);
     wantedColumn = CharToColumn(caret.Line, caret.Char);
-    EndChange();
+    EndStep();
   }
 
   void Unindent() {
@@ -619,14 +398,14 @@ struct TEditor::Impl {
     const int first = firstLine;
     const int last = lastLine;
     std::vector<int> removed(last - first + 1, 0);
-    BeginChange(TChangeKind::Unindent);
+    BeginStep(TChangeKind::Unindent);
     for (int l = first; l <= last; ++l) {
       const std::string_view t = Text(l);
       int n = 0;
       if (!t.empty() && t[0] == '\t') n = 1;
       else
         while (n < tabWidth && n < static_cast<int>(t.size()) && t[n] == ' ') ++n;
-      if (n > 0) Replace({1, l}, {n + 1, l}, "");
+      if (n > 0) Edit({1, l}, {n + 1, l}, "");
       removed[l - first] = n;
     }
     auto shift = [&](TBufferCoord p) {
@@ -636,26 +415,26 @@ struct TEditor::Impl {
     anchor = shift(anchor);
     caret = shift(caret);
     wantedColumn = CharToColumn(caret.Line, caret.Char);
-    EndChange();
+    EndStep();
   }
 
   void Tab() {
     if (SelAvail() && (options & eoTabIndent)) {
-      undo.BreakGroup();
+      doc.BreakGroup();
       Indent();
-      undo.BreakGroup();
+      doc.BreakGroup();
       return;
     }
     TypeChar('\t');
   }
 
   void InsertText(std::string_view inner, TChangeKind kind) {
-    undo.BreakGroup();
-    BeginChange(kind);
-    const TBufferCoord end = SelAvail() ? Replace(BlockBegin(), BlockEnd(), inner) : Replace(caret, caret, inner);
+    doc.BreakGroup();
+    BeginStep(kind);
+    const TBufferCoord end = SelAvail() ? Edit(BlockBegin(), BlockEnd(), inner) : Edit(caret, caret, inner);
     PlaceCaret(end, false);
-    EndChange();
-    undo.BreakGroup();
+    EndStep();
+    doc.BreakGroup();
   }
 
   void Copy() {
@@ -665,12 +444,12 @@ struct TEditor::Impl {
   void Cut() {
     if (!SelAvail()) return;
     Copy();
-    undo.BreakGroup();
-    BeginChange(TChangeKind::Cut);
+    doc.BreakGroup();
+    BeginStep(TChangeKind::Cut);
     DeleteSelection();
     PlaceCaret(caret, false);
-    EndChange();
-    undo.BreakGroup();
+    EndStep();
+    doc.BreakGroup();
   }
 
   void Paste() {
@@ -679,57 +458,24 @@ struct TEditor::Impl {
   }
 
   void SelectAll() {
-    undo.BreakGroup();
+    doc.BreakGroup();
     anchor = {1, 1};
-    caret = DocEnd();
+    caret = doc.End();
     wantedColumn = CharToColumn(caret.Line, caret.Char);
   }
 
   void DoUndo() {
-    const bool grouping = (options & eoGroupUndo) != 0;
-    while (undo.CanUndo()) {
-      TUndoItem& item = undo.TopUndo();
-      for (auto it = item.Changes.rbegin(); it != item.Changes.rend(); ++it) {
-        const TBufferCoord from = Clamp(it->From);
-        const TBufferCoord to = std::max(from, Clamp(EndOf(from, it->Inserted)));
-        // Take out what is there now, which may differ from what was put
-        // in if the line was changed directly since.
-        std::string actual = GetRange(from, to);
-        ReplaceRaw(from, to, it->Removed);
-        it->Inserted = std::move(actual);
-        if (it->CreatedLine && Count() == 1 && lines.Text(0).empty()) {
-          lines.Clear();
-          visibleChange = true;
-        }
-      }
-      anchor = Clamp(item.Before.Anchor);
-      caret = Clamp(item.Before.Caret);
-      const bool chained = item.Chained;
-      undo.MoveUndoToRedo();
-      if (!(grouping && chained)) break;
-    }
-    wantedColumn = CharToColumn(caret.Line, caret.Char);
-    modified = !undo.AtSavePoint();
+    if (const auto selection = doc.Undo((options & eoGroupUndo) != 0)) RestoreSelection(*selection);
   }
 
   void DoRedo() {
-    const bool grouping = (options & eoGroupUndo) != 0;
-    while (undo.CanRedo()) {
-      TUndoItem& item = undo.TopRedo();
-      for (auto& change : item.Changes) {
-        const TBufferCoord from = Clamp(change.From);
-        const TBufferCoord to = std::max(from, Clamp(EndOf(from, change.Removed)));
-        std::string actual = Count() == 0 ? std::string() : GetRange(from, to);
-        ReplaceRaw(from, to, change.Inserted, &change.CreatedLine);
-        change.Removed = std::move(actual);
-      }
-      anchor = Clamp(item.After.Anchor);
-      caret = Clamp(item.After.Caret);
-      undo.MoveRedoToUndo();
-      if (!(grouping && undo.CanRedo() && undo.TopRedo().Chained)) break;
-    }
+    if (const auto selection = doc.Redo((options & eoGroupUndo) != 0)) RestoreSelection(*selection);
+  }
+
+  void RestoreSelection(TSelectionState selection) {
+    anchor = selection.Anchor;
+    caret = selection.Caret;
     wantedColumn = CharToColumn(caret.Line, caret.Char);
-    modified = !undo.AtSavePoint();
   }
 
   void EnsureCaretVisible() {
@@ -779,7 +525,7 @@ struct TEditor::Impl {
       case ecEditorTop:
       case ecSelEditorTop: MoveTo({1, 1}, sel); break;
       case ecEditorBottom:
-      case ecSelEditorBottom: MoveTo(DocEnd(), sel); break;
+      case ecSelEditorBottom: MoveTo(doc.End(), sel); break;
       case ecChar: TypeChar(ch); break;
       case ecDeleteChar: DeleteForward(); break;
       case ecDeleteLastChar: DeleteBackward(); break;
@@ -789,18 +535,18 @@ struct TEditor::Impl {
       case ecTab: Tab(); break;
       case ecShiftTab:
         if (options & eoTabIndent) {
-          undo.BreakGroup();
+          doc.BreakGroup();
           Unindent();
-          undo.BreakGroup();
+          doc.BreakGroup();
         }
         break;
       case ecToggleMode: insertMode = !insertMode; return;
       case ecUndo:
-        undo.BreakGroup();
+        doc.BreakGroup();
         DoUndo();
         break;
       case ecRedo:
-        undo.BreakGroup();
+        doc.BreakGroup();
         DoRedo();
         break;
       case ecCopy: Copy(); return;
@@ -816,50 +562,46 @@ struct TEditor::Impl {
 
 TEditor::TEditor() : d_(std::make_unique<Impl>(*this)) {}
 
-TEditor::~TEditor() {
-  if (d_->highlighter) d_->highlighter->RemoveChangeListener(d_->listenerHandle);
-}
+TEditor::~TEditor() = default;
 
-const TEditorLines& TEditor::Lines() const { return d_->lines; }
-int TEditor::LineCount() const { return d_->lines.Count(); }
+TDocument& TEditor::Document() { return d_->doc; }
+const TDocument& TEditor::Document() const { return d_->doc; }
+
+const TEditorLines& TEditor::Lines() const { return d_->doc.Lines(); }
+int TEditor::LineCount() const { return d_->doc.LineCount(); }
 const std::string& TEditor::Line(int index) const {
   static const std::string kNone;
   if (index < 0 || index >= LineCount()) return kNone;
-  return d_->lines[index];
+  return d_->doc.Lines()[index];
 }
-std::string_view TEditor::LineBytes(int index) const { return d_->Text(index + 1); }
-TLineBreak TEditor::LineBreak() const { return d_->lines.LineBreak(); }
+std::string_view TEditor::LineBytes(int index) const { return d_->doc.Line(index); }
+TLineBreak TEditor::LineBreak() const { return d_->doc.LineBreak(); }
 
 void TEditor::ClearLines() {
-  d_->Run([&] { d_->ClearLines(); });
+  Impl::TStatusBatch batch(*d_);
+  d_->ClearLines();
 }
 
 void TEditor::LoadFromFile(const std::string& path) { LoadFromBytes(ReadFileBytes(path)); }
 
 void TEditor::LoadFromBytes(std::string_view bytes) {
-  d_->Run([&] {
-    d_->ClearLines();
-    d_->lines.AssignFileBytes(bytes);
-    d_->caret = d_->anchor = {1, 1};
-    d_->visibleChange = true;
-    d_->LineEndPass();
-  });
+  Impl::TStatusBatch batch(*d_);
+  d_->ClearLines();
+  d_->doc.LoadFromBytes(bytes);
+  d_->caret = d_->anchor = {1, 1};
 }
 
-std::string TEditor::SaveToBytes() const { return d_->lines.FileBytes(); }
+std::string TEditor::SaveToBytes() const { return d_->doc.SaveToBytes(); }
 
-void TEditor::SaveToFile(const std::string& path) const { WriteFileBytes(path, SaveToBytes()); }
+void TEditor::SaveToFile(const std::string& path) const { d_->doc.SaveToFile(path); }
 
-std::string TEditor::GetText() const { return d_->lines.Joined("\r\n"); }
+std::string TEditor::GetText() const { return d_->doc.GetText(); }
 
 void TEditor::SetText(std::string_view text) {
-  d_->Run([&] {
-    d_->ClearLines();
-    d_->lines.AssignText(text);
-    d_->caret = d_->anchor = {1, 1};
-    d_->visibleChange = true;
-    d_->LineEndPass();
-  });
+  Impl::TStatusBatch batch(*d_);
+  d_->ClearLines();
+  d_->doc.SetText(text);
+  d_->caret = d_->anchor = {1, 1};
 }
 
 std::string TEditor::GetLineText() const {
@@ -868,92 +610,11 @@ std::string TEditor::GetLineText() const {
 }
 
 void TEditor::SetLineText(std::string_view text) {
-  d_->Run([&] {
-    auto pieces = SplitTextLines(text);
-    if (pieces.empty()) pieces.push_back({});
-    Impl& d = *d_;
-    int index;
-    if (d.Count() == 0) {
-      index = 0;
-      d.lines.InsertLines(0, pieces);
-    } else {
-      // A line cannot hold a break; a text with breaks becomes several
-      // lines rather than losing bytes.
-      index = d.caret.Line - 1;
-      d.lines.Set(index, pieces[0]);
-      if (pieces.size() > 1) {
-        const RangeState endState = d.lines.Range(index);
-        d.lines.SetRange(index, kRangeNotScanned);
-        d.lines.InsertLines(index + 1, std::vector<std::string_view>(pieces.begin() + 1, pieces.end()));
-        d.lines.SetRange(index + static_cast<int>(pieces.size()) - 1, endState);
-      }
-    }
-    d.caret = d.Clamp(d.caret);
-    d.anchor = d.Clamp(d.anchor);
-    d.visibleChange = true;
-    d.Rescan(index, index + static_cast<int>(pieces.size()) - 1);
-  });
-}
-
-bool TEditor::Modified() const { return d_->modified; }
-
-void TEditor::SetModified(bool value) {
-  d_->Run([&] {
-    if (value) d_->undo.ForgetSavePoint();
-    else d_->undo.MarkSavePoint();
-    d_->modified = value;
-  });
-}
-
-TBufferCoord TEditor::CaretXY() const { return d_->caret; }
-
-void TEditor::SetCaretXY(TBufferCoord pos) {
-  d_->Run([&] { d_->MoveTo(pos, false); });
-}
-
-void TEditor::MoveCaretTo(TBufferCoord pos, bool extend) {
-  d_->Run([&] {
-    d_->MoveTo(pos, extend);
-    d_->EnsureCaretVisible();
-  });
-}
-
-TBufferCoord TEditor::BlockBegin() const { return d_->BlockBegin(); }
-TBufferCoord TEditor::BlockEnd() const { return d_->BlockEnd(); }
-bool TEditor::SelAvail() const { return d_->SelAvail(); }
-
-std::string TEditor::SelText() const { return InnerToCrLf(d_->GetRange(BlockBegin(), BlockEnd())); }
-
-void TEditor::SetSelection(TBufferCoord anchor, TBufferCoord caret) {
-  d_->Run([&] {
-    d_->undo.BreakGroup();
-    d_->anchor = d_->Clamp(anchor);
-    d_->PlaceCaret(caret, true);
-  });
-}
-
-void TEditor::SelectWordAt(TBufferCoord pos) {
-  d_->Run([&] {
-    Impl& d = *d_;
-    pos = d.Clamp(pos);
-    d.undo.BreakGroup();
-    const std::string_view t = d.Text(pos.Line);
-    const TCharSet wc = d.WordChars(pos.Line);
-    const int len = static_cast<int>(t.size());
-    auto isWord = [&](int i) { return i >= 0 && i < len && wc[static_cast<unsigned char>(t[i])]; };
-    int i = pos.Char - 1;
-    if (!isWord(i) && isWord(i - 1)) --i;
-    if (!isWord(i)) {
-      d.PlaceCaret(pos, false);
-      return;
-    }
-    int start = i;
-    while (isWord(start - 1)) --start;
-    int end = i;
-    while (isWord(end)) ++end;
-    d.anchor = {start + 1, pos.Line};
-    d.PlaceCaret({end + 1, pos.Line}, true);
-  });
+  Impl::TStatusBatch batch(*d_);
+  Impl& d = *d_;
+  d.doc.SetLine(d.caret.Line - 1, text);
+  d.caret = d.Clamp(d.caret);
+  d.anchor = d.Clamp(d.anchor);
 }
 
 void TEditor::UpperCaseCaretLine() {
@@ -963,136 +624,165 @@ void TEditor::UpperCaseCaretLine() {
     SetLineText("");
     return;
   }
-  const int index = d.caret.Line - 1;
-  const std::string_view text = d.lines.Text(index);
-  const auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
-  const auto first = std::find_if(text.begin(), text.end(), lower);
-  if (first == text.end()) return;  // nothing to convert: no change at all
-  d.Run([&] {
-    const std::span<char> bytes = d.lines.MutableText(index);
-    for (auto i = static_cast<std::size_t>(first - text.begin()); i < bytes.size(); ++i) {
-      if (lower(bytes[i])) bytes[i] = static_cast<char>(bytes[i] - ('a' - 'A'));
-    }
-    d.visibleChange = true;
-    d.Rescan(index, index);
-  });
+  Impl::TStatusBatch batch(d);
+  d.doc.UpperCaseLine(d.caret.Line - 1);
+}
+
+bool TEditor::Modified() const { return d_->doc.Modified(); }
+
+void TEditor::SetModified(bool value) {
+  Impl::TStatusBatch batch(*d_);
+  d_->doc.SetModified(value);
+}
+
+TBufferCoord TEditor::CaretXY() const { return d_->caret; }
+
+void TEditor::SetCaretXY(TBufferCoord pos) {
+  Impl::TStatusBatch batch(*d_);
+  d_->MoveTo(pos, false);
+}
+
+void TEditor::MoveCaretTo(TBufferCoord pos, bool extend) {
+  Impl::TStatusBatch batch(*d_);
+  d_->MoveTo(pos, extend);
+  d_->EnsureCaretVisible();
+}
+
+TBufferCoord TEditor::BlockBegin() const { return d_->BlockBegin(); }
+TBufferCoord TEditor::BlockEnd() const { return d_->BlockEnd(); }
+bool TEditor::SelAvail() const { return d_->SelAvail(); }
+
+std::string TEditor::SelText() const { return InnerToCrLf(d_->GetRange(BlockBegin(), BlockEnd())); }
+
+void TEditor::SetSelection(TBufferCoord anchor, TBufferCoord caret) {
+  Impl::TStatusBatch batch(*d_);
+  d_->doc.BreakGroup();
+  d_->anchor = d_->Clamp(anchor);
+  d_->PlaceCaret(caret, true);
+}
+
+void TEditor::SelectWordAt(TBufferCoord pos) {
+  Impl::TStatusBatch batch(*d_);
+  Impl& d = *d_;
+  pos = d.Clamp(pos);
+  d.doc.BreakGroup();
+  const std::string_view t = d.Text(pos.Line);
+  const TCharSet wc = d.WordChars(pos.Line);
+  const int len = static_cast<int>(t.size());
+  auto isWord = [&](int i) { return i >= 0 && i < len && wc[static_cast<unsigned char>(t[i])]; };
+  int i = pos.Char - 1;
+  if (!isWord(i) && isWord(i - 1)) --i;
+  if (!isWord(i)) {
+    d.PlaceCaret(pos, false);
+    return;
+  }
+  int start = i;
+  while (isWord(start - 1)) --start;
+  int end = i;
+  while (isWord(end)) ++end;
+  d.anchor = {start + 1, pos.Line};
+  d.PlaceCaret({end + 1, pos.Line}, true);
 }
 
 void TEditor::SelectLine(int line) {
-  d_->Run([&] {
-    Impl& d = *d_;
-    d.undo.BreakGroup();
-    if (d.Count() == 0) return;
-    line = std::clamp(line, 1, d.Count());
-    d.anchor = {1, line};
-    const TBufferCoord end = line < d.Count() ? TBufferCoord{1, line + 1} : TBufferCoord{d.Len(line) + 1, line};
-    d.PlaceCaret(end, true);
-  });
+  Impl::TStatusBatch batch(*d_);
+  Impl& d = *d_;
+  d.doc.BreakGroup();
+  if (d.Count() == 0) return;
+  line = std::clamp(line, 1, d.Count());
+  d.anchor = {1, line};
+  const TBufferCoord end = line < d.Count() ? TBufferCoord{1, line + 1} : TBufferCoord{d.Len(line) + 1, line};
+  d.PlaceCaret(end, true);
 }
 
 void TEditor::SetSelText(std::string_view text) {
-  d_->Run([&] {
-    d_->InsertText(NormalizeBreaks(text), TChangeKind::Replace);
-    d_->EnsureCaretVisible();
-  });
+  Impl::TStatusBatch batch(*d_);
+  d_->InsertText(NormalizeBreaks(text), TChangeKind::Replace);
+  d_->EnsureCaretVisible();
 }
 
 bool TEditor::MoveSelectionTo(TBufferCoord dest, bool copy) {
-  bool done = false;
-  d_->Run([&] {
-    Impl& d = *d_;
-    if (!d.SelAvail()) return;
-    dest = d.Clamp(dest);
-    const TBufferCoord b = d.BlockBegin();
-    const TBufferCoord e = d.BlockEnd();
-    if (copy ? (b < dest && dest < e) : (b <= dest && dest <= e)) return;
-    const std::string text = d.GetRange(b, e);
-    d.undo.BreakGroup();
-    d.BeginChange(TChangeKind::DragDrop);
-    TBufferCoord at = dest;
-    if (!copy) {
-      d.Replace(b, e, "");
-      if (dest > e) {
-        at = dest.Line == e.Line ? TBufferCoord{b.Char + dest.Char - e.Char, b.Line}
-                                 : TBufferCoord{dest.Char, dest.Line - (e.Line - b.Line)};
-      }
+  Impl::TStatusBatch batch(*d_);
+  Impl& d = *d_;
+  if (!d.SelAvail()) return false;
+  dest = d.Clamp(dest);
+  const TBufferCoord b = d.BlockBegin();
+  const TBufferCoord e = d.BlockEnd();
+  if (copy ? (b < dest && dest < e) : (b <= dest && dest <= e)) return false;
+  const std::string text = d.GetRange(b, e);
+  d.doc.BreakGroup();
+  d.BeginStep(TChangeKind::DragDrop);
+  TBufferCoord at = dest;
+  if (!copy) {
+    d.Edit(b, e, "");
+    if (dest > e) {
+      at = dest.Line == e.Line ? TBufferCoord{b.Char + dest.Char - e.Char, b.Line}
+                               : TBufferCoord{dest.Char, dest.Line - (e.Line - b.Line)};
     }
-    const TBufferCoord end = d.Replace(at, at, text);
-    d.anchor = at;
-    d.PlaceCaret(end, true);
-    d.EndChange();
-    d.undo.BreakGroup();
-    d.EnsureCaretVisible();
-    done = true;
-  });
-  return done;
+  }
+  const TBufferCoord end = d.Edit(at, at, text);
+  d.anchor = at;
+  d.PlaceCaret(end, true);
+  d.EndStep();
+  d.doc.BreakGroup();
+  d.EnsureCaretVisible();
+  return true;
 }
 
 bool TEditor::InsertMode() const { return d_->insertMode; }
 void TEditor::SetInsertMode(bool value) {
-  d_->Run([&] { d_->insertMode = value; });
+  Impl::TStatusBatch batch(*d_);
+  d_->insertMode = value;
 }
 
 int TEditor::TabWidth() const { return d_->tabWidth; }
 void TEditor::SetTabWidth(int width) {
-  d_->Run([&] {
-    d_->tabWidth = std::max(1, width);
-    d_->visibleChange = true;
-  });
+  Impl::TStatusBatch batch(*d_);
+  d_->tabWidth = std::max(1, width);
+  d_->visibleChange = true;
 }
 int TEditor::CharToColumn(int line, int ch) const { return d_->CharToColumn(line, ch); }
 int TEditor::ColumnToChar(int line, int column) const { return d_->ColumnToChar(line, column); }
 
-std::string TEditor::ExpandTabs(int line) const {
-  const std::string_view t = d_->Text(line);
-  std::string out;
-  out.reserve(t.size() + 8);
-  const auto tab = static_cast<std::size_t>(d_->tabWidth);
-  for (char c : t) {
-    if (c == '\t') out.append(tab - out.size() % tab, '\t');
-    else out += c;
-  }
-  return out;
-}
+std::string TEditor::ExpandTabs(int line) const { return ::ExpandTabs(d_->Text(line), d_->tabWidth); }
 
 int TEditor::TopLine() const { return d_->topLine; }
 void TEditor::SetTopLine(int line) {
-  d_->Run([&] { d_->SetTopLine(line); });
+  Impl::TStatusBatch batch(*d_);
+  d_->SetTopLine(line);
 }
 int TEditor::LeftChar() const { return d_->leftChar; }
 void TEditor::SetLeftChar(int column) {
-  d_->Run([&] { d_->leftChar = std::max(1, column); });
+  Impl::TStatusBatch batch(*d_);
+  d_->leftChar = std::max(1, column);
 }
 int TEditor::LinesInWindow() const { return d_->linesInWindow; }
 int TEditor::CharsInWindow() const { return d_->charsInWindow; }
 void TEditor::SetWindowSize(int lines, int chars) {
-  d_->Run([&] {
-    d_->linesInWindow = std::max(0, lines);
-    d_->charsInWindow = std::max(0, chars);
-  });
+  Impl::TStatusBatch batch(*d_);
+  d_->linesInWindow = std::max(0, lines);
+  d_->charsInWindow = std::max(0, chars);
 }
 void TEditor::EnsureCursorPosVisible() {
-  d_->Run([&] { d_->EnsureCaretVisible(); });
+  Impl::TStatusBatch batch(*d_);
+  d_->EnsureCaretVisible();
 }
 
 TEditorOptions TEditor::Options() const { return d_->options; }
 void TEditor::SetOptions(TEditorOptions options) { d_->options = options; }
-int TEditor::MaxUndo() const { return d_->undo.MaxUndo(); }
+int TEditor::MaxUndo() const { return d_->doc.MaxUndo(); }
 void TEditor::SetMaxUndo(int steps) {
-  d_->Run([&] {
-    d_->undo.SetMaxUndo(steps);
-    // Dropping steps may lose the way back to the save point.
-    if (d_->modified) return;
-    d_->modified = !d_->undo.AtSavePoint();
-  });
+  Impl::TStatusBatch batch(*d_);
+  d_->doc.SetMaxUndo(steps);
 }
 
 void TEditor::ExecuteCommand(TEditorCommand command, char ch) {
-  d_->Run([&] { d_->Execute(command, ch); });
+  Impl::TStatusBatch batch(*d_);
+  d_->Execute(command, ch);
 }
 
-bool TEditor::CanUndo() const { return d_->undo.CanUndo(); }
-bool TEditor::CanRedo() const { return d_->undo.CanRedo(); }
+bool TEditor::CanUndo() const { return d_->doc.CanUndo(); }
+bool TEditor::CanRedo() const { return d_->doc.CanRedo(); }
 
 void TEditor::SetClipboard(TClipboard* clipboard) {
   d_->clipboard = clipboard ? clipboard : &d_->memoryClipboard;
@@ -1100,68 +790,20 @@ void TEditor::SetClipboard(TClipboard* clipboard) {
 TClipboard& TEditor::Clipboard() { return *d_->clipboard; }
 
 void TEditor::SetHighlighter(TCustomHighlighter* highlighter) {
-  d_->Run([&] {
-    Impl& d = *d_;
-    if (d.highlighter == highlighter) return;
-    if (d.highlighter) d.highlighter->RemoveChangeListener(d.listenerHandle);
-    d.highlighter = highlighter;
-    d.listenerHandle = 0;
-    d.visibleChange = true;
-    if (!highlighter) return;
-    d.listenerHandle = highlighter->AddChangeListener([this](TCustomHighlighter*) {
-      d_->Run([&] { d_->LineEndPass(); });
-    });
-    d.LineEndPass();
-  });
+  Impl::TStatusBatch batch(*d_);
+  d_->doc.SetHighlighter(highlighter);
 }
 
-TCustomHighlighter* TEditor::Highlighter() const { return d_->highlighter; }
+TCustomHighlighter* TEditor::Highlighter() const { return d_->doc.Highlighter(); }
 
-RangeState TEditor::LineRange(int index) const {
-  if (index < 0 || index >= LineCount()) return kRangeNotScanned;
-  return d_->lines.Range(index);
-}
+RangeState TEditor::LineRange(int index) const { return d_->doc.LineRange(index); }
 
 void TEditor::PaintTokens(int index, const std::function<void(const TPaintToken&)>& sink) const {
-  Impl& d = *d_;
-  if (index < 0 || index >= LineCount()) return;
-  d.paintLine = ExpandTabs(index + 1);
-  const std::string& shown = d.paintLine;
-  const int length = static_cast<int>(shown.size());
-  TCustomHighlighter* hl = d.highlighter;
-  if (!hl) {
-    if (length > 0) sink({0, length, nullptr});
-    return;
-  }
-  d.RestoreLineStart(index);
-  hl->StartLine(shown, index);
-  int covered = 0;
-  while (!hl->AtEndOfLine()) {
-    std::string_view text = hl->TokenText();
-    if (text.empty()) {
-      hl->NextToken();
-      if (hl->AtEndOfLine()) break;
-      text = hl->TokenText();
-      if (text.empty()) throw std::runtime_error("The highlighter gave two empty tokens in a row");
-    }
-    const int start = hl->TokenStart();
-    const int len = static_cast<int>(text.size());
-    sink({start, len, hl->TokenAttribute()});
-    covered = std::max(covered, start + len);
-    hl->NextToken();
-  }
-  // A byte 0 ends the highlighter's scan early; what follows it is still
-  // part of the line and is shown in the range's plain attributes.
-  if (covered < length) sink({covered, length - covered, hl->DefaultAttribute(0)});
+  d_->doc.PaintTokens(index, d_->tabWidth, sink);
 }
 
-TColor TEditor::LineBackground(int index) const {
-  if (!d_->highlighter || index < 0 || index >= LineCount()) return clNone;
-  d_->RestoreLineStart(index);
-  const THighlighterAttributes* attr = d_->highlighter->DefaultAttribute(4);
-  return attr ? attr->Background() : clNone;
-}
+TColor TEditor::LineBackground(int index) const { return d_->doc.LineBackground(index); }
 
-int TEditor::LastRescanLineCount() const { return d_->lastRescan; }
+int TEditor::LastRescanLineCount() const { return d_->doc.LastRescanLineCount(); }
 
-TCharSet TEditor::WordCharsAt(int index) const { return d_->WordChars(index + 1); }
+TCharSet TEditor::WordCharsAt(int index) const { return d_->doc.WordCharsAt(index); }

@@ -1,9 +1,10 @@
 #pragma once
-// The editor control's logic, without any toolkit: the lines and their
-// files, caret and selection, the editing commands, undo and redo, the
-// modified flag, status-change notification and the highlighter passes.
-// The Qt widget in editor/view draws what this class holds and turns user
-// input into calls on it.
+// The editor control's logic, without any toolkit: caret, selection,
+// viewport and the editing commands over a document (editor/document.h,
+// which holds the lines, undo, the modified flag, the files and the
+// highlighter passes), and the status-change notification. The Qt widget
+// in editor/view draws what this class holds and turns user input into
+// calls on it.
 
 #include <cstdint>
 #include <functional>
@@ -12,21 +13,11 @@
 #include <string>
 #include <string_view>
 
+#include "editor/buffer_coord.h"
+#include "editor/document.h"
 #include "editor/highlighter_base.h"
 #include "editor/lines.h"
 #include "platform/file_io.h"  // EFOpenError, EFCreateError
-
-// Caret and selection positions: 1-based line and 1-based character within
-// the line's bytes (a tab is one character).
-struct TBufferCoord {
-  int Char = 1;
-  int Line = 1;
-  friend bool operator==(const TBufferCoord&, const TBufferCoord&) = default;
-  friend auto operator<=>(const TBufferCoord& a, const TBufferCoord& b) {
-    if (auto c = a.Line <=> b.Line; c != 0) return c;
-    return a.Char <=> b.Char;
-  }
-};
 
 enum TStatusChange : unsigned {
   scAll = 1u << 0,
@@ -102,22 +93,16 @@ class TClipboard {
   virtual void SetText(std::string_view text) = 0;
 };
 
-// One run of a painted line, as the highlighter coloured it. Start and
-// Length count display columns (tabs expanded). Attr may be null.
-struct TPaintToken {
-  int Start;
-  int Length;
-  const THighlighterAttributes* Attr;
-};
-
-class TUndoList;  // editor/undo.h
-
 class TEditor {
  public:
   TEditor();
   ~TEditor();
   TEditor(const TEditor&) = delete;
   TEditor& operator=(const TEditor&) = delete;
+
+  // The text this control edits; listeners learn every change there.
+  TDocument& Document();
+  const TDocument& Document() const;
 
   // --- the lines -------------------------------------------------------
   const TEditorLines& Lines() const;

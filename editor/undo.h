@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor.h"
+#include "editor/buffer_coord.h"
 
 enum class TChangeKind {
   Typing,     // characters typed or a TAB inserted
@@ -34,11 +34,6 @@ struct TUndoChange {
   // The change was made in a document without lines and had to create the
   // first one; undoing it removes that line again.
   bool CreatedLine = false;
-};
-
-struct TSelectionState {
-  TBufferCoord Anchor;
-  TBufferCoord Caret;
 };
 
 struct TUndoItem {

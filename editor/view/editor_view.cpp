@@ -150,8 +150,12 @@ bool IsPrintable(char32_t cp) {
 
 }  // namespace
 
-struct TEditorView::Impl {
-  explicit Impl(TEditorView* view) : q(view) {}
+struct TEditorView::Impl final : TDocumentListener {
+  explicit Impl(TEditorView* view) : q(view) { editor.Document().AddListener(this); }
+  ~Impl() override { editor.Document().RemoveListener(this); }
+
+  void TextChanging(int firstLine, int lastLine) override { LinesChanging(firstLine, lastLine); }
+  void TextChanged(const TTextChange& change) override { LinesChanged(change); }
 
   TEditorView* q;
   // Declared before the editor so that they outlive the editor's pointer.
@@ -186,23 +190,24 @@ struct TEditorView::Impl {
   // Scroll bars are set from the editor; while doing so, the scroll area's
   // own callback must not write back.
   bool syncing = false;
-  // Longest line in display columns, for the horizontal scroll range.
-  // Edits happen at the caret, so after an ordinary change only the lines
-  // around where the caret was and where it is are measured: as many as
-  // were added, and a small selection, which covers text just moved. Lines
-  // that went away, or a text replaced as a whole, need a full pass; on a
-  // long document it runs in slices while the program is idle and keeps
-  // the old, larger range meanwhile (only empty space to scroll into).
+  // Longest line in display columns, for the horizontal scroll range, kept
+  // from the document's change facts: the lines a change touched are
+  // measured; a full pass is needed only when a line as wide as the
+  // longest went or changed (it may have been the only one), when the text
+  // was replaced as a whole, or the tab width changed. On a long document
+  // that pass runs in slices while the program is idle and keeps the old,
+  // larger range meanwhile (only empty space to scroll into).
   int maxLineWidth = 0;
-  int knownLineCount = 0;
-  int knownCaretLine = 1;
+  int widestBefore = 0;
+  bool widestMayShrink = false;
   int knownTabWidth = 0;
-  bool textReplaced = true;
   int scanNext = -1;  // next line of the full pass; -1 when none runs
   int scanWidest = 0;
   QTimer scanTimer;
   static constexpr int kScanSlice = 65536;
-  static constexpr int kSmallSelection = 1024;
+  // Lines about to change are looked at one by one up to this many; a
+  // larger change is taken to need the full pass.
+  static constexpr int kLookBeforeChange = 4096;
 
   QString hintText;
   bool sliderDragging = false;
@@ -257,6 +262,7 @@ struct TEditorView::Impl {
 
   void StartFullScan(bool reset) {
     if (reset) maxLineWidth = 0;
+    widestMayShrink = false;
     scanNext = 0;
     scanWidest = 0;
     if (editor.LineCount() <= kScanSlice) {
@@ -278,13 +284,39 @@ struct TEditorView::Impl {
     SyncScrollBars();
   }
 
-  void WidenFor(int firstLine, int lastLine) {  // 1-based, inclusive
-    const int n = editor.LineCount();
-    for (int l = std::max(1, firstLine); l <= std::min(n, lastLine); ++l) {
-      const int w = Width(l - 1);
-      maxLineWidth = std::max(maxLineWidth, w);
-      if (scanNext >= 0) scanWidest = std::max(scanWidest, w);
+  // Measures lines first..last (0-based) and returns the widest of them.
+  int WidenFor(int first, int last) {
+    int widest = 0;
+    for (int i = std::max(0, first); i <= std::min(editor.LineCount() - 1, last); ++i) widest = std::max(widest, Width(i));
+    maxLineWidth = std::max(maxLineWidth, widest);
+    if (scanNext >= 0) scanWidest = std::max(scanWidest, widest);
+    return widest;
+  }
+
+  // Before a change: whether a line as wide as the longest is among those
+  // that go or change (it may be the only one that wide).
+  void LinesChanging(int first, int last) {
+    widestBefore = maxLineWidth;
+    if (widestMayShrink || scanNext >= 0 || maxLineWidth == 0) return;
+    if (last - first >= kLookBeforeChange) {
+      widestMayShrink = true;
+      return;
     }
+    for (int i = first; i <= last && !widestMayShrink; ++i) widestMayShrink = Width(i) >= maxLineWidth;
+  }
+
+  void LinesChanged(const TTextChange& change) {
+    switch (change.Kind) {
+      case TTextChange::Highlighting: return;
+      case TTextChange::WholeText: StartFullScan(true); return;
+      case TTextChange::Edit: break;
+    }
+    const int widest = WidenFor(change.FirstLine, change.LastLineAfter);
+    // The longest line lost width only when one as long changed and no
+    // changed line is as long now. A pass under way has measured some of
+    // the changed lines as they were; it starts again.
+    if (widestMayShrink && widest >= widestBefore) widestMayShrink = false;
+    if (widestMayShrink || scanNext >= 0) StartFullScan(false);
   }
 
   // The gutter grows with the line count's digits (and shrinks back).
@@ -300,26 +332,10 @@ struct TEditorView::Impl {
   // Called on every change the editor reports.
   void NoteChange() {
     FitGutter();
-    const int n = editor.LineCount();
-    const int caretLine = editor.CaretY();
-    if (textReplaced || editor.TabWidth() != knownTabWidth) {
+    if (editor.TabWidth() != knownTabWidth) {
+      knownTabWidth = editor.TabWidth();
       StartFullScan(true);
-    } else if (n < knownLineCount) {
-      StartFullScan(false);
-    } else {
-      const int added = n - knownLineCount;
-      WidenFor(knownCaretLine - added - 1, knownCaretLine + added + 1);
-      WidenFor(caretLine - added - 1, caretLine + added + 1);
-      if (editor.SelAvail()) {
-        const int first = editor.BlockBegin().Line;
-        const int last = editor.BlockEnd().Line;
-        if (last - first <= kSmallSelection) WidenFor(first, last);
-      }
     }
-    textReplaced = false;
-    knownTabWidth = editor.TabWidth();
-    knownLineCount = n;
-    knownCaretLine = caretLine;
   }
 
   void SyncScrollBars() {
@@ -494,8 +510,6 @@ TEditorView::TEditorView(QWidget* parent) : QAbstractScrollArea(parent), d_(std:
     d_->ExportSelection();
   });
   d_->editor.OnStatusChange = [this](TStatusChanges changes) {
-    // The lines were cleared: every width must be measured again.
-    if (changes & scAll) d_->textReplaced = true;
     if ((changes & scSelection) && d_->primary) d_->primaryTimer.start();
     emit StatusChanged(changes);
   };

@@ -95,6 +95,29 @@ TEST_F(ScrollingTest, LongestLineFollowsEdits) {
   EXPECT_EQ(h->maximum(), 0);
 }
 
+TEST_F(ScrollingTest, EveryLineAChangeTouchesIsMeasured) {
+  // Three thousand lines, the longest in the middle: indenting them all
+  // widens the longest by a tab stop.
+  const std::string longest(100, 'w');
+  std::string text;
+  for (int i = 0; i < 3000; ++i) {
+    text += i == 1500 ? longest : std::string("short");
+    text += '\n';
+  }
+  SetLines(text);
+  const int chars = Editor().CharsInWindow();  // with the gutter's four digits
+  ASSERT_LT(chars, 100);
+  QScrollBar* h = view->horizontalScrollBar();
+  ASSERT_EQ(h->maximum(), 100 + 1 - chars);
+  QTest::keyClick(view.get(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(view.get(), Qt::Key_Tab);
+  ASSERT_EQ(Editor().Line(1500), "\t" + longest);
+  EXPECT_EQ(h->maximum(), 108 + 1 - chars);
+  // And back.
+  QTest::keyClick(view.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return h->maximum() == 100 + 1 - chars; }, 5000));
+}
+
 TEST_F(ScrollingTest, TextReplacedAsAWholeIsMeasuredAgain) {
   // Same number of lines, the long one far from the caret.
   SetLines("a\nb\nc");

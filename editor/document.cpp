@@ -1,0 +1,443 @@
+#include "editor/document.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "editor/text/ascii.h"
+#include "editor/text/tabs.h"
+
+namespace {
+
+// Where text inserted at from ends.
+TBufferCoord EndOf(TBufferCoord from, std::string_view text) {
+  const auto lastBreak = text.rfind('\n');
+  if (lastBreak == std::string_view::npos) return {from.Char + static_cast<int>(text.size()), from.Line};
+  const int breaks = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  return {static_cast<int>(text.size() - lastBreak), from.Line + breaks};
+}
+
+// A text's lines (a final break starts no line) joined by '\n'.
+std::string InnerFromText(std::string_view text) {
+  std::string inner;
+  inner.reserve(text.size());
+  bool first = true;
+  ForEachLine(text, TFinalBreak::NoLine, [&](std::string_view line) {
+    if (!first) inner += '\n';
+    first = false;
+    inner += line;
+  });
+  return inner;
+}
+
+}  // namespace
+
+TDocument::TDocument() = default;
+
+TDocument::~TDocument() {
+  if (highlighter_) highlighter_->RemoveChangeListener(listenerHandle_);
+}
+
+// ------------------------------------------------------------- the lines ---
+
+std::string_view TDocument::Line(int index) const {
+  if (index < 0 || index >= LineCount()) return {};
+  return lines_.Text(index);
+}
+
+TBufferCoord TDocument::Clamp(TBufferCoord p) const {
+  if (LineCount() == 0) return {1, 1};
+  p.Line = std::clamp(p.Line, 1, LineCount());
+  p.Char = std::clamp(p.Char, 1, static_cast<int>(Line(p.Line - 1).size()) + 1);
+  return p;
+}
+
+TBufferCoord TDocument::End() const {
+  if (LineCount() == 0) return {1, 1};
+  return {static_cast<int>(Line(LineCount() - 1).size()) + 1, LineCount()};
+}
+
+std::string TDocument::GetRange(TBufferCoord from, TBufferCoord to) const {
+  if (LineCount() == 0 || !(from < to)) return {};
+  if (from.Line == to.Line) return std::string(Line(from.Line - 1).substr(from.Char - 1, to.Char - from.Char));
+  // Walked with a cursor: a search per line would cost more than the copy.
+  std::size_t total = 0;
+  TEditorLines::Cursor c = lines_.Locate(from.Line - 1);
+  for (int l = from.Line; l <= to.Line; ++l, lines_.Advance(c)) total += lines_.TextAt(c).size() + 1;
+  std::string out;
+  out.reserve(total);
+  c = lines_.Locate(from.Line - 1);
+  out += lines_.TextAt(c).substr(from.Char - 1);
+  for (int l = from.Line + 1; l < to.Line; ++l) {
+    lines_.Advance(c);
+    out += '\n';
+    out += lines_.TextAt(c);
+  }
+  lines_.Advance(c);
+  out += '\n';
+  out += lines_.TextAt(c).substr(0, to.Char - 1);
+  return out;
+}
+
+// ----------------------------------------------------------- the gateway ---
+
+void TDocument::Changing(int first, int last) {
+  for (TDocumentListener* l : listeners_) l->TextChanging(first, last);
+}
+
+void TDocument::Changed(const TTextChange& change) {
+  for (TDocumentListener* l : listeners_) l->TextChanged(change);
+}
+
+void TDocument::ReplaceWhole(std::string_view text, TTextForm form) {
+  const int before = LineCount();
+  if (before > 0) Changing(0, before - 1);
+  if (form == TTextForm::File) lines_.AssignFileBytes(text);
+  else lines_.AssignText(text);
+  LineEndPass();
+  TTextChange change;
+  change.Kind = TTextChange::WholeText;
+  change.LastLineBefore = before - 1;
+  change.LastLineAfter = LineCount() - 1;
+  change.StatesChangedThrough = change.LastLineAfter;
+  Changed(change);
+}
+
+TBufferCoord TDocument::ApplyEdit(TBufferCoord from, TBufferCoord to, std::string_view text, TTextForm form) {
+  if (form != TTextForm::Inner) {
+    ReplaceWhole(text, form);
+    return End();
+  }
+  TTextChange change;
+  if (LineCount() == 0) {
+    // The first line comes into being with the edit.
+    from = to = {1, 1};
+    change.FirstLine = 0;
+    change.LastLineBefore = -1;
+    lines_.Insert(0, "");
+  } else {
+    from = Clamp(from);
+    to = Clamp(to);
+    if (to < from) std::swap(from, to);
+    change.FirstLine = from.Line - 1;
+    change.LastLineBefore = to.Line - 1;
+    Changing(change.FirstLine, change.LastLineBefore);
+  }
+  const int n = from.Line - 1;
+  const int m = to.Line - 1;
+  TBufferCoord end;
+  if (n == m && text.find('\n') == std::string_view::npos) {
+    // Within one line: only the changed bytes are touched, so that a very
+    // long line costs no copy of itself.
+    lines_.ReplaceInLine(n, from.Char - 1, to.Char - from.Char, text);
+    end = {from.Char + static_cast<int>(text.size()), from.Line};
+  } else {
+    const std::string prefix(lines_.Text(n).substr(0, from.Char - 1));
+    const std::string suffix(lines_.Text(m).substr(to.Char - 1));
+    // The last replaced line's end state is what the line after the change
+    // started in; the rescan compares against it.
+    const RangeState endState = lines_.Range(m);
+    if (m > n) lines_.Delete(n + 1, m - n);
+    std::vector<std::string_view> pieces;
+    std::size_t pos = 0;
+    while (true) {
+      const auto br = text.find('\n', pos);
+      if (br == std::string_view::npos) {
+        pieces.push_back(text.substr(pos));
+        break;
+      }
+      pieces.push_back(text.substr(pos, br - pos));
+      pos = br + 1;
+    }
+    const int k = static_cast<int>(pieces.size());
+    if (k == 1) {
+      lines_.Set(n, prefix + std::string(pieces[0]) + suffix);
+      lines_.SetRange(n, endState);
+      end = {from.Char + static_cast<int>(pieces[0].size()), from.Line};
+    } else {
+      lines_.Set(n, prefix + std::string(pieces[0]));
+      lines_.SetRange(n, kRangeNotScanned);
+      const std::string last = std::string(pieces.back()) + suffix;
+      std::vector<std::string_view> inserted(pieces.begin() + 1, pieces.end() - 1);
+      inserted.push_back(last);
+      lines_.InsertLines(n + 1, inserted);
+      lines_.SetRange(n + k - 1, endState);
+      end = {static_cast<int>(pieces.back().size()) + 1, from.Line + k - 1};
+    }
+  }
+  change.LastLineAfter = end.Line - 1;
+  change.StatesChangedThrough = std::max(change.LastLineAfter, Rescan(n, change.LastLineAfter));
+  Changed(change);
+  return end;
+}
+
+// --------------------------------------------------------- recorded edits ---
+
+void TDocument::BeginStep(TChangeKind kind, TSelectionState before) {
+  TUndoItem item;
+  item.Kind = kind;
+  item.Before = before;
+  recording_ = std::move(item);
+}
+
+TBufferCoord TDocument::Edit(TBufferCoord from, TBufferCoord to, std::string_view text) {
+  from = Clamp(from);
+  to = Clamp(to);
+  if (to < from) std::swap(from, to);
+  TUndoChange change;
+  change.From = from;
+  change.Removed = GetRange(from, to);
+  if (change.Removed.empty() && text.empty()) return from;
+  change.Inserted.assign(text);
+  change.CreatedLine = LineCount() == 0;
+  const TBufferCoord end = ApplyEdit(from, to, text);
+  if (recording_) recording_->Changes.push_back(std::move(change));
+  return end;
+}
+
+void TDocument::EndStep(TSelectionState after, bool grouping) {
+  if (!recording_) return;
+  TUndoItem item = std::move(*recording_);
+  recording_.reset();
+  if (item.Changes.empty()) return;
+  item.After = after;
+  undo_.Push(std::move(item), grouping);
+  modified_ = true;
+}
+
+std::optional<TSelectionState> TDocument::Undo(bool grouping) {
+  std::optional<TSelectionState> selection;
+  while (undo_.CanUndo()) {
+    TUndoItem& item = undo_.TopUndo();
+    for (auto it = item.Changes.rbegin(); it != item.Changes.rend(); ++it) {
+      const TBufferCoord from = Clamp(it->From);
+      const TBufferCoord to = std::max(from, Clamp(EndOf(from, it->Inserted)));
+      // Take out what is there now, which may differ from what was put in
+      // if the line was changed directly since.
+      std::string actual = GetRange(from, to);
+      ApplyEdit(from, to, it->Removed);
+      it->Inserted = std::move(actual);
+      // The edit made the first line of a document without lines; without
+      // it the document has none again.
+      if (it->CreatedLine && LineCount() == 1 && Line(0).empty()) ApplyEdit({}, {}, "", TTextForm::Text);
+    }
+    selection = TSelectionState{Clamp(item.Before.Anchor), Clamp(item.Before.Caret)};
+    const bool chained = item.Chained;
+    undo_.MoveUndoToRedo();
+    if (!(grouping && chained)) break;
+  }
+  modified_ = !undo_.AtSavePoint();
+  return selection;
+}
+
+std::optional<TSelectionState> TDocument::Redo(bool grouping) {
+  std::optional<TSelectionState> selection;
+  while (undo_.CanRedo()) {
+    TUndoItem& item = undo_.TopRedo();
+    for (auto& change : item.Changes) {
+      const TBufferCoord from = Clamp(change.From);
+      const TBufferCoord to = std::max(from, Clamp(EndOf(from, change.Removed)));
+      std::string actual = LineCount() == 0 ? std::string() : GetRange(from, to);
+      change.CreatedLine = LineCount() == 0;
+      ApplyEdit(from, to, change.Inserted);
+      change.Removed = std::move(actual);
+    }
+    selection = TSelectionState{Clamp(item.After.Anchor), Clamp(item.After.Caret)};
+    undo_.MoveRedoToUndo();
+    if (!(grouping && undo_.CanRedo() && undo_.TopRedo().Chained)) break;
+  }
+  modified_ = !undo_.AtSavePoint();
+  return selection;
+}
+
+void TDocument::SetMaxUndo(int steps) {
+  undo_.SetMaxUndo(steps);
+  // Dropping steps may lose the way back to the save point.
+  if (!modified_) modified_ = !undo_.AtSavePoint();
+}
+
+void TDocument::SetModified(bool value) {
+  if (value) undo_.ForgetSavePoint();
+  else undo_.MarkSavePoint();
+  modified_ = value;
+}
+
+// --------------------------------------------------------- direct changes ---
+
+bool TDocument::Clear() {
+  // A document without lines may still hold redo steps (typing into it and
+  // undoing that): they belong to the text that goes, and must not be
+  // replayed over the next one.
+  undo_.Clear();
+  if (LineCount() == 0) return false;
+  ApplyEdit({}, {}, "", TTextForm::Text);
+  return true;
+}
+
+void TDocument::SetText(std::string_view text) {
+  undo_.Clear();
+  ApplyEdit({}, {}, text, TTextForm::Text);
+}
+
+void TDocument::LoadFromBytes(std::string_view bytes) {
+  undo_.Clear();
+  ApplyEdit({}, {}, bytes, TTextForm::File);
+}
+
+void TDocument::LoadFromFile(const std::string& path) { LoadFromBytes(ReadFileBytes(path)); }
+
+void TDocument::SaveToFile(const std::string& path) const { WriteFileBytes(path, SaveToBytes()); }
+
+void TDocument::SetLine(int index, std::string_view text) {
+  const std::string inner = InnerFromText(text);
+  if (LineCount() == 0) {
+    ApplyEdit({1, 1}, {1, 1}, inner);
+    return;
+  }
+  index = std::clamp(index, 0, LineCount() - 1);
+  ApplyEdit({1, index + 1}, {static_cast<int>(Line(index).size()) + 1, index + 1}, inner);
+}
+
+bool TDocument::UpperCaseLine(int index) {
+  const std::string_view text = Line(index);
+  const auto first = std::find_if(text.begin(), text.end(), IsAsciiLower);
+  if (first == text.end()) return false;
+  const auto last = std::find_if(text.rbegin(), text.rend(), IsAsciiLower).base();
+  std::string upper(first, last);
+  UpperCaseAscii(upper);
+  const int from = static_cast<int>(first - text.begin()) + 1;
+  ApplyEdit({from, index + 1}, {from + static_cast<int>(upper.size()), index + 1}, upper);
+  return true;
+}
+
+// ------------------------------------------------------------ highlighter ---
+
+// Runs the highlighter over one line up to its end; a highlighter that
+// never reports the end of the line is cut off after more calls than a line
+// of this length can need.
+void TDocument::ScanLine(std::string_view text, int index) const {
+  highlighter_->StartLine(text, index);
+  std::size_t budget = 2 * text.size() + 16;
+  while (!highlighter_->AtEndOfLine() && budget-- > 0) highlighter_->NextToken();
+}
+
+void TDocument::RestoreLineStart(int index) const {
+  const RangeState prev = index > 0 ? lines_.Range(index - 1) : kRangeNotScanned;
+  if (prev == kRangeNotScanned) highlighter_->ResetState();
+  else highlighter_->RestoreState(prev);
+}
+
+int TDocument::LineEndPass() {
+  lastRescan_ = 0;
+  if (!highlighter_ || LineCount() == 0) return -1;
+  highlighter_->ResetState();
+  TEditorLines::Cursor c = lines_.Locate(0);
+  for (int i = 0; i < LineCount(); ++i, lines_.Advance(c)) {
+    ScanLine(lines_.TextAt(c), i);
+    lines_.SetRangeAt(c, highlighter_->CurrentState());
+  }
+  lastRescan_ = LineCount();
+  return LineCount() - 1;
+}
+
+// Rescans from line first at least through lastChanged and on until a line
+// ends in the state already stored for it; returns the last line scanned.
+int TDocument::Rescan(int first, int lastChanged) {
+  lastRescan_ = 0;
+  if (!highlighter_ || LineCount() == 0 || first >= LineCount()) return -1;
+  RestoreLineStart(first);
+  TEditorLines::Cursor c = lines_.Locate(first);
+  int i = first;
+  for (; i < LineCount(); ++i, lines_.Advance(c)) {
+    ScanLine(lines_.TextAt(c), i);
+    ++lastRescan_;
+    const RangeState state = highlighter_->CurrentState();
+    const bool same = state == lines_.RangeAt(c);
+    lines_.SetRangeAt(c, state);
+    if (same && i >= lastChanged) break;
+  }
+  return std::min(i, LineCount() - 1);
+}
+
+void TDocument::SetHighlighter(TCustomHighlighter* highlighter) {
+  if (highlighter_ == highlighter) return;
+  if (highlighter_) highlighter_->RemoveChangeListener(listenerHandle_);
+  highlighter_ = highlighter;
+  listenerHandle_ = 0;
+  if (highlighter_) {
+    listenerHandle_ = highlighter_->AddChangeListener([this](TCustomHighlighter*) {
+      LineEndPass();
+      TTextChange change;
+      change.Kind = TTextChange::Highlighting;
+      change.LastLineBefore = change.LastLineAfter = change.StatesChangedThrough = LineCount() - 1;
+      Changed(change);
+    });
+    LineEndPass();
+  }
+  TTextChange change;
+  change.Kind = TTextChange::Highlighting;
+  change.LastLineBefore = change.LastLineAfter = change.StatesChangedThrough = LineCount() - 1;
+  Changed(change);
+}
+
+RangeState TDocument::LineRange(int index) const {
+  if (index < 0 || index >= LineCount()) return kRangeNotScanned;
+  return lines_.Range(index);
+}
+
+void TDocument::PaintTokens(int index, int tabWidth, const std::function<void(const TPaintToken&)>& sink) const {
+  if (index < 0 || index >= LineCount()) return;
+  paintLine_ = ExpandTabs(Line(index), tabWidth);
+  const std::string& shown = paintLine_;
+  const int length = static_cast<int>(shown.size());
+  TCustomHighlighter* hl = highlighter_;
+  if (!hl) {
+    if (length > 0) sink({0, length, nullptr});
+    return;
+  }
+  RestoreLineStart(index);
+  hl->StartLine(shown, index);
+  int covered = 0;
+  while (!hl->AtEndOfLine()) {
+    std::string_view text = hl->TokenText();
+    if (text.empty()) {
+      hl->NextToken();
+      if (hl->AtEndOfLine()) break;
+      text = hl->TokenText();
+      if (text.empty()) throw std::runtime_error("The highlighter gave two empty tokens in a row");
+    }
+    const int start = hl->TokenStart();
+    const int len = static_cast<int>(text.size());
+    sink({start, len, hl->TokenAttribute()});
+    covered = std::max(covered, start + len);
+    hl->NextToken();
+  }
+  // A byte 0 ends the highlighter's scan early; what follows it is still
+  // part of the line and is shown in the range's plain attributes.
+  if (covered < length) sink({covered, length - covered, hl->DefaultAttribute(0)});
+}
+
+TColor TDocument::LineBackground(int index) const {
+  if (!highlighter_ || index < 0 || index >= LineCount()) return clNone;
+  RestoreLineStart(index);
+  const THighlighterAttributes* attr = highlighter_->DefaultAttribute(4);
+  return attr ? attr->Background() : clNone;
+}
+
+TCharSet TDocument::WordCharsAt(int index) const {
+  if (!highlighter_ || LineCount() == 0) {
+    TCharSet set;
+    for (int c = 0; c < 256; ++c) {
+      const bool ascii = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+      if (ascii || c >= 128) set.set(c);
+    }
+    return set;
+  }
+  RestoreLineStart(std::clamp(index, 0, LineCount() - 1));
+  return highlighter_->WordChars();
+}
+
+// -------------------------------------------------------------- listeners ---
+
+void TDocument::AddListener(TDocumentListener* listener) { listeners_.push_back(listener); }
+
+void TDocument::RemoveListener(TDocumentListener* listener) { std::erase(listeners_, listener); }

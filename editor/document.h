@@ -1,0 +1,174 @@
+#pragma once
+// The document: the lines and their line-break style, undo and redo with
+// the save point, the modified flag, the file bytes in and out, and the
+// highlighter passes that keep each line's end state.
+//
+// Every change of the text goes through one gateway, ApplyEdit, which also
+// rescans and tells the listeners what changed as a fact: which lines, how
+// many were added or removed, and how far the highlighting changed below.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/buffer_coord.h"
+#include "editor/highlighter_base.h"
+#include "editor/lines.h"
+#include "editor/undo.h"
+#include "platform/file_io.h"  // EFOpenError, EFCreateError
+
+// What one change did. Lines are 0-based.
+struct TTextChange {
+  enum TKind {
+    Edit,          // a range of lines was replaced
+    WholeText,     // every line was replaced (set, loaded, cleared)
+    Highlighting,  // only the stored states changed (new rules)
+  };
+  TKind Kind = Edit;
+  int FirstLine = 0;
+  // The last line of the changed range before and after the change; one
+  // less than FirstLine when the range held no line.
+  int LastLineBefore = -1;
+  int LastLineAfter = -1;
+  // The highlighting of the lines after the range changed too, down to
+  // this line (LastLineAfter when it did not).
+  int StatesChangedThrough = -1;
+
+  int LinesAdded() const { return LastLineAfter - LastLineBefore; }
+};
+
+class TDocumentListener {
+ public:
+  virtual ~TDocumentListener() = default;
+  // Lines firstLine..lastLine are about to be replaced; they are still
+  // there to look at. WholeText changes name every line.
+  virtual void TextChanging(int firstLine, int lastLine) { (void)firstLine, (void)lastLine; }
+  virtual void TextChanged(const TTextChange& change) { (void)change; }
+};
+
+// One run of a painted line, as the highlighter coloured it. Start and
+// Length count display columns (tabs expanded). Attr may be null.
+struct TPaintToken {
+  int Start;
+  int Length;
+  const THighlighterAttributes* Attr;
+};
+
+// How an edit's text separates its lines.
+enum class TTextForm {
+  Inner,  // '\n' alone; "a\n" is "a" and an empty line (undo records, edits)
+  Text,   // CR, LF or CR LF; a final break starts no line; no text, no lines
+  File,   // as Text, but a final break gives an empty last line
+};
+
+class TDocument {
+ public:
+  TDocument();
+  ~TDocument();
+  TDocument(const TDocument&) = delete;
+  TDocument& operator=(const TDocument&) = delete;
+
+  // --- the lines -----------------------------------------------------------
+  const TEditorLines& Lines() const { return lines_; }
+  int LineCount() const { return lines_.Count(); }
+  // 0-based; empty outside the text.
+  std::string_view Line(int index) const;
+  TLineBreak LineBreak() const { return lines_.LineBreak(); }
+  // A position made valid: on an existing line, at most just past its end.
+  TBufferCoord Clamp(TBufferCoord pos) const;
+  TBufferCoord End() const;  // just past the last line's end
+  // The text between two positions, lines separated by '\n'.
+  std::string GetRange(TBufferCoord from, TBufferCoord to) const;
+  // The lines joined by CR LF, no break after the last.
+  std::string GetText() const { return lines_.Joined("\r\n"); }
+
+  // --- the gateway ---------------------------------------------------------
+  // Replaces [from, to) by text without recording it, rescans, and reports
+  // the change. Returns the end of the inserted text. A document without
+  // lines gets one for an Inner edit. Text and File forms replace the whole
+  // text (from and to are ignored); they leave no lines for an empty text.
+  TBufferCoord ApplyEdit(TBufferCoord from, TBufferCoord to, std::string_view text,
+                         TTextForm form = TTextForm::Inner);
+
+  // --- recorded edits ------------------------------------------------------
+  // An undo step: every Edit between BeginStep and EndStep is one step.
+  void BeginStep(TChangeKind kind, TSelectionState before);
+  TBufferCoord Edit(TBufferCoord from, TBufferCoord to, std::string_view text);
+  // Records the step if it changed anything (the flag is then set);
+  // grouping joins it to the step before when both are of a kind that
+  // groups.
+  void EndStep(TSelectionState after, bool grouping);
+  void BreakGroup() { undo_.BreakGroup(); }
+  // Take back or apply again the last step (a group with grouping); the
+  // selection the step remembers, or nothing when there was none.
+  std::optional<TSelectionState> Undo(bool grouping);
+  std::optional<TSelectionState> Redo(bool grouping);
+  bool CanUndo() const { return undo_.CanUndo(); }
+  bool CanRedo() const { return undo_.CanRedo(); }
+  int MaxUndo() const { return undo_.MaxUndo(); }
+  void SetMaxUndo(int steps);
+
+  bool Modified() const { return modified_; }
+  // false marks the save point (the current group ends there).
+  void SetModified(bool value);
+
+  // --- direct changes: no undo step, the flag as it is --------------------
+  // Removes every line and empties undo and redo; true when there were
+  // lines.
+  bool Clear();
+  // Clears, then takes the text's lines (a final break starts no line);
+  // the line-break style stays.
+  void SetText(std::string_view text);
+  // Clears, then takes a file's lines and their line-break style.
+  void LoadFromBytes(std::string_view bytes);
+  std::string SaveToBytes() const { return lines_.FileBytes(); }
+  void LoadFromFile(const std::string& path);       // throws EFOpenError
+  void SaveToFile(const std::string& path) const;  // throws EFCreateError
+  // Replaces a line (adds one to a document without lines); a text with
+  // line breaks becomes several lines.
+  void SetLine(int index, std::string_view text);
+  // Turns a to z in a line into capitals, changing only the stretch from
+  // the first small letter to the last; false when there was none.
+  bool UpperCaseLine(int index);
+
+  // --- highlighter -----------------------------------------------------------
+  // Not owned. Attaching runs the line-end pass; the document listens for
+  // the highlighter's change notification and runs it again then.
+  void SetHighlighter(TCustomHighlighter* highlighter);
+  TCustomHighlighter* Highlighter() const { return highlighter_; }
+  RangeState LineRange(int index) const;
+  // The tokens of a line as painted (tabs expanded to tabWidth); see
+  // TEditor::PaintTokens.
+  void PaintTokens(int index, int tabWidth, const std::function<void(const TPaintToken&)>& sink) const;
+  TColor LineBackground(int index) const;
+  TCharSet WordCharsAt(int index) const;
+  int LastRescanLineCount() const { return lastRescan_; }
+
+  // --- listeners -------------------------------------------------------------
+  // Not owned; a listener removes itself before it goes.
+  void AddListener(TDocumentListener* listener);
+  void RemoveListener(TDocumentListener* listener);
+
+ private:
+  void Changing(int first, int last);
+  void Changed(const TTextChange& change);
+  void ReplaceWhole(std::string_view text, TTextForm form);
+  void ScanLine(std::string_view text, int index) const;
+  void RestoreLineStart(int index) const;
+  int LineEndPass();
+  int Rescan(int first, int lastChanged);
+
+  TEditorLines lines_;
+  TUndoList undo_;
+  bool modified_ = false;
+  std::optional<TUndoItem> recording_;
+  TCustomHighlighter* highlighter_ = nullptr;
+  int listenerHandle_ = 0;
+  int lastRescan_ = 0;
+  std::vector<TDocumentListener*> listeners_;
+  // The painted line must outlive the highlighter's look at it.
+  mutable std::string paintLine_;
+};
