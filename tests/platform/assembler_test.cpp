@@ -109,9 +109,21 @@ class AssemblerRouteTest : public ::testing::Test {
       const char* value = std::getenv(name);
       saved_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
     }
-    // Our stand-ins first, then the system's tools (sh, tee, mv) but no
-    // real terminal: no display unless a test sets one.
-    ::setenv("PATH", (bin_.string() + ":/usr/bin:/bin").c_str(), 1);
+    // Our stand-ins, and of the system's tools only those that the scripts
+    // call, so that no terminal of this machine is found; no display
+    // unless a test sets one.
+    const fs::path tools = dir_ / "tools";
+    fs::create_directories(tools);
+    for (const char* tool : {"tee", "mv", "cat", "sleep"}) {
+      for (const char* where : {"/usr/bin/", "/bin/"}) {
+        if (fs::exists(std::string(where) + tool)) {
+          fs::create_symlink(std::string(where) + tool, tools / tool);
+          break;
+        }
+      }
+    }
+    path_ = bin_.string() + ":" + tools.string();
+    ::setenv("PATH", path_.c_str(), 1);
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
     ::unsetenv("TERMINAL");
@@ -171,6 +183,7 @@ class AssemblerRouteTest : public ::testing::Test {
   }
 
   fs::path dir_, bin_, work_;
+  std::string path_;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
@@ -287,7 +300,7 @@ TEST_F(AssemblerRouteTest, StartFailuresAreReported) {
   }
 
   // A terminal that ends at once with a failure, before it ran anything.
-  ::setenv("PATH", (bin_.string() + ":/usr/bin:/bin").c_str(), 1);
+  ::setenv("PATH", path_.c_str(), 1);
   const fs::path native = WriteRecordingAssembler();
   WriteScript(bin_ / "xterm", "exit 1\n");
   ::setenv("DISPLAY", ":5", 1);
