@@ -18,8 +18,10 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStringDecoder>
 #include <QStyle>
 #include <QSvgRenderer>
+#include <QTimer>
 #include <algorithm>
 #include <initializer_list>
 #include <sstream>
@@ -28,7 +30,7 @@
 #include "editor/view/editor_view.h"
 #include "highlighter/rule_highlighter.h"
 #include "platform/codepage1250.h"
-#include "platform/launch.h"
+#include "platform/assembler.h"
 #include "resources/builtin_resources.h"
 
 // Resources compiled into a static library are registered by hand; the
@@ -86,6 +88,16 @@ QIcon RenderIcon(const QString& path, std::initializer_list<int> sizes) {
 // The editor control and the platform layer word their errors in UTF-8
 // (file names included).
 QString ErrorText(const char* text) { return QString::fromUtf8(text); }
+
+// What the assembler wrote: UTF-8 when it is (wine's own messages, a
+// program of this system), else the bytes of a Windows program in
+// Windows-1250.
+QString OutputText(const std::string& bytes) {
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = utf8.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  if (utf8.hasError()) text = QString::fromStdString(Cp1250ToUtf8(bytes));
+  return text;
+}
 
 }  // namespace
 
@@ -148,6 +160,11 @@ void TOknoDialogs::ShowError(QWidget* parent, const QString& caption, const QStr
 
 void TOknoDialogs::ShowWarning(QWidget* parent, const QString& caption, const QString& text) {
   QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+void TOknoDialogs::ShowOutput(QWidget* parent, const QString& caption, const QString& text) {
+  QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
   box.exec();
 }
 
@@ -562,14 +579,42 @@ void TOkno::Kompilujw1Click() {
     dialogs_->ShowError(this, "Błąd", kAssemblerMissing);
     return;
   }
+  std::shared_ptr<TAssemblerRun> run;
   try {
-    LaunchProgram(PathToNative(QDir(folder).filePath(found)),
-                  PathToNative(source.fileName()), PathToNative(folder));
+    run = StartAssembler(PathToNative(QDir(folder).filePath(found)), PathToNative(source.fileName()),
+                         PathToNative(folder));
   } catch (const std::exception& e) {
     QString reason = ErrorText(e.what());
     if (!reason.endsWith('.')) reason += '.';
     dialogs_->ShowError(this, "Błąd", reason);
+    return;
   }
+  // Windows: the shell's console window shows the messages.
+  if (!run) return;
+
+  // Watched from the event loop, so that the editor stays usable while the
+  // assembler runs; the window's end ends the watch, not the assembler.
+  auto* watch = new QTimer(this);
+  connect(watch, &QTimer::timeout, this, [this, watch, run] {
+    if (!run->Poll()) return;
+    watch->stop();
+    watch->deleteLater();
+    PokazWynikKompilacji(run->Outcome());
+  });
+  watch->start(100);
+}
+
+void TOkno::PokazWynikKompilacji(const TAssemblerOutcome& outcome) {
+  if (outcome.failure) {
+    dialogs_->ShowError(this, "Błąd", OutputText(*outcome.failure));
+    return;
+  }
+  // In a terminal window the user has read the messages already.
+  if (outcome.inTerminal) return;
+  QString text = OutputText(outcome.output).trimmed();
+  if (text.isEmpty()) text = QString("Program %1 zakończył pracę bez komunikatów.").arg(kAssembler);
+  if (outcome.exitStatus != 0) text += QString("\n\nKod wyjścia: %1").arg(outcome.exitStatus);
+  dialogs_->ShowOutput(this, kAssembler, text);
 }
 
 // ------------------------------------------------------- information ---

@@ -22,6 +22,7 @@ class QMenuBar;
 class QStatusBar;
 class TEditorView;
 class TRuleHighlighter;
+struct TAssemblerOutcome;
 
 // Every question, file choice and message the window shows goes through
 // here, so that tests can answer them. The base class shows the real Qt
@@ -45,6 +46,9 @@ class TOknoDialogs {
   virtual void ShowWarning(QWidget* parent, const QString& caption, const QString& text);
   // A message without icon and one OK button, centred on the screen.
   virtual void ShowInfo(QWidget* parent, const QString& caption, const QString& text);
+  // What an outside program wrote, with the information icon and one OK
+  // button.
+  virtual void ShowOutput(QWidget* parent, const QString& caption, const QString& text);
 };
 
 class TOkno : public QMainWindow {
@@ -144,6 +148,8 @@ class TOkno : public QMainWindow {
   bool ZapiszJako();
   void ZapiszDoPliku(const QString& path);
   void WczytajPlik(const QString& path);
+  // The assembler's end: its messages or why wine could not run it.
+  void PokazWynikKompilacji(const TAssemblerOutcome& outcome);
 
   void BuildEditor();
   void BuildStatusBar();

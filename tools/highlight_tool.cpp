@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string_view>
@@ -69,9 +70,78 @@ void Report(std::FILE* err, std::string_view message) {
 
 std::string DisplayName(const std::string& file) { return file == "-" ? "standard input" : file; }
 
+// The name as valid UTF-8 for the page: a file name is any bytes on POSIX
+// systems, and each byte that starts no well-formed sequence becomes
+// U+FFFD.
+std::string PageName(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  std::size_t i = 0;
+  while (i < name.size()) {
+    const auto b = static_cast<unsigned char>(name[i]);
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+    if (b < 0x80) {
+      length = 1;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      length = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      length = 3;
+      if (b == 0xE0) low = 0xA0;   // no overlong forms
+      if (b == 0xED) high = 0x9F;  // no surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      length = 4;
+      if (b == 0xF0) low = 0x90;
+      if (b == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+    }
+    bool valid = length > 0 && i + length <= name.size();
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      const auto c = static_cast<unsigned char>(name[i + k]);
+      valid = k == 1 ? (c >= low && c <= high) : (c >= 0x80 && c <= 0xBF);
+    }
+    if (valid) {
+      out.append(name.substr(i, length));
+      i += length;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::filesystem::path PathFromUtf8(const std::string& path) {
+  return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+// Opens a file named in UTF-8 for reading bytes; on Windows through the
+// wide interface, so that any name opens whatever the ANSI code page. A
+// folder fails with EISDIR on every system (Windows would report it as
+// access denied, POSIX systems only at the first read).
+std::FILE* OpenForReading(const std::string& path) {
+  std::filesystem::path p;
+  try {
+    p = PathFromUtf8(path);
+  } catch (const std::exception&) {
+    // Windows: a name that is not UTF-8 names no file.
+    errno = EILSEQ;
+    return nullptr;
+  }
+  std::error_code ec;
+  if (std::filesystem::is_directory(p, ec)) {
+    errno = EISDIR;
+    return nullptr;
+  }
+#ifdef _WIN32
+  return _wfopen(p.c_str(), L"rb");
+#else
+  return std::fopen(path.c_str(), "rb");
+#endif
+}
+
 // Reads a whole (small) file; false with errno set on failure.
 bool ReadWholeFile(const std::string& path, std::string& out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = OpenForReading(path);
   if (f == nullptr) return false;
   char buf[kChunkSize];
   bool ok = true;
@@ -271,7 +341,7 @@ int RunHighlightTool(const std::vector<std::string>& args, const THighlightStrea
   std::string title;
   for (const std::string& file : files) {
     if (!title.empty()) title += ", ";
-    title += DisplayName(file);
+    title += PageName(DisplayName(file));
   }
 
   const auto writer = MakeTokenWriter(format, out, files.size() > 1);
@@ -280,13 +350,13 @@ int RunHighlightTool(const std::vector<std::string>& args, const THighlightStrea
   int status = 0;
   for (const std::string& file : files) {
     const std::string name = DisplayName(file);
-    std::FILE* in = file == "-" ? streams.in : std::fopen(file.c_str(), "rb");
+    std::FILE* in = file == "-" ? streams.in : OpenForReading(file);
     if (in == nullptr) {
       Report(streams.err, name + ": " + std::strerror(errno));
       status = 1;
       continue;
     }
-    if (!run.ScanStream(in, name)) {
+    if (!run.ScanStream(in, PageName(name))) {
       Report(streams.err, name + ": " + std::strerror(errno));
       status = 1;
     }

@@ -28,6 +28,7 @@ class FakeDialogs : public TOknoDialogs {
   std::vector<Shown> errors;
   std::vector<Shown> warnings;
   std::vector<Shown> infos;
+  std::vector<Shown> outputs;
   std::vector<QMessageBox::StandardButton> defaults;
   int openShown = 0;
   int saveShown = 0;
@@ -61,6 +62,9 @@ class FakeDialogs : public TOknoDialogs {
   }
   void ShowInfo(QWidget*, const QString& caption, const QString& text) override {
     infos.push_back({caption, text});
+  }
+  void ShowOutput(QWidget*, const QString& caption, const QString& text) override {
+    outputs.push_back({caption, text});
   }
 
  private:

@@ -70,12 +70,14 @@ TEST(Files, FailedSaveLeavesTheOldFile) {
   TEditor ed;
   ed.SetText("new text");
 
-  const std::string missingFolder = dir.File("no/such/dir.asm");
+  // The message names the path with the system's own separator.
+  const fs::path missingFolder = dir.Path() / "no" / "such" / "dir.asm";
   try {
-    ed.SaveToFile(missingFolder);
+    ed.SaveToFile(dir.File("no/such/dir.asm"));
     ADD_FAILURE() << "saved into a missing folder";
   } catch (const EFCreateError& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + missingFolder + "\". No such file or directory");
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot create file \"" + missingFolder.string() + "\". No such file or directory");
   }
 
   const std::string readOnly = dir.File("ro.asm");
@@ -100,8 +102,13 @@ TEST(Files, SaveReplacesContentsAndKeepsPermissions) {
   TTempDir dir;
   const std::string f = dir.File("p.asm");
   WriteBytes(f, "a much longer old text than the new one");
-  const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
-  fs::permissions(f, mode);
+  fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  // Windows keeps only a read-only flag, so the mode to keep is the one
+  // the system reports.
+  const fs::perms mode = fs::status(f).permissions();
+#ifndef _WIN32
+  ASSERT_EQ(mode, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
   TEditor ed;
   ed.SetText("short");
   ed.SaveToFile(f);

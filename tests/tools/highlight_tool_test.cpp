@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -159,10 +163,17 @@ TEST_F(HighlightTool, DefaultFormatFollowsTheTerminal) {
 TEST_F(HighlightTool, HtmlEscapesMarkupAndDecodesWindows1250) {
   // 0xBF is z with dot above in Windows-1250; 0x01 shows as its control
   // picture.
-  const std::string file = WriteFixture("<b>.asm", "DB '<&>' ;\xBF\x01\n");
+#ifdef _WIN32
+  // < and > cannot appear in Windows file names.
+  const std::string file = WriteFixture("&b.asm", "DB '<&>' ;\xBF\x01\n");
+  const std::string title = (dir_ / "&amp;b.asm").string();
+#else
+  const std::string file = WriteFixture("<&b>.asm", "DB '<&>' ;\xBF\x01\n");
+  const std::string title = (dir_ / "&lt;&amp;b&gt;.asm").string();
+#endif
   const TToolResult r = Run({"--format", "html", file});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("<title>" + (dir_ / "&lt;b&gt;.asm").string() + "</title>"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("<title>" + title + "</title>"), std::string::npos) << r.out;
   const std::string body =
       "<pre style=\"color:#000000;background-color:#ffffff\">\n"
       "<span style=\"color:#008000;background-color:#ffffff;font-weight:bold\">DB</span> "
@@ -174,6 +185,82 @@ TEST_F(HighlightTool, HtmlEscapesMarkupAndDecodesWindows1250) {
   EXPECT_EQ(r.out.substr(r.out.size() - body.size()), body) << r.out;
   EXPECT_EQ(r.out.rfind("<!DOCTYPE html>\n", 0), 0u);
 }
+
+TEST_F(HighlightTool, FileNamesBeyondAsciiOpenAndGiveAValidUtf8Page) {
+  struct TCase {
+    std::string name;       // as the file system holds it, UTF-8 on Windows
+    std::string pageName;   // in the title and the heading
+  };
+  std::vector<TCase> cases = {
+      // No single ANSI code page holds both the Polish and the Greek
+      // letters.
+      {"żółw-ωμέγα.asm", "żółw-ωμέγα.asm"},
+  };
+#ifndef _WIN32
+  // A name in Windows-1250 bytes (0xBF is z with dot above), truncated and
+  // overlong sequences, and a UTF-16 surrogate: none of it is UTF-8.
+  cases.push_back({"\xBF\xF3\xB3w.asm", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDw.asm"});
+  cases.push_back({"a\xC5.\xC0\xAF\xED\xA0\x80", "a\xEF\xBF\xBD.\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"});
+#endif
+  for (const TCase& c : cases) {
+    const fs::path path = dir_ / fs::path(std::u8string(c.name.begin(), c.name.end()));
+    std::ofstream(path, std::ios::binary) << "NOP\n";
+    const std::u8string u8 = path.u8string();
+    const std::string arg(u8.begin(), u8.end());
+    const std::u8string dirU8 = dir_.u8string();
+    const std::string pageDir(dirU8.begin(), dirU8.end());
+    const std::string sep(1, static_cast<char>(fs::path::preferred_separator));
+
+    const TToolResult r = Run({"--format", "html", arg, arg});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string pagePath = pageDir + sep + c.pageName;
+    EXPECT_NE(r.out.find("<title>" + pagePath + ", " + pagePath + "</title>"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("<h2>" + pagePath + "</h2>"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(">NOP</span>"), std::string::npos) << r.out;
+    fs::remove(path);
+  }
+}
+
+#ifdef _WIN32
+// The program as a user starts it: the command line arrives as wide text.
+TEST_F(HighlightTool, ProgramTakesWideArguments) {
+  const std::wstring name = L"żółw-ωμέγα.asm";
+  std::ofstream(dir_ / name, std::ios::binary) << "NOP\n";
+  const fs::path program = fs::absolute(VELMORA_HIGHLIGHT_EXE).make_preferred();
+  const fs::path outPath = dir_ / "out.html";
+  const fs::path errPath = dir_ / "err.txt";
+
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE out = CreateFileW(outPath.c_str(), GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS, 0, nullptr);
+  HANDLE err = CreateFileW(errPath.c_str(), GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(out, INVALID_HANDLE_VALUE);
+  ASSERT_NE(err, INVALID_HANDLE_VALUE);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = nullptr;
+  si.hStdOutput = out;
+  si.hStdError = err;
+  std::wstring commandLine = L"\"" + program.wstring() + L"\" --format html " + name;
+  PROCESS_INFORMATION pi{};
+  const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                      dir_.c_str(), &si, &pi);
+  CloseHandle(out);
+  CloseHandle(err);
+  ASSERT_TRUE(started) << GetLastError();
+  WaitForSingleObject(pi.hProcess, 60000);
+  DWORD exitCode = 99;
+  GetExitCodeProcess(pi.hProcess, &exitCode);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+
+  EXPECT_EQ(exitCode, 0u);
+  EXPECT_EQ(ReadFile(errPath), "");
+  const std::string page = ReadFile(outPath);
+  EXPECT_NE(page.find("<title>żółw-ωμέγα.asm</title>"), std::string::npos) << page;
+  EXPECT_NE(page.find(">NOP</span>"), std::string::npos) << page;
+}
+#endif
 
 TEST_F(HighlightTool, UnreadableFileIsReportedAndTheOthersStillScanned) {
   const std::string good = WriteFixture("good.asm", "NOP");

@@ -1,0 +1,496 @@
+#include "platform/assembler.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+
+#include "platform/launch.h"
+
+namespace fs = std::filesystem;
+
+namespace assembler_detail {
+
+const char* const kPressEnter = "Naciśnij Enter, aby zamknąć okno.";
+
+namespace {
+
+constexpr const char* kInstallWine32 =
+    "sudo dpkg --add-architecture i386 && sudo apt-get update && sudo apt-get install wine32:i386";
+
+bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+}  // namespace
+
+std::string ShellQuote(const std::string& text) {
+  const bool plain = !text.empty() && text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                             "0123456789_@%+=:,./-") == std::string::npos;
+  if (plain) return text;
+  std::string out = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  out += '\'';
+  return out;
+}
+
+std::vector<std::string> TerminalArguments(const TTerminal& terminal, const std::vector<std::string>& command) {
+  std::vector<std::string> args{terminal.path};
+  switch (terminal.style) {
+    case TCommandStyle::DashE: args.push_back("-e"); break;
+    case TCommandStyle::DashX: args.push_back("-x"); break;
+    case TCommandStyle::DoubleDash: args.push_back("--"); break;
+    case TCommandStyle::Bare: break;
+    case TCommandStyle::DashEString: {
+      // This terminal splits one string itself, by the shell's quoting
+      // rules: every word is quoted, so nothing in it is read as syntax.
+      std::string line;
+      for (const std::string& word : command) {
+        if (!line.empty()) line += ' ';
+        line += ShellQuote(word);
+      }
+      args.push_back("-e");
+      args.push_back(line);
+      return args;
+    }
+  }
+  args.insert(args.end(), command.begin(), command.end());
+  return args;
+}
+
+bool IsWindows32BitImage(const std::string& path) {
+  std::ifstream in(fs::path(std::u8string(path.begin(), path.end())), std::ios::binary);
+  unsigned char dos[64] = {};
+  if (!in.read(reinterpret_cast<char*>(dos), sizeof dos) || dos[0] != 'M' || dos[1] != 'Z') return false;
+  const std::uint32_t peOffset = dos[0x3C] | (dos[0x3D] << 8) | (dos[0x3E] << 16) | (std::uint32_t{dos[0x3F]} << 24);
+  unsigned char pe[6] = {};
+  if (!in.seekg(peOffset) || !in.read(reinterpret_cast<char*>(pe), sizeof pe)) return false;
+  const bool signature = pe[0] == 'P' && pe[1] == 'E' && pe[2] == 0 && pe[3] == 0;
+  const unsigned machine = pe[4] | (pe[5] << 8);
+  return signature && machine == 0x014C;  // IMAGE_FILE_MACHINE_I386
+}
+
+std::optional<std::string> DescribeWineFailure(const std::string& programName, const std::string& wineOutput,
+                                               int exitStatus, bool image32) {
+  if (exitStatus == 0) return std::nullopt;
+  // What wine itself writes when it cannot load a program (the loader, its
+  // start program, and Debian's wrapper when the 32-bit part is missing);
+  // an assembler's own failure shows none of it.
+  const bool cannotRun = Contains(wineOutput, "ShellExecuteEx failed") || Contains(wineOutput, "Bad EXE format") ||
+                         Contains(wineOutput, "load_wow64_ntdll") ||
+                         Contains(wineOutput, "could not load kernel32.dll") ||
+                         (image32 && Contains(wineOutput, "wine32 is missing"));
+  if (!cannotRun) return std::nullopt;
+  std::string reason;
+  if (image32 || Contains(wineOutput, "wine32")) {
+    reason = "Program wine nie może uruchomić programu " + programName +
+             ": to program 32-bitowy, a w systemie brakuje 32-bitowej części programu wine (pakietu "
+             "wine32).\nZainstaluj ją poleceniem:\n" +
+             kInstallWine32;
+  } else {
+    reason = "Program wine nie może uruchomić programu " + programName + ".";
+  }
+  // wine's own words, at most the last part of them.
+  std::string_view tail = wineOutput;
+  while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r')) tail.remove_suffix(1);
+  constexpr std::size_t kMaxTail = 1500;
+  if (tail.size() > kMaxTail) tail = tail.substr(tail.size() - kMaxTail);
+  if (!tail.empty()) reason += "\n\nKomunikat programu wine:\n" + std::string(tail);
+  return reason;
+}
+
+}  // namespace assembler_detail
+
+#ifdef _WIN32
+
+namespace assembler_detail {
+
+std::optional<TTerminal> FindTerminal() { return std::nullopt; }
+
+}  // namespace assembler_detail
+
+std::unique_ptr<TAssemblerRun> StartAssembler(const std::string& program, const std::string& fileName,
+                                              const std::string& workDir) {
+  LaunchProgram(program, fileName, workDir);
+  return nullptr;
+}
+
+#else
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace assembler_detail {
+
+namespace {
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// name itself when it holds a slash, else the first executable "name"
+// along PATH; empty when there is none.
+std::string FindProgram(const std::string& name) {
+  if (name.empty()) return {};
+  if (name.find('/') != std::string::npos) return IsExecutableFile(name) ? name : std::string();
+  const char* path = std::getenv("PATH");
+  if (!path) return {};
+  std::string_view rest(path);
+  while (true) {
+    const auto colon = rest.find(':');
+    const std::string_view dir = rest.substr(0, colon);
+    const std::string candidate = (dir.empty() ? std::string(".") : std::string(dir)) + "/" + name;
+    if (IsExecutableFile(candidate)) return candidate;
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  return {};
+}
+
+struct TKnownTerminal {
+  const char* name;
+  TCommandStyle style;
+};
+
+// The common terminals after x-terminal-emulator, in the order tried.
+constexpr TKnownTerminal kTerminals[] = {
+    {"gnome-terminal", TCommandStyle::DoubleDash}, {"konsole", TCommandStyle::DashE},
+    {"xfce4-terminal", TCommandStyle::DashX},      {"mate-terminal", TCommandStyle::DashX},
+    {"lxterminal", TCommandStyle::DashEString},    {"qterminal", TCommandStyle::DashEString},
+    {"tilix", TCommandStyle::DashEString},         {"terminator", TCommandStyle::DashX},
+    {"alacritty", TCommandStyle::DashE},           {"kitty", TCommandStyle::Bare},
+    {"foot", TCommandStyle::Bare},                 {"urxvt", TCommandStyle::DashE},
+    {"xterm", TCommandStyle::DashE},
+};
+
+// How a terminal named by $TERMINAL takes its command: by its name when it
+// is one we know, else as xterm does.
+TCommandStyle StyleOf(const std::string& path) {
+  const std::string name = fs::path(path).filename().string();
+  for (const TKnownTerminal& t : kTerminals) {
+    if (name == t.name) return t.style;
+  }
+  return TCommandStyle::DashE;
+}
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+}  // namespace
+
+std::optional<TTerminal> FindTerminal() {
+  // A terminal window needs a display.
+  if (Env("DISPLAY").empty() && Env("WAYLAND_DISPLAY").empty()) return std::nullopt;
+  if (const std::string path = FindProgram(Env("TERMINAL")); !path.empty()) {
+    return TTerminal{path, StyleOf(path)};
+  }
+  if (const std::string path = FindProgram("x-terminal-emulator"); !path.empty()) {
+    return TTerminal{path, TCommandStyle::DashE};
+  }
+  for (const TKnownTerminal& t : kTerminals) {
+    if (const std::string path = FindProgram(t.name); !path.empty()) return TTerminal{path, t.style};
+  }
+  return std::nullopt;
+}
+
+}  // namespace assembler_detail
+
+namespace {
+
+using namespace assembler_detail;
+
+// Runs in the terminal window: the assembler in its folder, its standard
+// error also copied into the report folder for the editor, its exit status
+// there last, then the window waits for Enter. Everything variable comes
+// in as an argument; nothing of it is read as shell code.
+//   $1 folder  $2 report folder  $3 closing message  $4... the command
+constexpr const char* kTerminalScript =
+    "dir=$1 report=$2 message=$3\n"
+    "shift 3\n"
+    "if cd -- \"$dir\"; then\n"
+    "  { { \"$@\" 2>&1 1>&3 3>&-; echo \"$?\" > \"$report/status.part\"; } | tee \"$report/errors\" >&2; } 3>&1\n"
+    "else\n"
+    "  echo 126 > \"$report/status.part\"\n"
+    "fi\n"
+    "mv -f -- \"$report/status.part\" \"$report/status\"\n"
+    "printf '\\n%s ' \"$message\"\n"
+    "read -r answer\n";
+
+std::string Reason(int err) { return std::strerror(err); }
+
+// Forks and execs args in workDir (empty: ours); the child's standard input
+// is /dev/null and its output goes to outFd (or stays ours when -1). The
+// child leaves our session. Throws with the reason when exec failed.
+pid_t Spawn(const std::vector<std::string>& args, const std::string& workDir, int outFd) {
+  std::vector<std::string> copy = args;
+  std::vector<char*> argv;
+  for (auto& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const char* dir = workDir.c_str();
+
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) throw EAssemblerStart("Nie można uruchomić programu: " + Reason(errno));
+  const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    const int err = errno;
+    ::close(report[0]);
+    ::close(report[1]);
+    if (devNull >= 0) ::close(devNull);
+    throw EAssemblerStart("Nie można uruchomić programu: " + Reason(err));
+  }
+  if (pid == 0) {
+    // Only async-signal-safe calls from here to exec.
+    ::setsid();
+    if (devNull >= 0) ::dup2(devNull, 0);
+    if (outFd >= 0) {
+      ::dup2(outFd, 1);
+      ::dup2(outFd, 2);
+      // Should the editor go away first, a write to its end of the pipe
+      // fails instead of killing the assembler halfway through its files.
+      ::signal(SIGPIPE, SIG_IGN);
+    }
+    int stage = 0;
+    if (*dir == '\0' || ::chdir(dir) == 0) {
+      stage = 1;
+      ::execv(argv[0], argv.data());
+    }
+    const int failure[2] = {stage, errno};
+    ssize_t ignored = ::write(report[1], failure, sizeof failure);
+    (void)ignored;
+    ::_exit(127);
+  }
+  ::close(report[1]);
+  if (devNull >= 0) ::close(devNull);
+  int failure[2] = {};
+  ssize_t got;
+  do {
+    got = ::read(report[0], failure, sizeof failure);
+  } while (got < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (got == static_cast<ssize_t>(sizeof failure)) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (failure[0] == 0) {
+      throw EAssemblerStart("Nie można przejść do katalogu \"" + workDir + "\": " + Reason(failure[1]));
+    }
+    throw EAssemblerStart("Nie można uruchomić programu \"" + args[0] + "\": " + Reason(failure[1]));
+  }
+  return pid;
+}
+
+int ExitStatusOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+// The assembler's output read through a pipe while it runs.
+class TCapturedRun final : public TAssemblerRun {
+ public:
+  TCapturedRun(pid_t pid, int fd, std::string programName, bool throughWine, bool image32)
+      : pid_(pid), fd_(fd), programName_(std::move(programName)), throughWine_(throughWine), image32_(image32) {}
+  ~TCapturedRun() override {
+    if (fd_ >= 0) ::close(fd_);
+    // Reaped now if it has ended; otherwise it runs on by itself.
+    if (!done_) ::waitpid(pid_, nullptr, WNOHANG);
+  }
+
+  bool Poll() override {
+    if (done_) return true;
+    Drain();
+    int status = 0;
+    pid_t r;
+    do {
+      r = ::waitpid(pid_, &status, WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0) return false;
+    // The end is the program's exit, not the end of the pipe: a helper it
+    // started (wine's server) may hold the pipe open much longer.
+    Drain();
+    ::close(fd_);
+    fd_ = -1;
+    outcome_.exitStatus = r == pid_ ? ExitStatusOf(status) : -1;
+    if (throughWine_) {
+      outcome_.failure = DescribeWineFailure(programName_, outcome_.output, outcome_.exitStatus, image32_);
+    }
+    done_ = true;
+    return true;
+  }
+  const TAssemblerOutcome& Outcome() const override { return outcome_; }
+
+ private:
+  void Drain() {
+    char buf[4096];
+    for (;;) {
+      const ssize_t n = ::read(fd_, buf, sizeof buf);
+      if (n > 0) {
+        outcome_.output.append(buf, static_cast<std::size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      break;  // nothing more for now (EAGAIN) or the pipe's end
+    }
+  }
+
+  pid_t pid_;
+  int fd_;
+  std::string programName_;
+  bool throughWine_;
+  bool image32_;
+  bool done_ = false;
+  TAssemblerOutcome outcome_;
+};
+
+// The assembler in a terminal window; the window's script leaves its exit
+// status and standard error in a report folder of ours.
+class TTerminalRun final : public TAssemblerRun {
+ public:
+  TTerminalRun(pid_t terminal, std::string terminalPath, fs::path report, std::string programName,
+               bool throughWine, bool image32)
+      : terminal_(terminal),
+        terminalPath_(std::move(terminalPath)),
+        report_(std::move(report)),
+        programName_(std::move(programName)),
+        throughWine_(throughWine),
+        image32_(image32) {
+    outcome_.inTerminal = true;
+  }
+  ~TTerminalRun() override {
+    if (!terminalEnded_) ::waitpid(terminal_, nullptr, WNOHANG);
+    std::error_code ec;
+    fs::remove_all(report_, ec);
+  }
+
+  bool Poll() override {
+    if (done_) return true;
+    if (!terminalEnded_) {
+      int status = 0;
+      if (::waitpid(terminal_, &status, WNOHANG) == terminal_) {
+        terminalEnded_ = true;
+        terminalStatus_ = ExitStatusOf(status);
+      }
+    }
+    std::ifstream statusFile(report_ / "status");
+    if (statusFile) {
+      int status = -1;
+      statusFile >> status;
+      outcome_.exitStatus = status;
+      std::ifstream errors(report_ / "errors", std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+      if (throughWine_) outcome_.failure = DescribeWineFailure(programName_, text, status, image32_);
+      Finish();
+    } else if (terminalEnded_ && terminalStatus_ != 0) {
+      // The terminal gave up before it ran anything (many terminals hand
+      // the command to a server and end at once, with success).
+      outcome_.exitStatus = -1;
+      outcome_.failure = "Nie można otworzyć okna terminala \"" + terminalPath_ + "\" (kod wyjścia " +
+                         std::to_string(terminalStatus_) + ").";
+      Finish();
+    }
+    return done_;
+  }
+  const TAssemblerOutcome& Outcome() const override { return outcome_; }
+
+ private:
+  void Finish() {
+    std::error_code ec;
+    fs::remove_all(report_, ec);
+    done_ = true;
+  }
+
+  pid_t terminal_;
+  std::string terminalPath_;
+  fs::path report_;
+  std::string programName_;
+  bool throughWine_;
+  bool image32_;
+  bool terminalEnded_ = false;
+  int terminalStatus_ = 0;
+  bool done_ = false;
+  TAssemblerOutcome outcome_;
+};
+
+bool StartsWithMz(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char head[2] = {};
+  return in.read(head, 2) && head[0] == 'M' && head[1] == 'Z';
+}
+
+}  // namespace
+
+std::unique_ptr<TAssemblerRun> StartAssembler(const std::string& program, const std::string& fileName,
+                                              const std::string& workDir) {
+  std::error_code ec;
+  const std::string full = fs::absolute(program, ec).string();
+  const std::string& target = ec ? program : full;
+  const std::string programName = fs::path(program).filename().string();
+  if (!fs::exists(target, ec)) throw EAssemblerStart("Plik \"" + program + "\" nie istnieje");
+
+  // A Windows program goes to wine even when the file system marks it
+  // executable.
+  const bool native = IsExecutableFile(target) && !StartsWithMz(target);
+  std::vector<std::string> command;
+  if (native) {
+    command = {target, fileName};
+  } else {
+    const std::string wine = FindProgram("wine");
+    if (wine.empty()) {
+      throw EAssemblerStart("Nie można uruchomić programu " + programName +
+                            ": to program systemu Windows, a programu wine nie ma w ścieżce PATH.\n"
+                            "Zainstaluj wine razem z jego 32-bitową częścią poleceniem:\n"
+                            "sudo dpkg --add-architecture i386 && sudo apt-get update && "
+                            "sudo apt-get install wine wine32:i386");
+    }
+    command = {wine, target, fileName};
+  }
+  const bool image32 = !native && IsWindows32BitImage(target);
+
+  if (const auto terminal = FindTerminal()) {
+    std::string reportTemplate = (fs::temp_directory_path(ec) / "velmora-assemble-XXXXXX").string();
+    if (::mkdtemp(reportTemplate.data()) == nullptr) {
+      throw EAssemblerStart("Nie można utworzyć katalogu tymczasowego: " + Reason(errno));
+    }
+    const fs::path report = reportTemplate;
+    std::vector<std::string> inner = {"/bin/sh", "-c", kTerminalScript, "velmora", workDir, report.string(),
+                                      kPressEnter};
+    inner.insert(inner.end(), command.begin(), command.end());
+    try {
+      const pid_t pid = Spawn(TerminalArguments(*terminal, inner), workDir, -1);
+      return std::make_unique<TTerminalRun>(pid, terminal->path, report, programName, !native, image32);
+    } catch (...) {
+      fs::remove_all(report, ec);
+      throw;
+    }
+  }
+
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) throw EAssemblerStart("Nie można uruchomić programu: " + Reason(errno));
+  pid_t pid;
+  try {
+    pid = Spawn(command, workDir, out[1]);
+  } catch (...) {
+    ::close(out[0]);
+    ::close(out[1]);
+    throw;
+  }
+  ::close(out[1]);
+  ::fcntl(out[0], F_SETFL, ::fcntl(out[0], F_GETFL) | O_NONBLOCK);
+  return std::make_unique<TCapturedRun>(pid, out[0], programName, !native, image32);
+}
+
+#endif

@@ -1,0 +1,90 @@
+#pragma once
+// Starting the assembler so that the user can read its messages.
+//
+// Windows: through the shell, which gives the console program a console
+// window of its own. Elsewhere the program runs directly when it is a
+// program of this system and through wine otherwise, either in a terminal
+// window (when there is a display and a terminal program) that stays open
+// until the user presses Enter, or with its standard output and error
+// captured for the caller to show.
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// The assembler cannot be started; the message is Polish and, when
+// something is missing, says what to install.
+class EAssemblerStart : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// What became of an assembler that has ended.
+struct TAssemblerOutcome {
+  bool inTerminal = false;  // its messages were shown in a terminal window
+  std::string output;       // captured standard output and error (bytes)
+  int exitStatus = 0;
+  // Set when wine reported that it cannot run the program: the reason in
+  // Polish with what to install, then wine's own words.
+  std::optional<std::string> failure;
+};
+
+// A started assembler, watched without blocking.
+class TAssemblerRun {
+ public:
+  virtual ~TAssemblerRun() = default;
+  // Takes in what has arrived, without waiting; true once the assembler
+  // has ended (and from then on).
+  virtual bool Poll() = 0;
+  // Meaningful once Poll returned true.
+  virtual const TAssemblerOutcome& Outcome() const = 0;
+};
+
+// Starts program (a full path, UTF-8) in workDir with fileName, the bare
+// name of the source, as its only argument. Returns null on Windows, where
+// the shell's console shows the messages and nothing is watched. Throws
+// EAssemblerStart when it cannot be started (wine missing, no such folder,
+// a terminal that fails to start).
+std::unique_ptr<TAssemblerRun> StartAssembler(const std::string& program, const std::string& fileName,
+                                              const std::string& workDir);
+
+// The pieces of the route, for tests.
+namespace assembler_detail {
+
+// How a terminal program takes the command to run.
+enum class TCommandStyle {
+  DashE,         // -e program args... (xterm and the Debian alternative)
+  DashX,         // -x program args...
+  DoubleDash,    // -- program args...
+  Bare,          // program args...
+  DashEString,   // -e "one command string", split by the terminal
+};
+
+struct TTerminal {
+  std::string path;
+  TCommandStyle style;
+};
+
+// The terminal to use: $TERMINAL, x-terminal-emulator, then common
+// terminals, the first found on the PATH. None without a display.
+std::optional<TTerminal> FindTerminal();
+
+// The terminal's command line that runs command.
+std::vector<std::string> TerminalArguments(const TTerminal& terminal, const std::vector<std::string>& command);
+
+// text as one word for a POSIX shell (and GLib's command-line splitter).
+std::string ShellQuote(const std::string& text);
+
+// True for a Windows program image built for 32-bit x86.
+bool IsWindows32BitImage(const std::string& path);
+
+// The reason, in Polish, when wine's output and exit status say that it
+// could not run the program; nothing when the program ran.
+std::optional<std::string> DescribeWineFailure(const std::string& programName, const std::string& wineOutput,
+                                               int exitStatus, bool image32);
+
+extern const char* const kPressEnter;
+
+}  // namespace assembler_detail

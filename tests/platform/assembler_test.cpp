@@ -1,0 +1,318 @@
+#include "platform/assembler.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace assembler_detail;
+
+namespace {
+
+constexpr const char* kInstall32 =
+    "sudo dpkg --add-architecture i386 && sudo apt-get update && sudo apt-get install wine32:i386";
+
+// The start of what Debian's wine wrapper and wine 8 write for a 32-bit
+// program when only the 64-bit part is installed.
+constexpr const char* kWine64Only =
+    "it looks like wine32 is missing, you should install it.\n"
+    "multiarch needs to be enabled first.  as root, please\n"
+    "execute \"dpkg --add-architecture i386 && apt-get update &&\n"
+    "apt-get install wine32:i386\"\n"
+    "0104:err:environ:init_peb starting L\"Z:\\\\tmp\\\\H32.EXE\" in experimental wow64 mode\n"
+    "0104:err:module:load_wow64_ntdll failed to load L\"\\\\??\\\\C:\\\\windows\\\\syswow64\\\\ntdll.dll\" "
+    "error c0000135\n"
+    "Application could not be started, or no application associated with the specified file.\n"
+    "ShellExecuteEx failed: Internal error.\n";
+
+TEST(WineFailure, OnlyWinesOwnReportOfAFailedLoadCounts) {
+  struct Case {
+    const char* name;
+    std::string output;
+    int status;
+    bool image32;
+    bool failure;
+    bool advice32;
+  };
+  const Case cases[] = {
+      {"32-bit program, wine without its 32-bit part", kWine64Only, 1, true, true, true},
+      {"the same with WINEDEBUG=-all",
+       "Application could not be started, or no application associated with the specified file.\n"
+       "ShellExecuteEx failed: Internal error.\n",
+       1, true, true, true},
+      {"older wine", "wine: Bad EXE format for Z:\\a\\DSM51ASS.EXE.\n", 1, false, true, false},
+      // Debian's wrapper gives its hint on every run; a 64-bit assembler
+      // that reports errors in the source has not failed to start.
+      {"assembler's own errors", "it looks like wine32 is missing, you should install it.\nBLAD w linii 3\n", 2,
+       false, false, false},
+      {"success despite the noise", kWine64Only, 0, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto reason = DescribeWineFailure("DSM51ASS.EXE", c.output, c.status, c.image32);
+    ASSERT_EQ(reason.has_value(), c.failure);
+    if (!reason) continue;
+    EXPECT_EQ(reason->rfind("Program wine nie może uruchomić programu DSM51ASS.EXE", 0), 0u) << *reason;
+    EXPECT_EQ(reason->find(kInstall32) != std::string::npos, c.advice32) << *reason;
+    // wine's own words follow.
+    EXPECT_NE(reason->find("Komunikat programu wine:\n"), std::string::npos);
+  }
+}
+
+TEST(WineFailure, ImageKindFromTheHeader) {
+  const fs::path dir = fs::temp_directory_path() / ("velmora-image-" + std::to_string(std::rand()));
+  fs::create_directories(dir);
+  const auto write = [&](const char* name, std::string bytes) {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+    return (dir / name).string();
+  };
+  // A DOS header pointing at offset 0x40, where the PE header names the
+  // machine.
+  const auto image = [](unsigned char machineLow, unsigned char machineHigh) {
+    std::string bytes(0x40, '\0');
+    bytes[0] = 'M';
+    bytes[1] = 'Z';
+    bytes[0x3C] = 0x40;
+    bytes += std::string("PE\0\0", 4);
+    bytes += static_cast<char>(machineLow);
+    bytes += static_cast<char>(machineHigh);
+    return bytes;
+  };
+  EXPECT_TRUE(IsWindows32BitImage(write("i386.exe", image(0x4C, 0x01))));
+  EXPECT_FALSE(IsWindows32BitImage(write("amd64.exe", image(0x64, 0x86))));
+  EXPECT_FALSE(IsWindows32BitImage(write("dos.exe", "MZ" + std::string(100, '\0'))));
+  EXPECT_FALSE(IsWindows32BitImage(write("script", "#!/bin/sh\n")));
+  EXPECT_FALSE(IsWindows32BitImage((dir / "missing.exe").string()));
+  fs::remove_all(dir);
+}
+
+#ifndef _WIN32
+
+class AssemblerRouteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string templ = (fs::temp_directory_path() / "velmora-route-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+    dir_ = templ;
+    bin_ = dir_ / "bin";
+    work_ = dir_ / "mój katalog";
+    fs::create_directories(bin_);
+    fs::create_directories(work_);
+    for (const char* name : {"PATH", "DISPLAY", "WAYLAND_DISPLAY", "TERMINAL"}) {
+      const char* value = std::getenv(name);
+      saved_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+    }
+    // Our stand-ins, and of the system's tools only those that the scripts
+    // call, so that no terminal of this machine is found; no display
+    // unless a test sets one.
+    const fs::path tools = dir_ / "tools";
+    fs::create_directories(tools);
+    for (const char* tool : {"tee", "mv", "cat", "sleep"}) {
+      for (const char* where : {"/usr/bin/", "/bin/"}) {
+        if (fs::exists(std::string(where) + tool)) {
+          fs::create_symlink(std::string(where) + tool, tools / tool);
+          break;
+        }
+      }
+    }
+    path_ = bin_.string() + ":" + tools.string();
+    ::setenv("PATH", path_.c_str(), 1);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("TERMINAL");
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  static void WriteScript(const fs::path& path, const std::string& body) {
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    fs::permissions(path, fs::perms(0755));
+  }
+  // A native assembler that records its arguments and folder.
+  fs::path WriteRecordingAssembler() {
+    const fs::path program = work_ / "DSM51ASS.EXE";
+    WriteScript(program, "{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; pwd; } > '" +
+                             (dir_ / "assembler.txt").string() + "'\n");
+    return program;
+  }
+  // A terminal under the given name that records its arguments, checks
+  // that the command comes the way that terminal takes it, and runs it.
+  void WriteStandInTerminal(const std::string& name) {
+    WriteScript(bin_ / name,
+                "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; echo end; } > '" +
+                    (dir_ / "terminal.txt").string() +
+                    "'\n"
+                    "case \"${0##*/}\" in\n"
+                    "  lxterminal|qterminal|tilix) [ \"$1\" = -e ] && [ $# -eq 2 ] || exit 64; eval \"$2\" ;;\n"
+                    "  gnome-terminal) [ \"$1\" = -- ] || exit 64; shift; \"$@\" ;;\n"
+                    "  xfce4-terminal|mate-terminal|terminator) [ \"$1\" = -x ] || exit 64; shift; \"$@\" ;;\n"
+                    "  kitty|foot) \"$@\" ;;\n"
+                    "  *) [ \"$1\" = -e ] || exit 64; shift; \"$@\" ;;\n"
+                    "esac\n");
+  }
+
+  static std::string Read(const fs::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+  }
+  static bool WaitUntilDone(TAssemblerRun& run) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (run.Poll()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  fs::path dir_, bin_, work_;
+  std::string path_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(AssemblerRouteTest, TerminalIsChosenInOrderAndOnlyWithADisplay) {
+  for (const char* name : {"xterm", "konsole", "x-terminal-emulator", "my-term"}) WriteStandInTerminal(name);
+  EXPECT_FALSE(FindTerminal()) << "no display";
+
+  ::setenv("DISPLAY", ":5", 1);
+  auto found = FindTerminal();
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->path, (bin_ / "x-terminal-emulator").string());
+
+  ::setenv("TERMINAL", "my-term", 1);
+  found = FindTerminal();
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->path, (bin_ / "my-term").string());
+
+  // A $TERMINAL that is not there, and no x-terminal-emulator: the first
+  // of the common terminals.
+  ::setenv("TERMINAL", "missing-term", 1);
+  fs::remove(bin_ / "x-terminal-emulator");
+  ::unsetenv("DISPLAY");
+  ::setenv("WAYLAND_DISPLAY", "wayland-0", 1);
+  found = FindTerminal();
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->path, (bin_ / "konsole").string());
+}
+
+TEST_F(AssemblerRouteTest, TerminalRunsTheAssemblerInTheFolderWithAHostileNameAsOneArgument) {
+  const fs::path program = WriteRecordingAssembler();
+  // A blank, a quote, a dollar sign and a semicolon: a shell that read the
+  // name as code would split it, expand $d or run "e.asm".
+  const std::string name = "a b'c$d;e.asm";
+  ::setenv("DISPLAY", ":5", 1);
+  for (const char* terminal : {"xterm", "gnome-terminal", "xfce4-terminal", "kitty", "lxterminal"}) {
+    SCOPED_TRACE(terminal);
+    fs::remove(dir_ / "assembler.txt");
+    WriteStandInTerminal(terminal);
+    ::setenv("TERMINAL", terminal, 1);
+
+    auto run = StartAssembler(program.string(), name, work_.string());
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(WaitUntilDone(*run)) << Read(dir_ / "terminal.txt");
+    EXPECT_TRUE(run->Outcome().inTerminal);
+    EXPECT_FALSE(run->Outcome().failure) << *run->Outcome().failure;
+    EXPECT_EQ(run->Outcome().exitStatus, 0);
+    EXPECT_EQ(Read(dir_ / "assembler.txt"), "1\n" + name + "\n" + work_.string() + "\n");
+    // The window asks for Enter before it closes.
+    EXPECT_NE(Read(dir_ / "terminal.txt").find(kPressEnter), std::string::npos);
+    fs::remove(bin_ / terminal);
+  }
+}
+
+TEST_F(AssemblerRouteTest, TerminalRouteReportsWhatWineCouldNotRun) {
+  // A 32-bit image (no executable bit: it goes through wine) and a wine
+  // that says what wine 8 says without its 32-bit part.
+  std::string image(0x40, '\0');
+  image[0] = 'M';
+  image[1] = 'Z';
+  image[0x3C] = 0x40;
+  image += std::string("PE\0\0\x4C\x01", 6);
+  const fs::path program = work_ / "DSM51ASS.EXE";
+  std::ofstream(program, std::ios::binary) << image;
+  WriteScript(bin_ / "wine", std::string("cat >&2 <<'EOF'\n") + kWine64Only + "EOF\nexit 1\n");
+  WriteStandInTerminal("xterm");
+  ::setenv("DISPLAY", ":5", 1);
+
+  auto run = StartAssembler(program.string(), "a.asm", work_.string());
+  ASSERT_TRUE(run);
+  ASSERT_TRUE(WaitUntilDone(*run));
+  EXPECT_EQ(run->Outcome().exitStatus, 1);
+  ASSERT_TRUE(run->Outcome().failure);
+  EXPECT_NE(run->Outcome().failure->find(kInstall32), std::string::npos) << *run->Outcome().failure;
+
+  // The same through the captured route.
+  ::unsetenv("DISPLAY");
+  run = StartAssembler(program.string(), "a.asm", work_.string());
+  ASSERT_TRUE(WaitUntilDone(*run));
+  EXPECT_FALSE(run->Outcome().inTerminal);
+  ASSERT_TRUE(run->Outcome().failure);
+  EXPECT_NE(run->Outcome().failure->find(kInstall32), std::string::npos) << *run->Outcome().failure;
+}
+
+TEST_F(AssemblerRouteTest, WithoutATerminalTheOutputIsCapturedWithoutWaiting) {
+  const fs::path program = work_ / "DSM51ASS.EXE";
+  const fs::path go = dir_ / "go";
+  // It writes to both streams, then waits for the test's signal.
+  WriteScript(program, "echo \"out $1\"; echo 'err' >&2\nwhile [ ! -e '" + go.string() +
+                           "' ]; do sleep 0.05; done\necho done; exit 3\n");
+  auto run = StartAssembler(program.string(), "a.asm", work_.string());
+  ASSERT_TRUE(run);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(run->Poll());
+  std::ofstream{go};
+  ASSERT_TRUE(WaitUntilDone(*run));
+  EXPECT_FALSE(run->Outcome().inTerminal);
+  EXPECT_EQ(run->Outcome().output, "out a.asm\nerr\ndone\n");
+  EXPECT_EQ(run->Outcome().exitStatus, 3);
+  EXPECT_FALSE(run->Outcome().failure);
+}
+
+TEST_F(AssemblerRouteTest, StartFailuresAreReported) {
+  // A Windows program and no wine on the PATH.
+  const fs::path program = work_ / "DSM51ASS.EXE";
+  std::ofstream(program, std::ios::binary) << "MZ";
+  ::setenv("PATH", bin_.c_str(), 1);
+  try {
+    StartAssembler(program.string(), "a.asm", work_.string());
+    ADD_FAILURE() << "no error without wine";
+  } catch (const EAssemblerStart& e) {
+    const std::string text = e.what();
+    EXPECT_NE(text.find("programu wine nie ma w ścieżce PATH"), std::string::npos) << text;
+    EXPECT_NE(text.find("sudo apt-get install wine wine32:i386"), std::string::npos) << text;
+  }
+
+  // A terminal that ends at once with a failure, before it ran anything.
+  ::setenv("PATH", path_.c_str(), 1);
+  const fs::path native = WriteRecordingAssembler();
+  WriteScript(bin_ / "xterm", "exit 1\n");
+  ::setenv("DISPLAY", ":5", 1);
+  auto run = StartAssembler(native.string(), "a.asm", work_.string());
+  ASSERT_TRUE(WaitUntilDone(*run));
+  ASSERT_TRUE(run->Outcome().failure);
+  EXPECT_NE(run->Outcome().failure->find("Nie można otworzyć okna terminala"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir_ / "assembler.txt"));
+
+  EXPECT_THROW(StartAssembler(native.string(), "a.asm", (dir_ / "no such folder").string()), EAssemblerStart);
+}
+
+#endif
+
+}  // namespace
