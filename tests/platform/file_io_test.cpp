@@ -98,7 +98,10 @@ TEST_F(FileIoTest, AFileWithSeveralNamesIsWrittenInPlace) {
   EXPECT_EQ(WriteFileBytes(f, "new"), TWriteMethod::InPlace);
   EXPECT_EQ(Read(f), "new");
   EXPECT_EQ(Read(Path("two.asm")), "new");
+#ifndef _WIN32
+  // (The C++ library reports one name for every file on Windows.)
   EXPECT_EQ(fs::hard_link_count(f), 2u);
+#endif
   EXPECT_EQ(Names(dir_), (std::set<std::string>{"one.asm", "two.asm"}));
 }
 
