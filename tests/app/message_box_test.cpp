@@ -109,7 +109,7 @@ TEST_F(RealBoxTest, AssembleQuestionAnsweredNo) {
   SeenBox seen;
   AnswerNextBox(seen, QMessageBox::No);
   const std::string before = window->Edytor->Editor().GetText();
-  window->Kompilujw1Click();
+  window->Kompilujw1->trigger();
   EXPECT_EQ(seen.caption, "Uwaga");
   EXPECT_EQ(seen.icon, QMessageBox::Warning);
   EXPECT_EQ(seen.buttons.size(), 2);
