@@ -198,7 +198,6 @@ TOkno::TOkno(const QStringList& arguments, std::unique_ptr<TOknoDialogs> dialogs
   BuildContextMenu();
   Kolorowanie = std::make_unique<TRuleHighlighter>();
   Edytor->Editor().SetHighlighter(Kolorowanie.get());
-  BuildDialogs();
 
   resize(kWindowWidth, kWindowHeight);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -364,28 +363,31 @@ void TOkno::BuildContextMenu() {
           [this](const QPoint& at) { MenuKontekstowe->popup(at); });
 }
 
-void TOkno::BuildDialogs() {
+QFileDialog& TOkno::DialogOtwierania() {
+  if (!OknoOtworz) OknoOtworz = BuildFileDialog("OknoOtworz", QFileDialog::AcceptOpen);
+  return *OknoOtworz;
+}
+
+QFileDialog& TOkno::DialogZapisu() {
+  // Choosing an existing file asks before it is replaced (the dialog's own
+  // question; No returns to the dialog).
+  if (!OknoZapisz) OknoZapisz = BuildFileDialog("OknoZapisz", QFileDialog::AcceptSave);
+  return *OknoZapisz;
+}
+
+QFileDialog* TOkno::BuildFileDialog(const char* name, QFileDialog::AcceptMode mode) {
   // Shown without their patterns, so the choices read exactly "Pliki ASM
   // (*.asm)" and "Wszystkie pliki"; the first names its pattern twice
   // because the shown text keeps everything before the last one.
   const QStringList filters = {"Pliki ASM (*.asm) (*.asm)", "Wszystkie pliki (*)"};
-  OknoOtworz = new QFileDialog(this);
-  OknoOtworz->setObjectName("OknoOtworz");
-  OknoOtworz->setAcceptMode(QFileDialog::AcceptOpen);
-  OknoOtworz->setFileMode(QFileDialog::ExistingFile);
-  OknoOtworz->setOption(QFileDialog::HideNameFilterDetails, true);
-  OknoOtworz->setNameFilters(filters);
-  OknoOtworz->setDefaultSuffix("asm");
-
-  OknoZapisz = new QFileDialog(this);
-  OknoZapisz->setObjectName("OknoZapisz");
-  OknoZapisz->setAcceptMode(QFileDialog::AcceptSave);
-  OknoZapisz->setFileMode(QFileDialog::AnyFile);
-  OknoZapisz->setOption(QFileDialog::HideNameFilterDetails, true);
-  OknoZapisz->setNameFilters(filters);
-  OknoZapisz->setDefaultSuffix("asm");
-  // Choosing an existing file asks before it is replaced (the dialog's own
-  // question; No returns to the dialog).
+  auto* dialog = new QFileDialog(this);
+  dialog->setObjectName(name);
+  dialog->setAcceptMode(mode);
+  dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  dialog->setOption(QFileDialog::HideNameFilterDetails, true);
+  dialog->setNameFilters(filters);
+  dialog->setDefaultSuffix("asm");
+  return dialog;
 }
 
 // ---------------------------------------------------------- start-up ---
@@ -476,7 +478,7 @@ bool TOkno::Zapisz() {
 }
 
 bool TOkno::ZapiszJako() {
-  const std::optional<QString> chosen = dialogs_->ChooseSaveFile(*OknoZapisz);
+  const std::optional<QString> chosen = dialogs_->ChooseSaveFile(DialogZapisu());
   if (!chosen) return false;
   // The chosen name is the document's from here on, also when writing it
   // fails.
@@ -494,7 +496,7 @@ void TOkno::Nowy1Click() {
 
 void TOkno::Otwrz1Click() {
   if (!PytajOZapis()) return;
-  const std::optional<QString> chosen = dialogs_->ChooseOpenFile(*OknoOtworz);
+  const std::optional<QString> chosen = dialogs_->ChooseOpenFile(DialogOtwierania());
   if (!chosen) return;
   // Path and name change only once the file was read: a file that cannot
   // be opened leaves the previous document as it was.

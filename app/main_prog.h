@@ -109,6 +109,12 @@ class TOkno : public QMainWindow, public TOknoOpis {
 
   TOknoDialogs& Dialogs() { return *dialogs_; }
 
+  // The open and save dialogs (OknoOtworz, OknoZapisz) are built on first
+  // use and kept for the window's life, so that each offers the last
+  // folder and name again.
+  QFileDialog& DialogOtwierania();
+  QFileDialog& DialogZapisu();
+
   // The error box of the original platform: captioned with the program
   // title, error icon, the message with a full stop added when it has none.
   void ShowErrorBox(const QString& message);
@@ -162,7 +168,7 @@ class TOkno : public QMainWindow, public TOknoOpis {
   void BuildEditor();
   void BuildStatusBar();
   void BuildMenu();
-  void BuildDialogs();
+  QFileDialog* BuildFileDialog(const char* name, QFileDialog::AcceptMode mode);
   void BuildContextMenu();
   // Runs a handler the way the original's event loop did: an error ends the
   // handler and shows the error box.

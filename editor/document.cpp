@@ -89,10 +89,18 @@ void TDocument::Changed(const TTextChange& change) {
 }
 
 void TDocument::ReplaceWhole(std::string_view text, TTextForm form) {
+  TEditorLines lines;
+  if (form == TTextForm::File) lines.AssignFileBytes(text);
+  else lines.AssignText(text);
+  lines.SetLineBreak(form == TTextForm::File ? lines.LineBreak() : lines_.LineBreak());
+  ReplaceWhole(lines);
+}
+
+void TDocument::ReplaceWhole(TEditorLines& lines) {
   const int before = LineCount();
   if (before > 0) Changing(0, before - 1);
-  if (form == TTextForm::File) lines_.AssignFileBytes(text);
-  else lines_.AssignText(text);
+  lines_.Swap(lines);
+  lines.Clear();
   LineEndPass();
   TTextChange change;
   change.Kind = TTextChange::WholeText;
@@ -283,7 +291,19 @@ void TDocument::LoadFromBytes(std::string_view bytes) {
   ApplyEdit({}, {}, bytes, TTextForm::File);
 }
 
-void TDocument::LoadFromFile(const std::string& path) { LoadFromBytes(ReadFileBytes(path)); }
+void TDocument::LoadFromFile(const std::string& path) {
+  // Read in pieces straight into line blocks (no copy of the whole file),
+  // into a list of their own: a file that fails halfway leaves the
+  // document as it was.
+  TEditorLines loaded;
+  loaded.AssignFilePieces([&](const std::function<void(std::string_view)>& sink) { ReadFileInPieces(path, sink); });
+  LoadLines(loaded);
+}
+
+void TDocument::LoadLines(TEditorLines& lines) {
+  undo_.Clear();
+  ReplaceWhole(lines);
+}
 
 void TDocument::SaveToFile(const std::string& path) const { WriteFileBytes(path, SaveToBytes()); }
 
