@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "highlighter/line_scanner_p.h"
 #include "highlighter/rule_highlighter.h"
 #include "test_support.h"
 
@@ -219,7 +220,7 @@ static void ExpectScannerAgreesWithMatch(const std::string& extraWords, bool exp
                 "<Range><OpenSymbol>#</OpenSymbol><CloseOnTerm>True</CloseOnTerm></Range>"
                 "</Range></Highlighter>");
   hl.Prepare();
-  EXPECT_EQ(hl.Root->HasScanAutomaton(), expectAutomaton);
+  EXPECT_EQ(HasScanAutomaton(*hl.Root), expectAutomaton);
   const std::string alphabet = "movcMOVCabAB0X19 ,;'+#=\t";
   std::uint32_t seed = 12345;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
@@ -244,7 +245,7 @@ static void ExpectScannerAgreesWithMatch(const std::string& extraWords, bool exp
     int pos = 0;
     while (true) {
       const int start = pos;
-      if (range->CloseOnTerm && range->IsDelimiter(static_cast<unsigned char>(converted[pos]))) range = range->Parent;
+      if (range->CloseOnTerm && range->DelimiterChars[static_cast<unsigned char>(converted[pos])]) range = range->Parent;
       probe.CurrentRange = range;
       probe.ScanPos = pos;
       TRuleSymbol* symbol = nullptr;
@@ -260,7 +261,7 @@ static void ExpectScannerAgreesWithMatch(const std::string& extraWords, bool exp
         }
       } else {
         symbol = scanning->DefaultSymbol.get();
-        while (!scanning->IsDelimiter(static_cast<unsigned char>(converted[pos]))) ++pos;
+        while (!scanning->DelimiterChars[static_cast<unsigned char>(converted[pos])]) ++pos;
       }
       expected.emplace_back(start, pos);
       expectedAttributes.push_back(symbol->Attributes);
