@@ -21,7 +21,8 @@ void TLineBuffer::Take(std::string_view text) {
     capacity_ = std::max(text.size() + 1, 2 * capacity_);
     bytes_ = std::make_unique<unsigned char[]>(capacity_);
   }
-  std::memcpy(bytes_.get(), text.data(), text.size());
+  // An empty view may carry no pointer at all, which memcpy must not get.
+  if (!text.empty()) std::memcpy(bytes_.get(), text.data(), text.size());
   bytes_[text.size()] = 0;
   size_ = text.size();
 }
