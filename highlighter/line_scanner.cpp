@@ -1,6 +1,7 @@
 // The token protocol the editor control drives, one line at a time.
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "highlighter/line_scanner_p.h"
@@ -16,13 +17,43 @@ void TConvertedLine::Make() const {
   text_[source_.size()] = 0;
 }
 
-void TLineBuffer::Take(std::string_view text) {
+namespace {
+
+// Copies n bytes with a fixed set of 8-, 4-, 2- or 1-byte words per length
+// class, which may overlap: fewer branches, each as hard to predict as the
+// line lengths, than a loop with a byte-wise tail or a call.
+inline void CopyLine(const char* in, unsigned char* out, std::size_t n) {
+  const auto word = [&](std::size_t at, auto bytes) {
+    std::array<char, sizeof(bytes)> w;
+    std::memcpy(w.data(), in + at, sizeof(bytes));
+    std::memcpy(out + at, w.data(), sizeof(bytes));
+  };
+  if (n >= 8) {
+    if (n <= 32) {
+      for (std::size_t i = 0; i < 32; i += 8) word(std::min(i, n - 8), std::uint64_t{});
+      return;
+    }
+    for (std::size_t i = 0; i < n - 8; i += 8) word(i, std::uint64_t{});
+    word(n - 8, std::uint64_t{});
+  } else if (n >= 4) {
+    word(0, std::uint32_t{});
+    word(n - 4, std::uint32_t{});
+  } else if (n >= 2) {
+    word(0, std::uint16_t{});
+    word(n - 2, std::uint16_t{});
+  } else if (n == 1) {
+    out[0] = static_cast<unsigned char>(in[0]);
+  }
+}
+
+}  // namespace
+
+inline void TLineBuffer::Take(std::string_view text) {
   if (text.size() + 1 > capacity_) {
     capacity_ = std::max(text.size() + 1, 2 * capacity_);
-    bytes_ = std::make_unique<unsigned char[]>(capacity_);
+    bytes_ = std::make_unique_for_overwrite<unsigned char[]>(capacity_);
   }
-  // An empty view may carry no pointer at all, which memcpy must not get.
-  if (!text.empty()) std::memcpy(bytes_.get(), text.data(), text.size());
+  CopyLine(text.data(), bytes_.get(), text.size());
   bytes_[text.size()] = 0;
   size_ = text.size();
 }
@@ -88,75 +119,107 @@ namespace {
 // (kBounded), or before a token that starts with a delimiter of a range
 // that closes on one (kCloseOnTerm).
 template <bool kCloseOnTerm, bool kBounded>
-const unsigned char* CutTokens(const TRangeScan& scan, const TRangeScan::TFold& f, const unsigned char* line,
+[[gnu::always_inline]] inline const unsigned char* CutTokens(const TRangeScan& scan, const TRangeScan::TFold& f, const unsigned char* line,
                                const unsigned char* p, TScanToken*& out, const TScanToken* last) {
   const std::uint32_t* const next = scan.Next.data();
   const std::uint32_t* const start = f.Start.data();
   const std::uint8_t* const column = f.Column.data();
   const bool* const delimiter = f.Delimiter.data();
-  const TScanStop* const stops = scan.Stops.data();
-  const unsigned shift = scan.Shift;
-  const std::uint32_t changeRow = scan.ChangeRow;
-  const std::uint32_t plainRow = scan.PlainRow;
+  const std::uint64_t changeRow = scan.ChangeRow;
+  const std::uint64_t plainRow = scan.PlainRow;
   TScanToken* token = out;
+  // Positions as indexes, so that a token's end is stored as it is.
+  std::size_t i = static_cast<std::size_t>(p - line);
+  std::uint64_t row = start[line[i]];
   for (;;) {
-    std::uint32_t row = start[*p];
-    ++p;  // the byte 0 is a delimiter of every prepared range
-    std::uint32_t to;
-    while ((to = next[row | column[*p]]) > TRangeScan::kRunOnAsPlain) {
-      row = to;
-      ++p;
+    ++i;  // the byte 0 is a delimiter of every prepared range
+    // The byte after the token so far, kept in a register: the stores of
+    // the token below may alias the line.
+    unsigned c = line[i];
+    std::uint64_t to = next[row | column[c]];
+    // Most tokens end after their first byte.
+    if (to > TRangeScan::kRunOnAsPlain) [[unlikely]] {
+      do {
+        row = to;
+        c = line[++i];
+        to = next[row | column[c]];
+      } while (to > TRangeScan::kRunOnAsPlain);
     }
-    if (to == TRangeScan::kRunOnAsPlain) {
+    if (to == TRangeScan::kRunOnAsPlain) [[unlikely]] {
       // A table step per byte waits for the one before it; the plain run
       // tests each byte on its own.
-      ++p;
-      while (!delimiter[*p]) ++p;
+      do {
+        c = line[++i];
+      } while (!delimiter[c]);
       row = plainRow;
     }
-    token->End = static_cast<std::int32_t>(p - line);
-    token->Stop = stops + (row >> shift);
-    if (*p == 0 || row >= changeRow) break;
+    const std::uint64_t nextRow = start[c];
+    token->End = static_cast<std::int32_t>(i);
+    token->Stop = scan.StopOfRow(static_cast<std::uint32_t>(row));
+    // The token changes the range, or the line ends (the start row of the
+    // byte 0 says so): changeRow is a power of two, so one test of both
+    // rows together tells.
+    if ((row | nextRow) >= changeRow) break;
     if (kBounded && token == last) break;
-    if (kCloseOnTerm && delimiter[*p]) break;
+    if (kCloseOnTerm && delimiter[c]) break;
     ++token;
+    row = nextRow;
   }
   out = token;
-  return p;
+  return line + i;
 }
 
 }  // namespace
 
 void TRuleHighlighter::StartLine(std::string_view text, int lineIndex) {
-  if (!CurrentRange->Prepared) Prepare();
-  if (!line_) line_ = std::make_unique<TLineBuffer>();
+  if (!CurrentRange->Prepared) [[unlikely]] Prepare();
+  if (!line_) [[unlikely]] line_ = std::make_unique<TLineBuffer>();
+  TRuleRange* const range = CurrentRange;
+  const TRangeScan* scan = &TRangeScan::Of(*range);
+  const int fold = TRangeScan::FoldOf(*range);
   LineText = text;
-  const int fold = TRangeScan::FoldOf(*CurrentRange);
-  line_->Fold = fold;
-  line_->Take(text);
-  ConvertedLine.Set(text, TRangeScan::Of(*CurrentRange).Fold[fold].Convert.data());
+  ConvertedLine.Set(text, scan->Fold[fold].Convert.data());
   ScanPos = 0;
   TokenPos = 0;
   LineNumber = lineIndex;
   EndOfLine = false;
   LineEnded = false;
-  ScanBatch(0, CurrentRange);
+
+  TLineBuffer& buffer = *line_;
+  buffer.Fold = fold;
+  buffer.Take(text);
+  const unsigned char* const line = buffer.Bytes();
+  const unsigned char* p = line;
+  TScanToken* out = buffer.Tokens();
+  // The common case, cut here: ranges with an automaton that do not close
+  // on a delimiter, in a line shorter than a batch (every token but an
+  // empty line's holds a byte, so the batch cannot fill).
+  if (*p != 0 && text.size() < TLineBuffer::kBatch) {
+    while (scan->HasAutomaton() && !scan->CloseOnTerm) {
+      p = CutTokens<false, false>(*scan, scan->Fold[fold], line, p, out, nullptr);
+      if (*p == 0) {
+        buffer.EndsLine = true;
+        nextToken_ = buffer.Tokens();
+        lastToken_ = out;
+        TRuleHighlighter::NextToken();
+        return;
+      }
+      scan = &TRangeScan::Of(*out->Stop->Next);
+      ++out;
+    }
+  }
+  ScanRest(p, scan, out);
   TRuleHighlighter::NextToken();
 }
 
-// Cuts tokens from `pos` on, scanning in `range`, until the line ends or
-// the batch is full.
-void TRuleHighlighter::ScanBatch(std::int32_t pos, TRuleRange* range) {
+// Cuts tokens from p on, scanning with `scan`, and writes them from `out`
+// on, until the line ends or the batch is full.
+void TRuleHighlighter::ScanRest(const unsigned char* p, const TRangeScan* scan, TScanToken* out) {
   TLineBuffer& buffer = *line_;
   const unsigned char* const line = buffer.Bytes();
   const int fold = buffer.Fold;
-  TScanToken* out = buffer.Tokens();
-  TScanToken* const last = out + TLineBuffer::kBatch - 1;
-  // Every token but an empty line's holds a byte: a rest of the line
-  // shorter than the batch needs no test for a full batch.
-  const bool bounded = buffer.Size() - static_cast<std::size_t>(pos) >= TLineBuffer::kBatch;
-  const TRangeScan* scan = &TRangeScan::Of(*range);
-  const unsigned char* p = line + pos;
+  TScanToken* const last = buffer.Tokens() + TLineBuffer::kBatch - 1;
+  const bool bounded = buffer.Size() - static_cast<std::size_t>(p - line) >= TLineBuffer::kBatch;
   for (;;) {
     if (scan->CloseOnTerm && scan->Fold[fold].Delimiter[*p]) scan = &TRangeScan::Of(*scan->Parent);
     const TRangeScan::TFold& f = scan->Fold[fold];
@@ -199,7 +262,7 @@ void TRuleHighlighter::EndOfBatch() {
   if (line_->EndsLine) {
     LineEnded = true;
   } else {
-    ScanBatch(ScanPos, CurrentRange);
+    ScanRest(line_->Bytes() + ScanPos, &TRangeScan::Of(*CurrentRange), line_->Tokens());
   }
 }
 

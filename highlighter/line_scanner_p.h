@@ -75,8 +75,15 @@ class TRangeScan {
   std::vector<std::uint32_t> Next;  // empty: no automaton
   unsigned Shift = 0;
   std::vector<TScanStop> Stops;  // by state
-  // The rows from which on a state's stop changes the range, and the row
-  // of a plain run.
+  // The same stops spaced like the rows: the stop of row r is at the byte
+  // offset 4 r of StopsByRow.
+  std::vector<TScanStop> StopsByRow;
+  const TScanStop* StopOfRow(std::uint32_t row) const {
+    return reinterpret_cast<const TScanStop*>(reinterpret_cast<const char*>(StopsByRow.data()) +
+                                              std::size_t{row} * sizeof(std::uint32_t));
+  }
+  // The row from which on a state's stop changes the range, a power of
+  // two; also the start row of the byte 0. And the row of a plain run.
   std::uint32_t ChangeRow = 0;
   std::uint32_t PlainRow = 0;
   TScanStop PlainStop;

@@ -402,8 +402,9 @@ class TRuleHighlighter : public TCustomHighlighter {
 
  private:
   // StartLine cuts the tokens of a line (of a long line, of a batch of it)
-  // into line_; NextToken hands them out one at a time from nextToken_.
-  void ScanBatch(std::int32_t from, TRuleRange* range);
+  // into line_, the common case itself and the rest with ScanRest;
+  // NextToken hands them out one at a time from nextToken_.
+  [[gnu::noinline]] void ScanRest(const unsigned char* p, const TRangeScan* scan, TScanToken* out);
   void EndOfBatch();
   void EndLine();
 

@@ -131,23 +131,29 @@ bool TRangeScan::BuildAutomaton(const TRuleRange& range, const std::array<std::u
     }
   }
 
-  // States whose stop changes the range come last, so that the scanner
-  // tells them by their row alone.
+  // States whose stop changes the range come last, from a power of two
+  // on, so that the scanner tells them by one bit of their row (padding
+  // states in between are never entered).
+  std::size_t changeState = 0;
   {
     const std::size_t count = Stops.size();
     std::vector<std::uint32_t> renumbered(count);
     std::vector<TScanStop> stops;
     std::vector<bool> runsOn;
     for (const bool changing : {false, true}) {
+      if (changing) {
+        changeState = 1;
+        while (changeState < stops.size()) changeState *= 2;
+        stops.resize(changeState, PlainStop);
+        runsOn.resize(changeState, false);
+      }
       for (std::size_t state = 0; state < count; ++state) {
         if ((state != 0 && Stops[state].Next != &range) != changing) continue;
-        if (changing && ChangeRow == 0) ChangeRow = static_cast<std::uint32_t>(stops.size());
         renumbered[state] = static_cast<std::uint32_t>(stops.size());
         stops.push_back(Stops[state]);
         runsOn.push_back(runsOnAsPlain[state]);
       }
     }
-    if (ChangeRow == 0) ChangeRow = static_cast<std::uint32_t>(stops.size());
     Stops = std::move(stops);
     runsOnAsPlain = std::move(runsOn);
     for (TEdge& edge : edges) {
@@ -171,7 +177,10 @@ bool TRangeScan::BuildAutomaton(const TRuleRange& range, const std::array<std::u
     delimiterColumn.push_back(range.DelimiterChars[edge.byte]);
   }
   const std::size_t columnCount = delimiterColumn.size();
-  Shift = 0;
+  // A row holds at least four entries, so that a state's stop, kept at
+  // the same distance from the start of StopsByRow as its row from the
+  // start of Next (in units of an entry), can be found from the row alone.
+  Shift = 2;
   while ((std::size_t{1} << Shift) < columnCount) ++Shift;
   // Past this size the table costs more memory and build time than the
   // recognisers' searches it replaces.
@@ -180,7 +189,10 @@ bool TRangeScan::BuildAutomaton(const TRuleRange& range, const std::array<std::u
   if (states > (kMaxEntries >> Shift)) return false;
   const auto row = [this](std::size_t state) { return static_cast<std::uint32_t>(state << Shift); };
   for (int c = 0; c < 256; ++c) startRow[c] = row(startState[c]);
-  ChangeRow = row(ChangeRow);
+  ChangeRow = row(changeState);
+  // A token never starts at the line's final 0: its start row only has
+  // to tell the scanner to stop, as a range change does.
+  startRow[0] = ChangeRow;
   PlainRow = row(plainState);
   Next.assign(states << Shift, 0);
   for (std::size_t state = 1; state < states; ++state) {
@@ -190,5 +202,8 @@ bool TRangeScan::BuildAutomaton(const TRuleRange& range, const std::array<std::u
     }
   }
   for (const TEdge& edge : edges) Next[row(edge.from) | columns[edge.byte]] = row(edge.to);
+  const std::size_t stride = (std::size_t{1} << Shift) * sizeof(std::uint32_t) / sizeof(TScanStop);
+  StopsByRow.assign(states * stride, PlainStop);
+  for (std::size_t state = 0; state < states; ++state) StopsByRow[state * stride] = Stops[state];
   return true;
 }
