@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -329,7 +330,103 @@ class TSourceWriter : public TTokenWriter {
   void Line(std::uint64_t, std::string_view line, TRuleHighlighter& h) override {
     if (!firstLine_) out_.Put('\n');
     firstLine_ = false;
-    lastLineEmpty_ = true;
+    // Every byte of the line is written, scanned or not.
+    lastLineEmpty_ = line.empty();
+    if (line.size() <= kShortLine) {
+      // Room for the whole line at once: every byte a run of its own with
+      // two markups, and the switch back at the end.
+      char* const begin = out_.Reserve((line.size() + 2) * (2 * kMaxMarkup + 8));
+      TCursor cursor{begin};
+      WriteLine(line, h, cursor);
+      out_.Commit(static_cast<std::size_t>(cursor.d - begin));
+    } else {
+      TReserving reserving{*this};
+      WriteLine(line, h, reserving);
+    }
+  }
+
+  void EndFile() override {
+    if (!lastLineEmpty_) out_.Put('\n');
+  }
+
+ protected:
+  // `leave` is written when a look other than the base one ends; with
+  // `baseWithoutMarkup` the base look is the one the output shows without
+  // any markup.
+  TSourceWriter(TOutputBuffer& out, const TByteTable& bytes, std::string_view leave, bool baseWithoutMarkup)
+      : out_(out), bytes_(bytes), baseWithoutMarkup_(baseWithoutMarkup), leave_(Snippet(leave)) {}
+  // The markup that switches to a look, at most kMaxMarkup bytes; built
+  // once per look.
+  virtual std::string MakeMarkup(const TLook& look) const = 0;
+
+  static constexpr std::size_t kMaxMarkup = 160;
+
+  TOutputBuffer& out_;
+  TLooks looks_;
+  // The look the output shows without any markup, and the look in force.
+  int base_ = 0;
+  int current_ = 0;
+
+ private:
+  // A markup text padded to kMaxMarkup bytes: written by whole 16-byte
+  // blocks into room for the padded size.
+  struct TSnippet {
+    std::array<char, kMaxMarkup> bytes{};
+    std::size_t size = 0;
+
+    char* Write(char* d) const {
+      // Locals: the stores may alias the snippet as far as the compiler
+      // knows.
+      const std::size_t n = size;
+      const char* from = bytes.data();
+      for (std::size_t i = 0; i < n; i += 16) std::memcpy(d + i, from + i, 16);
+      return d + n;
+    }
+  };
+
+  static TSnippet Snippet(std::string_view text) {
+    if (text.size() > kMaxMarkup) throw std::length_error("markup longer than kMaxMarkup");
+    TSnippet snippet;
+    std::memcpy(snippet.bytes.data(), text.data(), text.size());
+    snippet.size = text.size();
+    return snippet;
+  }
+
+  // Writes the switch to `look` at d (room for 2 kMaxMarkup bytes).
+  char* SwitchTo(char* d, int look) {
+    if (look >= markupCount_) [[unlikely]] AddMarkup(look);
+    if (!(baseWithoutMarkup_ && current_ == base_)) d = leave_.Write(d);
+    if (!(baseWithoutMarkup_ && look == base_)) d = markup_[static_cast<std::size_t>(look)].Write(d);
+    current_ = look;
+    return d;
+  }
+
+  [[gnu::noinline]] void AddMarkup(int look) {
+    while (markup_.size() <= static_cast<std::size_t>(look)) {
+      markup_.push_back(Snippet(MakeMarkup(looks_[static_cast<int>(markup_.size())])));
+    }
+    markupCount_ = static_cast<int>(markup_.size());
+  }
+
+  // Lines up to this length are written into one reservation.
+  static constexpr std::size_t kShortLine = 1024;
+
+  // Where a line is written: into a reservation made for the whole line,
+  // or into one reservation per run.
+  struct TCursor {
+    char* d;
+    char* Room(std::size_t) { return d; }
+    void Done(char* end) { d = end; }
+  };
+  struct TReserving {
+    TSourceWriter& writer;
+    char* begin = nullptr;
+    char* Room(std::size_t bytes) { return begin = writer.out_.Reserve(bytes); }
+    void Done(char* end) { writer.out_.Commit(static_cast<std::size_t>(end - begin)); }
+  };
+
+  template <typename TSink>
+  [[gnu::always_inline]] void WriteLine(std::string_view line, TRuleHighlighter& h, TSink& sink) {
     // Tokens follow each other without gaps: a run of one look reaches
     // from its first token's start to the start of the next look's.
     const THighlighterAttributes* runAttributes = h.TRuleHighlighter::TokenAttribute();
@@ -342,7 +439,7 @@ class TSourceWriter : public TTokenWriter {
         const int look = looks_.Index(attributes);
         if (look != runLook) {
           const auto start = static_cast<std::size_t>(h.TRuleHighlighter::TokenStart());
-          WriteRun(runLook, line.substr(runStart, start - runStart));
+          WriteRun(sink, runLook, line.data() + runStart, start - runStart);
           runLook = look;
           runStart = start;
         }
@@ -350,98 +447,43 @@ class TSourceWriter : public TTokenWriter {
       h.TRuleHighlighter::NextToken();
     }
     const auto end = static_cast<std::size_t>(h.ScanPos);
-    WriteRun(runLook, line.substr(runStart, end - runStart));
+    WriteRun(sink, runLook, line.data() + runStart, end - runStart);
     // Shown in the plain look, so that the output keeps every byte of the
     // source.
-    WriteRun(base_, line.substr(end));
-    SwitchTo(base_);
-  }
-
-  void EndFile() override {
-    if (!lastLineEmpty_) out_.Put('\n');
-  }
-
- protected:
-  // The markup that switches to a look; built once per look. `leave` is
-  // written when a look other than the base one ends; with
-  // `baseWithoutMarkup` the base look is the one the output shows without
-  // any markup.
-  TSourceWriter(TOutputBuffer& out, const TByteTable& bytes, std::string_view leave, bool baseWithoutMarkup)
-      : out_(out), bytes_(bytes), baseWithoutMarkup_(baseWithoutMarkup) {
-    leave_ = TSnippet::Of(leave);
-  }
-  virtual std::string MakeMarkup(const TLook& look) const = 0;
-
-  TOutputBuffer& out_;
-  TLooks looks_;
-  // The look the output shows without any markup, and the look in force.
-  int base_ = 0;
-  int current_ = 0;
-
- private:
-  // A short text padded to a fixed size, so that writing it is a copy of
-  // known length; longer texts are kept aside.
-  struct TSnippet {
-    static constexpr std::size_t kSize = 160;
-    std::array<char, kSize> bytes{};
-    std::size_t size = 0;
-    std::string longText;
-
-    static TSnippet Of(std::string_view text) {
-      TSnippet snippet;
-      if (text.size() <= kSize) {
-        std::memcpy(snippet.bytes.data(), text.data(), text.size());
-        snippet.size = text.size();
-      } else {
-        snippet.longText = std::string(text);
-      }
-      return snippet;
-    }
-    // Copies whole 16-byte blocks: the destination has room for them.
-    char* Write(char* d) const {
-      for (std::size_t i = 0; i < size; i += 16) std::memcpy(d + i, bytes.data() + i, 16);
-      return d + size;
-    }
-  };
-
-  void SwitchTo(int look) {
-    if (look == current_) return;
-    if (static_cast<std::size_t>(look) >= markup_.size()) AddMarkup(look);
-    const bool leave = !(baseWithoutMarkup_ && current_ == base_);
-    const bool enter = !(baseWithoutMarkup_ && look == base_);
-    const TSnippet& markup = markup_[static_cast<std::size_t>(look)];
-    current_ = look;
-    if (!markup.longText.empty()) [[unlikely]] {
-      if (leave) out_.Write(std::string_view(leave_.bytes.data(), leave_.size));
-      if (enter) out_.Write(markup.longText);
-      return;
-    }
-    char* const begin = out_.Reserve(2 * TSnippet::kSize);
-    char* d = begin;
-    if (leave) d = leave_.Write(d);
-    if (enter) d = markup.Write(d);
-    out_.Commit(static_cast<std::size_t>(d - begin));
-  }
-
-  [[gnu::noinline]] void AddMarkup(int look) {
-    while (markup_.size() <= static_cast<std::size_t>(look)) {
-      markup_.push_back(TSnippet::Of(MakeMarkup(looks_[static_cast<int>(markup_.size())])));
-    }
+    WriteRun(sink, base_, line.data() + end, line.size() - end);
+    if (current_ != base_) sink.Done(SwitchTo(sink.Room(2 * kMaxMarkup), base_));
   }
 
   // An empty run (the token of an empty line) writes nothing, not even a
   // change of look.
-  void WriteRun(int look, std::string_view text) {
-    if (text.empty()) return;
-    lastLineEmpty_ = false;
-    SwitchTo(look);
-    WriteThroughTable(out_, text, bytes_);
+  template <typename TSink>
+  [[gnu::always_inline]] void WriteRun(TSink& sink, int look, const char* text, std::size_t size) {
+    if (size == 0) return;
+    constexpr std::size_t kPiece = 1 << 16;
+    if (size > kPiece) [[unlikely]] {
+      // Only in a long line, written with a reservation per run.
+      sink.Done(look != current_ ? SwitchTo(sink.Room(2 * kMaxMarkup), look) : sink.Room(0));
+      WriteThroughTable(out_, std::string_view(text, size), bytes_);
+      return;
+    }
+    // The switch, and every byte at most 5 bytes (through the table's
+    // 8-byte words).
+    char* d = sink.Room(2 * kMaxMarkup + 5 * size + 8);
+    if (look != current_) d = SwitchTo(d, look);
+    const std::uint64_t* const table = bytes_.data();
+    for (std::size_t i = 0; i < size; ++i) {
+      const std::uint64_t word = table[static_cast<unsigned char>(text[i])];
+      std::memcpy(d, &word, 8);
+      d += word >> 56U;
+    }
+    sink.Done(d);
   }
 
   const TByteTable& bytes_;
   const bool baseWithoutMarkup_;
-  TSnippet leave_;
+  const TSnippet leave_;
   std::vector<TSnippet> markup_;
+  int markupCount_ = 0;
   bool firstLine_ = true;
   bool lastLineEmpty_ = true;
 };
