@@ -233,52 +233,63 @@ class TTokensWriter final : public TTokenWriter {
  public:
   explicit TTokensWriter(TOutputBuffer& out) : out_(out) {}
 
-  void Line(std::uint64_t lineNumber, std::string_view, TRuleHighlighter& h) override {
-    // The line number, once per line.
-    char prefix[24];
-    const auto prefixSize = static_cast<std::size_t>(WriteDecimal(prefix, lineNumber) - prefix);
-    prefix[prefixSize] = '\t';
-    while (!h.TRuleHighlighter::AtEndOfLine()) {
-      const std::string_view text = h.TRuleHighlighter::TokenText();
-      const THighlighterAttributes* attributes = h.TRuleHighlighter::TokenAttribute();
-      if (attributes != lastAttributes_ || !haveLast_) {
-        lastAttributes_ = attributes;
-        haveLast_ = true;
-        lastFields_ = &Fields(looks_.Index(attributes));
+  void Line(std::uint64_t lineNumber, std::string_view line, TRuleHighlighter& h) override {
+    // The line number and its tab, once per line, padded for a copy of
+    // fixed length.
+    TPadded prefix;
+    prefix.size = static_cast<std::size_t>(WriteDecimal(prefix.bytes.data(), lineNumber) - prefix.bytes.data());
+    prefix.bytes[prefix.size++] = '\t';
+    if (line.size() <= kShortLine) {
+      // Room for the whole line at once: at most one token per byte and
+      // one more, each with its fixed parts, and every byte escaped at
+      // most fourfold (and the 8-byte words of the byte table).
+      char* const begin = out_.Reserve((line.size() + 1) * kTokenRoom + 4 * line.size());
+      char* d = begin;
+      while (!h.TRuleHighlighter::AtEndOfLine()) {
+        d = WriteToken(d, prefix, h);
+        h.TRuleHighlighter::NextToken();
       }
-      const std::string& fields = *lastFields_;
-      if (text.size() > kLongToken) {
-        WriteLong(prefix, prefixSize + 1, h.TRuleHighlighter::TokenStart(), text, fields);
+      out_.Commit(static_cast<std::size_t>(d - begin));
+      return;
+    }
+    while (!h.TRuleHighlighter::AtEndOfLine()) {
+      const std::size_t size = h.TRuleHighlighter::TokenText().size();
+      if (size > kPiece) {
+        WriteLong(prefix, h);
       } else {
-        // Line number and two numbers, the look's fields, the text with
-        // every byte escaped at most fourfold (and the 8-byte words of the
-        // byte table), the line feed.
-        char* const begin = out_.Reserve(prefixSize + 1 + 2 * 11 + fields.size() + 4 * text.size() + 8);
-        char* d = begin;
-        std::memcpy(d, prefix, prefixSize + 1);
-        d += prefixSize + 1;
-        d = WriteDecimal(d, static_cast<std::uint64_t>(h.TRuleHighlighter::TokenStart()));
-        *d++ = '\t';
-        d = WriteDecimal(d, text.size());
-        std::memcpy(d, fields.data(), fields.size());
-        d += fields.size();
-        for (const char c : text) {
-          const std::uint64_t word = kTokenBytes[static_cast<unsigned char>(c)];
-          std::memcpy(d, &word, 8);
-          d += word >> 56U;
-        }
-        *d++ = '\n';
-        out_.Commit(static_cast<std::size_t>(d - begin));
+        char* const begin = out_.Reserve(kTokenRoom + 4 * size);
+        out_.Commit(static_cast<std::size_t>(WriteToken(begin, prefix, h) - begin));
       }
       h.TRuleHighlighter::NextToken();
     }
   }
 
  private:
-  static constexpr std::size_t kLongToken = 1 << 14;
+  static constexpr std::size_t kShortLine = 1024;
+  static constexpr std::size_t kPiece = 1 << 16;
 
-  // "\tforeground\tbackground\tstyle\t" of a look, made once.
-  const std::string& Fields(int look) {
+  // A short text padded for copies of fixed length: a line number with
+  // its tab (at most 21 bytes), or a look's "\tforeground\tbackground\t
+  // style\t" (at most 30).
+  struct TPadded {
+    std::array<char, 32> bytes{};
+    std::size_t size = 0;
+  };
+  // Line number, start and length with tabs, fields, 8 bytes of the last
+  // table word, the line feed.
+  static constexpr std::size_t kTokenRoom = 32 + 2 * 11 + 32 + 8 + 1;
+
+  const TPadded& Fields(const THighlighterAttributes* attributes) {
+    if (attributes != lastAttributes_ || lastFields_ == nullptr) [[unlikely]] {
+      lastAttributes_ = attributes;
+      const int look = looks_.Index(attributes);
+      if (static_cast<std::size_t>(look) >= fields_.size()) AddFields();
+      lastFields_ = &fields_[static_cast<std::size_t>(look)];
+    }
+    return *lastFields_;
+  }
+
+  [[gnu::noinline]] void AddFields() {
     while (fields_.size() < looks_.Count()) {
       const TLook& l = looks_[static_cast<int>(fields_.size())];
       std::string s = "\t";
@@ -288,18 +299,44 @@ class TTokensWriter final : public TTokenWriter {
       s += '\t';
       s += StyleLetters(l.style);
       s += '\t';
-      fields_.push_back(std::move(s));
+      TPadded padded;
+      std::memcpy(padded.bytes.data(), s.data(), s.size());
+      padded.size = s.size();
+      fields_.push_back(padded);
     }
-    return fields_[static_cast<std::size_t>(look)];
+    // The vector may have moved.
+    lastFields_ = nullptr;
   }
 
-  void WriteLong(const char* prefix, std::size_t prefixSize, int start, std::string_view text,
-                 const std::string& fields) {
-    std::string head(prefix, prefixSize);
-    AppendNumber(head, start);
+  // One token at d, which has room for kTokenRoom and four bytes per byte
+  // of the text.
+  char* WriteToken(char* d, const TPadded& prefix, TRuleHighlighter& h) {
+    const std::string_view text = h.TRuleHighlighter::TokenText();
+    const TPadded& fields = Fields(h.TRuleHighlighter::TokenAttribute());
+    std::memcpy(d, prefix.bytes.data(), 32);
+    d += prefix.size;
+    d = WriteDecimal(d, static_cast<std::uint64_t>(h.TRuleHighlighter::TokenStart()));
+    *d++ = '\t';
+    d = WriteDecimal(d, text.size());
+    std::memcpy(d, fields.bytes.data(), 32);
+    d += fields.size;
+    for (const char c : text) {
+      const std::uint64_t word = kTokenBytes[static_cast<unsigned char>(c)];
+      std::memcpy(d, &word, 8);
+      d += word >> 56U;
+    }
+    *d++ = '\n';
+    return d;
+  }
+
+  void WriteLong(const TPadded& prefix, TRuleHighlighter& h) {
+    const std::string_view text = h.TRuleHighlighter::TokenText();
+    const TPadded& fields = Fields(h.TRuleHighlighter::TokenAttribute());
+    std::string head(prefix.bytes.data(), prefix.size);
+    AppendNumber(head, h.TRuleHighlighter::TokenStart());
     head += '\t';
     AppendNumber(head, static_cast<std::int64_t>(text.size()));
-    head += fields;
+    head.append(fields.bytes.data(), fields.size);
     out_.Write(head);
     WriteThroughTable(out_, text, kTokenBytes);
     out_.Put('\n');
@@ -307,13 +344,9 @@ class TTokensWriter final : public TTokenWriter {
 
   TOutputBuffer& out_;
   TLooks looks_;
-  // std::deque would do as well: references to the texts must stay valid
-  // while more are added, so they are kept in a vector of their own and
-  // the last one used is looked up again after growth.
-  std::vector<std::string> fields_;
+  std::vector<TPadded> fields_;  // by look
   const THighlighterAttributes* lastAttributes_ = nullptr;
-  bool haveLast_ = false;
-  const std::string* lastFields_ = nullptr;
+  const TPadded* lastFields_ = nullptr;
 };
 
 // Shared line handling of the formats that reproduce the source: lines are
