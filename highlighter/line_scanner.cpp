@@ -119,14 +119,16 @@ namespace {
 // (kBounded), or before a token that starts with a delimiter of a range
 // that closes on one (kCloseOnTerm).
 template <bool kCloseOnTerm, bool kBounded>
-[[gnu::always_inline]] inline const unsigned char* CutTokens(const TRangeScan& scan, const TRangeScan::TFold& f, const unsigned char* line,
-                               const unsigned char* p, TScanToken*& out, const TScanToken* last) {
-  const std::uint32_t* const next = scan.Next.data();
-  const std::uint32_t* const start = f.Start.data();
-  const std::uint8_t* const column = f.Column.data();
-  const bool* const delimiter = f.Delimiter.data();
-  const std::uint64_t changeRow = scan.ChangeRow;
-  const std::uint64_t plainRow = scan.PlainRow;
+[[gnu::always_inline]] inline const unsigned char* CutTokens(const TRangeScan::TWalk& walk, const unsigned char* line,
+                                                             const unsigned char* p, TScanToken*& out,
+                                                             const TScanToken* last) {
+  const std::uint32_t* const next = walk.Next;
+  const std::uint32_t* const start = walk.Start;
+  const std::uint8_t* const column = walk.Column;
+  const bool* const delimiter = walk.Delimiter;
+  const TRangeScan& scan = *walk.Scan;
+  const std::uint64_t changeRow = walk.ChangeRow;
+  const std::uint64_t plainRow = walk.PlainRow;
   TScanToken* token = out;
   // Positions as indexes, so that a token's end is stored as it is.
   std::size_t i = static_cast<std::size_t>(p - line);
@@ -195,10 +197,10 @@ void TRuleHighlighter::StartLine(std::string_view text, int lineIndex) {
   // on a delimiter, in a line shorter than a batch (every token but an
   // empty line's holds a byte, so the batch cannot fill).
   if (*p != 0 && text.size() < TLineBuffer::kBatch) {
-    while (scan->HasAutomaton() && !scan->CloseOnTerm) {
-      p = CutTokens<false, false>(*scan, scan->Fold[fold], line, p, out, nullptr);
+    while (scan->Simple) {
+      p = CutTokens<false, false>(scan->Walk[fold], line, p, out, nullptr);
       if (*p == 0) {
-        buffer.EndsLine = true;
+        lastEndsLine_ = true;
         nextToken_ = buffer.Tokens();
         lastToken_ = out;
         TRuleHighlighter::NextToken();
@@ -231,11 +233,11 @@ void TRuleHighlighter::ScanRest(const unsigned char* p, const TRangeScan* scan, 
       stop = out->Stop;
     } else if (scan->HasAutomaton()) {
       if (scan->CloseOnTerm) {
-        p = bounded ? CutTokens<true, true>(*scan, f, line, p, out, last)
-                    : CutTokens<true, false>(*scan, f, line, p, out, last);
+        p = bounded ? CutTokens<true, true>(scan->Walk[fold], line, p, out, last)
+                    : CutTokens<true, false>(scan->Walk[fold], line, p, out, last);
       } else {
-        p = bounded ? CutTokens<false, true>(*scan, f, line, p, out, last)
-                    : CutTokens<false, false>(*scan, f, line, p, out, last);
+        p = bounded ? CutTokens<false, true>(scan->Walk[fold], line, p, out, last)
+                    : CutTokens<false, false>(scan->Walk[fold], line, p, out, last);
       }
       stop = out->Stop;
     } else {
@@ -248,22 +250,13 @@ void TRuleHighlighter::ScanRest(const unsigned char* p, const TRangeScan* scan, 
     ++out;
     if (stop->Next != scan->Range) scan = &TRangeScan::Of(*stop->Next);
   }
-  buffer.EndsLine = *p == 0;
+  lastEndsLine_ = *p == 0;
   nextToken_ = buffer.Tokens();
   lastToken_ = out;
 }
 
-void TRuleHighlighter::EndLine() {
-  if (CurrentRange->CloseOnEol || CurrentRange->CloseOnTerm) CurrentRange = CurrentRange->Parent;
-  EndOfLine = true;
-}
-
-void TRuleHighlighter::EndOfBatch() {
-  if (line_->EndsLine) {
-    LineEnded = true;
-  } else {
-    ScanRest(line_->Bytes() + ScanPos, &TRangeScan::Of(*CurrentRange), line_->Tokens());
-  }
+void TRuleHighlighter::ScanNextBatch() {
+  ScanRest(line_->Bytes() + ScanPos, &TRangeScan::Of(*CurrentRange), line_->Tokens());
 }
 
 void TRuleHighlighter::RestoreState(RangeState state) {

@@ -64,6 +64,17 @@ class TRangeScan {
 
   static const TRangeScan& Of(const TRuleRange& range) { return *range.scan_; }
 
+  // What the automaton's walk reads, for one conversion, side by side.
+  struct TWalk {
+    const std::uint32_t* Next;
+    const std::uint32_t* Start;
+    const std::uint8_t* Column;
+    const bool* Delimiter;
+    const TRangeScan* Scan;
+    std::uint32_t ChangeRow;
+    std::uint32_t PlainRow;
+  };
+
   bool HasAutomaton() const { return !Next.empty(); }
   // Fold 0: the line as it is; fold 1: ASCII a-z upper-cased.
   static int FoldOf(const TRuleRange& range) { return range.CaseSensitive() ? 0 : 1; }
@@ -71,6 +82,10 @@ class TRangeScan {
   TRuleRange* Range;
   TRuleRange* Parent;
   bool CloseOnTerm;
+  // The range has an automaton and does not close on a delimiter: the
+  // common case that StartLine cuts itself.
+  bool Simple = false;
+  TWalk Walk[2];
   TFold Fold[2];
   std::vector<std::uint32_t> Next;  // empty: no automaton
   unsigned Shift = 0;
@@ -112,8 +127,6 @@ class TLineBuffer {
 
   // The conversion the line started with (see TRangeScan::FoldOf).
   int Fold = 0;
-  // Whether the last token cut ends the line (else the next batch follows).
-  bool EndsLine = false;
 
  private:
   std::unique_ptr<unsigned char[]> bytes_;

@@ -370,7 +370,10 @@ class TRuleHighlighter : public TCustomHighlighter {
   // name this class).
   void NextToken() override {
     if (LineEnded) {
-      EndLine();
+      // The end-of-line step: a range that closes at the line end or on a
+      // delimiter (the final byte 0 is one) closes.
+      if (CurrentRange->CloseOnEol || CurrentRange->CloseOnTerm) CurrentRange = CurrentRange->Parent;
+      EndOfLine = true;
       return;
     }
     const TScanToken* token = nextToken_;
@@ -379,7 +382,13 @@ class TRuleHighlighter : public TCustomHighlighter {
     TokenSymbol = token->Stop->Symbol;
     CurrentRange = token->Stop->Next;
     nextToken_ = token + 1;
-    if (token == lastToken_) [[unlikely]] EndOfBatch();
+    if (token == lastToken_) [[unlikely]] {
+      if (lastEndsLine_) {
+        LineEnded = true;
+      } else {
+        ScanNextBatch();
+      }
+    }
   }
   void StartLine(std::string_view text, int lineIndex) override;
   void RestoreState(RangeState state) override;
@@ -405,10 +414,10 @@ class TRuleHighlighter : public TCustomHighlighter {
   // into line_, the common case itself and the rest with ScanRest;
   // NextToken hands them out one at a time from nextToken_.
   [[gnu::noinline]] void ScanRest(const unsigned char* p, const TRangeScan* scan, TScanToken* out);
-  void EndOfBatch();
-  void EndLine();
+  void ScanNextBatch();
 
   std::unique_ptr<TLineBuffer> line_;
   const TScanToken* nextToken_ = nullptr;
   const TScanToken* lastToken_ = nullptr;
+  bool lastEndsLine_ = false;  // the line ends after lastToken_
 };

@@ -57,8 +57,10 @@ TRangeScan::TRangeScan(TRuleRange& range, const std::vector<std::unique_ptr<TSym
     Stops.clear();
   }
 
+  Simple = HasAutomaton() && !CloseOnTerm;
   for (int fold = 0; fold < 2; ++fold) {
     TFold& f = Fold[fold];
+    Walk[fold] = {Next.data(), f.Start.data(), f.Column.data(), f.Delimiter.data(), this, ChangeRow, PlainRow};
     for (int b = 0; b < 256; ++b) {
       const int c = fold == 1 && b >= 'a' && b <= 'z' ? b - ('a' - 'A') : b;
       f.Convert[b] = static_cast<unsigned char>(c);

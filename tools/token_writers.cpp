@@ -157,23 +157,14 @@ class TLooks {
  public:
   TLooks() { Add(TLook{}); }
 
-  // 0 is "no colours, no style", also for no attributes.
+  // 0 is "no colours, no style", also for no attributes (which finds an
+  // empty slot, holding look 0, or goes the slow way).
   int Index(const THighlighterAttributes* attributes) {
-    if (attributes == nullptr) return 0;
-    const auto key = reinterpret_cast<std::uintptr_t>(attributes);
-    std::size_t slot = static_cast<std::size_t>((key >> 4U) * 0x9E3779B97F4A7C15ULL >> 58U);
-    for (;;) {
-      TSlot& s = slots_[slot];
-      if (s.attributes == attributes) return s.look;
-      if (s.attributes == nullptr) break;
-      slot = (slot + 1) % kSlots;
-    }
-    const int look = Add(TLook::Of(attributes));
-    if (filled_ < kMaxFilled) {
-      slots_[slot] = {attributes, look};
-      ++filled_;
-    }
-    return look;
+    // Attribute objects are separate allocations of some dozens of bytes:
+    // their addresses differ in the bits above the lowest four.
+    const std::size_t slot = static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(attributes) >> 4U) % kSlots;
+    if (keys_[slot] == attributes) [[likely]] return slotLooks_[slot];
+    return IndexSlowly(attributes, slot);
   }
 
   int Add(const TLook& look) {
@@ -187,15 +178,28 @@ class TLooks {
   std::size_t Count() const { return looks_.size(); }
 
  private:
-  struct TSlot {
-    const THighlighterAttributes* attributes = nullptr;
-    int look = 0;
-  };
+  [[gnu::noinline]] int IndexSlowly(const THighlighterAttributes* attributes, std::size_t slot) {
+    if (attributes == nullptr) return 0;
+    for (;;) {
+      if (keys_[slot] == attributes) return slotLooks_[slot];
+      if (keys_[slot] == nullptr) break;
+      slot = (slot + 1) % kSlots;
+    }
+    const int look = Add(TLook::Of(attributes));
+    if (filled_ < kMaxFilled) {
+      keys_[slot] = attributes;
+      slotLooks_[slot] = look;
+      ++filled_;
+    }
+    return look;
+  }
+
   static constexpr std::size_t kSlots = 64;
   static constexpr std::size_t kMaxFilled = 48;
 
   std::vector<TLook> looks_;
-  std::array<TSlot, kSlots> slots_{};
+  std::array<const THighlighterAttributes*, kSlots> keys_{};
+  std::array<int, kSlots> slotLooks_{};
   std::size_t filled_ = 0;
 };
 
@@ -353,6 +357,10 @@ class TTokensWriter final : public TTokenWriter {
 // separated by LF, and a file whose last line is not empty gets a final LF
 // (one that ends in a break already shows it as its empty last line).
 // Adjacent tokens of one look are written as one run.
+// kBaseWithoutMarkup: the base look is the one the output shows without
+// any markup (and every other look's markup ends with a closing text);
+// otherwise every switch writes the new look's markup alone.
+template <std::size_t kMarkupBlocks, bool kBaseWithoutMarkup>
 class TSourceWriter : public TTokenWriter {
  public:
   void BeginFile(std::string_view, const THighlighterAttributes*) override {
@@ -383,16 +391,15 @@ class TSourceWriter : public TTokenWriter {
   }
 
  protected:
-  // `leave` is written when a look other than the base one ends; with
-  // `baseWithoutMarkup` the base look is the one the output shows without
-  // any markup.
-  TSourceWriter(TOutputBuffer& out, const TByteTable& bytes, std::string_view leave, bool baseWithoutMarkup)
-      : out_(out), bytes_(bytes), baseWithoutMarkup_(baseWithoutMarkup), leave_(Snippet(leave)) {}
+  // `leave` (at most 16 bytes) is written when a look other than the
+  // base one ends.
+  TSourceWriter(TOutputBuffer& out, const TByteTable& bytes, std::string_view leave)
+      : out_(out), bytes_(bytes), leave_(Snippet(leave.substr(0, 16))) {}
   // The markup that switches to a look, at most kMaxMarkup bytes; built
   // once per look.
   virtual std::string MakeMarkup(const TLook& look) const = 0;
 
-  static constexpr std::size_t kMaxMarkup = 160;
+  static constexpr std::size_t kMaxMarkup = kMarkupBlocks * 16;
 
   TOutputBuffer& out_;
   TLooks looks_;
@@ -407,13 +414,23 @@ class TSourceWriter : public TTokenWriter {
     std::array<char, kMaxMarkup> bytes{};
     std::size_t size = 0;
 
+    // Copies whole 16-byte blocks of the padded text: all of them when
+    // they are few (a fixed count costs no loop test), else as many as the
+    // text needs.
     char* Write(char* d) const {
-      // Locals: the stores may alias the snippet as far as the compiler
-      // knows.
-      const std::size_t n = size;
       const char* from = bytes.data();
-      for (std::size_t i = 0; i < n; i += 16) std::memcpy(d + i, from + i, 16);
-      return d + n;
+      if constexpr (kMarkupBlocks <= 3) {
+        for (std::size_t i = 0; i < kMaxMarkup; i += 16) std::memcpy(d + i, from + i, 16);
+      } else {
+        const std::size_t n = size;
+        for (std::size_t i = 0; i < n; i += 16) std::memcpy(d + i, from + i, 16);
+      }
+      return d + size;
+    }
+    // For a text of at most 16 bytes.
+    char* WriteShort(char* d) const {
+      std::memcpy(d, bytes.data(), 16);
+      return d + size;
     }
   };
 
@@ -428,8 +445,12 @@ class TSourceWriter : public TTokenWriter {
   // Writes the switch to `look` at d (room for 2 kMaxMarkup bytes).
   char* SwitchTo(char* d, int look) {
     if (look >= markupCount_) [[unlikely]] AddMarkup(look);
-    if (!(baseWithoutMarkup_ && current_ == base_)) d = leave_.Write(d);
-    if (!(baseWithoutMarkup_ && look == base_)) d = markup_[static_cast<std::size_t>(look)].Write(d);
+    if (kBaseWithoutMarkup) {
+      if (current_ != base_) d = leave_.WriteShort(d);
+      if (look != base_) d = markup_[static_cast<std::size_t>(look)].Write(d);
+    } else {
+      d = markup_[static_cast<std::size_t>(look)].Write(d);
+    }
     current_ = look;
     return d;
   }
@@ -447,11 +468,13 @@ class TSourceWriter : public TTokenWriter {
   // Where a line is written: into a reservation made for the whole line,
   // or into one reservation per run.
   struct TCursor {
+    static constexpr bool kWholeLine = true;
     char* d;
     char* Room(std::size_t) { return d; }
     void Done(char* end) { d = end; }
   };
   struct TReserving {
+    static constexpr bool kWholeLine = false;
     TSourceWriter& writer;
     char* begin = nullptr;
     char* Room(std::size_t bytes) { return begin = writer.out_.Reserve(bytes); }
@@ -493,7 +516,7 @@ class TSourceWriter : public TTokenWriter {
   [[gnu::always_inline]] void WriteRun(TSink& sink, int look, const char* text, std::size_t size) {
     if (size == 0) return;
     constexpr std::size_t kPiece = 1 << 16;
-    if (size > kPiece) [[unlikely]] {
+    if (!TSink::kWholeLine && size > kPiece) [[unlikely]] {
       // Only in a long line, written with a reservation per run.
       sink.Done(look != current_ ? SwitchTo(sink.Room(2 * kMaxMarkup), look) : sink.Room(0));
       WriteThroughTable(out_, std::string_view(text, size), bytes_);
@@ -513,7 +536,6 @@ class TSourceWriter : public TTokenWriter {
   }
 
   const TByteTable& bytes_;
-  const bool baseWithoutMarkup_;
   const TSnippet leave_;
   std::vector<TSnippet> markup_;
   int markupCount_ = 0;
@@ -523,10 +545,12 @@ class TSourceWriter : public TTokenWriter {
 
 // ----------------------------------------------------------------- ansi ---
 
-class TAnsiWriter final : public TSourceWriter {
+// The longest escape sequence, "\x1b[0;1;3;4;9;38;2;255;255;255;48;2;255;255;255m",
+// has 46 bytes.
+class TAnsiWriter final : public TSourceWriter<3, false> {
  public:
   // Every switch writes the new look's whole escape sequence.
-  explicit TAnsiWriter(TOutputBuffer& out) : TSourceWriter(out, kAnsiBytes, "", false) {}
+  explicit TAnsiWriter(TOutputBuffer& out) : TSourceWriter(out, kAnsiBytes, "") {}
 
  protected:
   std::string MakeMarkup(const TLook& look) const override {
@@ -604,12 +628,13 @@ void AppendHtmlEscaped(std::string& s, std::string_view text) {
   }
 }
 
-class THtmlWriter final : public TSourceWriter {
+// The longest span, with both colours and all four styles, has 128 bytes.
+class THtmlWriter final : public TSourceWriter<8, true> {
  public:
   // The <pre> block carries the file's plain-text look; every other look
   // is a span.
   THtmlWriter(TOutputBuffer& out, bool multipleFiles)
-      : TSourceWriter(out, kHtmlBytes, "</span>", true), multipleFiles_(multipleFiles) {}
+      : TSourceWriter(out, kHtmlBytes, "</span>"), multipleFiles_(multipleFiles) {}
 
   void BeginDocument(std::string_view title) override {
     std::string s =
