@@ -208,20 +208,12 @@ TEST(LineScanner, ConvertsLongLinesLikeConvertText) {
 // The scanner cuts tokens with a per-range automaton, or for a range too
 // large for one with the recognisers inline; this drives the same steps
 // through each slot's Match and compares every token over random lines.
-static void ExpectScannerAgreesWithMatch(const std::string& extraWords, bool expectAutomaton) {
+static void ExpectScannerAgreesWithMatch(const std::string& rules, const std::string& alphabet,
+                                         bool expectAutomaton, std::size_t ranges) {
   TRuleHighlighter hl;
-  LoadRules(hl,
-            "<Highlighter><Range><DelimiterChars> ,;'+#</DelimiterChars><CaseSensitive>False</CaseSensitive>"
-            "<KW><W>MOV</W><W>MOVC</W><W>A</W><W>AB</W><W>+</W><W>#</W><W>=</W><W>0X</W>" +
-                extraWords +
-                "</KW>"
-                "<Range><OpenSymbol>;</OpenSymbol><CloseOnEol>True</CloseOnEol></Range>"
-                "<Range><OpenSymbol>'</OpenSymbol><CloseSymbol>'</CloseSymbol></Range>"
-                "<Range><OpenSymbol>#</OpenSymbol><CloseOnTerm>True</CloseOnTerm></Range>"
-                "</Range></Highlighter>");
+  LoadRules(hl, rules);
   hl.Prepare();
   EXPECT_EQ(HasScanAutomaton(*hl.Root), expectAutomaton);
-  const std::string alphabet = "movcMOVCabAB0X19 ,;'+#=\t";
   std::uint32_t seed = 12345;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
 
@@ -281,10 +273,42 @@ static void ExpectScannerAgreesWithMatch(const std::string& extraWords, bool exp
     ASSERT_EQ(hl.CurrentRange, range) << line;
     referenceRange = range;
   }
-  EXPECT_EQ(visited.size(), 4u);  // every range was scanned
+  EXPECT_EQ(visited.size(), ranges);  // every range was scanned
+}
+
+static void ExpectScannerAgreesWithMatch(const std::string& extraWords, bool expectAutomaton) {
+  ExpectScannerAgreesWithMatch(
+      "<Highlighter><Range><DelimiterChars> ,;'+#</DelimiterChars><CaseSensitive>False</CaseSensitive>"
+      "<KW><W>MOV</W><W>MOVC</W><W>A</W><W>AB</W><W>+</W><W>#</W><W>=</W><W>0X</W>" +
+          extraWords +
+          "</KW>"
+          "<Range><OpenSymbol>;</OpenSymbol><CloseOnEol>True</CloseOnEol></Range>"
+          "<Range><OpenSymbol>'</OpenSymbol><CloseSymbol>'</CloseSymbol></Range>"
+          "<Range><OpenSymbol>#</OpenSymbol><CloseOnTerm>True</CloseOnTerm></Range>"
+          "</Range></Highlighter>",
+      "movcMOVCabAB0X19 ,;'+#=\t", expectAutomaton, 4);
 }
 
 TEST(LineScanner, AgreesWithTheRecognisersMatch) { ExpectScannerAgreesWithMatch("", true); }
+
+TEST(LineScanner, AgreesWithTheRecognisersMatchAcrossCaseRulesAndLetterDelimiters) {
+  // The scanner folds letter case in its tables by the rule of the range
+  // a line starts in; here ranges of both rules nest, and a capital letter
+  // is a delimiter (so its small letter is one too in a line converted to
+  // capitals). Letters of the sensitive ranges' keywords come in both cases.
+  ExpectScannerAgreesWithMatch(
+      "<Highlighter><Range><DelimiterChars> ,;'#Q</DelimiterChars><CaseSensitive>False</CaseSensitive>"
+      "<KW><W>MOV</W><W>Mov</W><W>A</W><W>AQ</W><W>q</W></KW>"
+      "<Range><OpenSymbol>'</OpenSymbol><CloseSymbol>'</CloseSymbol><CaseSensitive>True</CaseSensitive>"
+      "<DelimiterChars> ,q</DelimiterChars>"
+      "<KW><W>mov</W><W>MOV</W><W>a</W><W>Q</W></KW>"
+      "<Range><OpenSymbol>;</OpenSymbol><CloseOnEol>True</CloseOnEol><CaseSensitive>False</CaseSensitive>"
+      "<KW><W>MOV</W></KW></Range></Range>"
+      "<Range><OpenSymbol>#</OpenSymbol><CloseOnTerm>True</CloseOnTerm><CaseSensitive>True</CaseSensitive>"
+      "<KW><W>mov</W><W>Q</W></KW></Range>"
+      "</Range></Highlighter>",
+      "movMOVaAqQ ,;'#", true, 4);
+}
 
 TEST(LineScanner, AgreesWithTheRecognisersMatchWhenTheRangeIsTooLargeForAnAutomaton) {
   // Thousands of words over the letters the random lines use: too many
