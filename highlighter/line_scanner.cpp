@@ -7,14 +7,22 @@
 #include "highlighter/line_scanner_p.h"
 #include "highlighter/rule_highlighter.h"
 
-void TConvertedLine::Make() const {
-  if (!stale_) return;
-  stale_ = false;
-  text_.resize(source_.size() + 1);
-  for (std::size_t i = 0; i < source_.size(); ++i) {
-    text_[i] = static_cast<char>(convert_[static_cast<unsigned char>(source_[i])]);
+const std::string& TConvertedLine::Text() const {
+  if (stale_) {
+    stale_ = false;
+    text_.resize(source_.size() + 1);
+    for (std::size_t i = 0; i < source_.size(); ++i) {
+      text_[i] = static_cast<char>(convert_[static_cast<unsigned char>(source_[i])]);
+    }
+    text_[source_.size()] = 0;
   }
-  text_[source_.size()] = 0;
+  return text_;
+}
+
+TConvertedLine& TConvertedLine::operator=(std::string text) {
+  text_ = std::move(text);
+  stale_ = false;
+  return *this;
 }
 
 namespace {

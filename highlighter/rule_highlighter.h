@@ -4,7 +4,9 @@
 // hands the editor control one token at a time.
 //
 // All texts are single-byte (Windows-1250) std::string; a converted line
-// ends in a byte 0, which is a delimiter of every prepared range.
+// ends in a byte 0, which is a delimiter of every prepared range. What the
+// scanner builds and walks besides the lookup tables of the rule model is
+// in line_scanner_p.h.
 
 #include <array>
 #include <cstdint>
@@ -287,30 +289,15 @@ struct TScanToken {
 // case in its own tables, so the text is made only when first read.
 class TConvertedLine {
  public:
-  const char* data() const {
-    Make();
-    return text_.data();
-  }
-  std::size_t size() const {
-    Make();
-    return text_.size();
-  }
-  char operator[](std::size_t index) const { return data()[index]; }
-  operator std::string_view() const {
-    Make();
-    return text_;
-  }
-  operator std::string() const { return std::string(std::string_view(*this)); }
+  const char* data() const { return Text().data(); }
+  std::size_t size() const { return Text().size(); }
+  char operator[](std::size_t index) const { return Text()[index]; }
+  operator std::string_view() const { return Text(); }
+  operator std::string() const { return Text(); }
   // Replaces the text by `text` as it stands.
-  TConvertedLine& operator=(std::string text) {
-    text_ = std::move(text);
-    stale_ = false;
-    return *this;
-  }
-  friend bool operator==(const TConvertedLine& a, std::string_view b) { return std::string_view(a) == b; }
-  friend std::ostream& operator<<(std::ostream& out, const TConvertedLine& line) {
-    return out << std::string_view(line);
-  }
+  TConvertedLine& operator=(std::string text);
+  friend bool operator==(const TConvertedLine& a, std::string_view b) { return a.Text() == b; }
+  friend std::ostream& operator<<(std::ostream& out, const TConvertedLine& line) { return out << line.Text(); }
 
   // The line and the conversion table (ConvertChar's) it is to be made with.
   void Set(std::string_view line, const unsigned char* convert) {
@@ -320,7 +307,7 @@ class TConvertedLine {
   }
 
  private:
-  void Make() const;
+  const std::string& Text() const;
 
   mutable std::string text_;
   mutable bool stale_ = false;
