@@ -188,7 +188,7 @@ void TRuleHighlighter::StartLine(std::string_view text, int lineIndex) {
   const TRangeScan* scan = &TRangeScan::Of(*range);
   const int fold = TRangeScan::FoldOf(*range);
   LineText = text;
-  ConvertedLine.Set(text, scan->Fold[fold].Convert.data());
+  ConvertedLine.Set(text, TRangeScan::ConvertTableOf(*range));
   ScanPos = 0;
   TokenPos = 0;
   LineNumber = lineIndex;

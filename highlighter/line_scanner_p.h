@@ -78,6 +78,8 @@ class TRangeScan {
   bool HasAutomaton() const { return !Next.empty(); }
   // Fold 0: the line as it is; fold 1: ASCII a-z upper-cased.
   static int FoldOf(const TRuleRange& range) { return range.CaseSensitive() ? 0 : 1; }
+  // The range's ConvertChar as a table that lives as long as the program.
+  static const unsigned char* ConvertTableOf(const TRuleRange& range) { return range.convertTable_; }
 
   TRuleRange* Range;
   TRuleRange* Parent;

@@ -135,7 +135,12 @@ void TRuleHighlighter::Clear() {
   LineEnded = true;
 }
 
-void TRuleHighlighter::Prepare() { Root->Prepare(Root.get()); }
+void TRuleHighlighter::Prepare() {
+  Root->Prepare(Root.get());
+  // The tokens still to come of a line were cut with the tables just
+  // replaced: a NextToken before the next line ends the line.
+  LineEnded = true;
+}
 
 std::string TRuleHighlighter::SampleText() const {
   std::string text;

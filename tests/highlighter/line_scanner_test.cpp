@@ -193,6 +193,27 @@ TEST(LineScanner, ReloadingRulesLeavesNoStaleScanState) {
   EXPECT_EQ(hl.TokenAttribute(), hl.Root->DefaultAttri.get());
 }
 
+TEST(LineScanner, TablesReplacedWithinALineLeaveNothingDangling) {
+  // The tokens of a line are cut at StartLine with the tables of the rules
+  // then in force; replacing the rules or preparing them again ends the
+  // line, and the converted line is still made with the conversion the
+  // line started with (both read freed memory otherwise, which the
+  // sanitizer build reports).
+  TRuleHighlighter hl;
+  LoadRules(hl, "<Highlighter><Range><KW><W>K</W></KW><Range><OpenSymbol>'</OpenSymbol></Range></Range></Highlighter>");
+  hl.StartLine("k 'x y", 0);
+  hl.Prepare();
+  hl.NextToken();
+  EXPECT_TRUE(hl.AtEndOfLine());
+
+  hl.StartLine("k 'x y", 0);
+  LoadRules(hl, "<Highlighter><Range><CaseSensitive>True</CaseSensitive></Range></Highlighter>");
+  EXPECT_EQ(hl.ConvertedLine, std::string("K 'X Y") + '\0');
+  hl.NextToken();
+  EXPECT_TRUE(hl.AtEndOfLine());
+  EXPECT_EQ(hl.CurrentRange, hl.Root.get());
+}
+
 TEST(LineScanner, ConvertsLongLinesLikeConvertText) {
   TRuleHighlighter hl;
   std::string line;
