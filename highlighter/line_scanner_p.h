@@ -61,6 +61,9 @@ class TRangeScan {
   // Built by Prepare once the range's SymbolTable is filled.
   TRangeScan(TRuleRange& range, const std::vector<std::unique_ptr<TSymbols>>& trees,
              const std::array<std::uint8_t, 256>& slots);
+  // Walk refers to the object itself.
+  TRangeScan(const TRangeScan&) = delete;
+  TRangeScan& operator=(const TRangeScan&) = delete;
 
   static const TRangeScan& Of(const TRuleRange& range) { return *range.scan_; }
 
