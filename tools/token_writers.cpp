@@ -1,6 +1,7 @@
 #include "tools/token_writers.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <stdexcept>
@@ -57,8 +58,10 @@ const std::array<TUtf8Char, 256> kDisplay = MakeDisplayTable();
 
 // What a byte becomes in a text format, as one 8-byte word: the bytes to
 // write, and in the last byte how many there are (at most 5). Writing the
-// whole word and moving on by that count costs no branch per byte.
+// whole word and moving on by that count costs no branch per byte. The
+// count is the word's highest byte as a number, its last in memory.
 using TByteTable = std::array<std::uint64_t, 256>;
+static_assert(std::endian::native == std::endian::little, "the byte tables read the count as the highest byte");
 
 std::uint64_t Pack(std::string_view bytes) {
   std::array<char, 8> word{};
