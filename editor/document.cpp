@@ -139,7 +139,6 @@ TBufferCoord TDocument::ApplyEdit(TBufferCoord from, TBufferCoord to, std::strin
     lines_.ReplaceInLine(n, from.Char - 1, to.Char - from.Char, text);
     end = {from.Char + static_cast<int>(text.size()), from.Line};
   } else {
-    const std::string prefix(lines_.Text(n).substr(0, from.Char - 1));
     const std::string suffix(lines_.Text(m).substr(to.Char - 1));
     // The last replaced line's end state is what the line after the change
     // started in; the rescan compares against it.
@@ -157,19 +156,21 @@ TBufferCoord TDocument::ApplyEdit(TBufferCoord from, TBufferCoord to, std::strin
       pos = br + 1;
     }
     const int k = static_cast<int>(pieces.size());
+    const int lastSize = static_cast<int>(pieces.back().size());
     if (k == 1) {
-      lines_.Set(n, prefix + std::string(pieces[0]) + suffix);
+      lines_.ReplaceInLine(n, from.Char - 1, lines_.Text(n).size() - (from.Char - 1), std::string(pieces[0]) + suffix);
       lines_.SetRange(n, endState);
-      end = {from.Char + static_cast<int>(pieces[0].size()), from.Line};
+      end = {from.Char + lastSize, from.Line};
     } else {
-      lines_.Set(n, prefix + std::string(pieces[0]));
-      lines_.SetRange(n, kRangeNotScanned);
+      // The first piece ends line n; the others follow it as new lines,
+      // the last one carrying what stood after the replaced range.
       const std::string last = std::string(pieces.back()) + suffix;
-      std::vector<std::string_view> inserted(pieces.begin() + 1, pieces.end() - 1);
-      inserted.push_back(last);
-      lines_.InsertLines(n + 1, inserted);
+      lines_.ReplaceInLine(n, from.Char - 1, lines_.Text(n).size() - (from.Char - 1), pieces[0]);
+      lines_.SetRange(n, kRangeNotScanned);
+      pieces.back() = last;
+      lines_.InsertLines(n + 1, std::span<const std::string_view>(pieces).subspan(1));
       lines_.SetRange(n + k - 1, endState);
-      end = {static_cast<int>(pieces.back().size()) + 1, from.Line + k - 1};
+      end = {lastSize + 1, from.Line + k - 1};
     }
   }
   change.LastLineAfter = end.Line - 1;

@@ -246,7 +246,7 @@ void TEditorLines::Insert(int index, std::string_view text) {
   Changed();
 }
 
-void TEditorLines::InsertLines(int index, const std::vector<std::string_view>& texts) {
+void TEditorLines::InsertLines(int index, std::span<const std::string_view> texts) {
   assert(index >= 0 && index <= count_);
   if (texts.size() < 64) {
     for (std::size_t i = 0; i < texts.size(); ++i) Insert(index + static_cast<int>(i), texts[i]);

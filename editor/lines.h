@@ -70,7 +70,7 @@ class TEditorLines {
   // Mutators used by the editor control. New lines carry kRangeNotScanned.
   void Clear();
   void Insert(int index, std::string_view text);
-  void InsertLines(int index, const std::vector<std::string_view>& texts);
+  void InsertLines(int index, std::span<const std::string_view> texts);
   void Delete(int index, int count = 1);
   void Set(int index, std::string_view text);
   // Replaces count bytes at offset within one line; only the bytes after
