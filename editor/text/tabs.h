@@ -14,13 +14,15 @@ inline int NextTabStop(int col, int tabWidth) { return (col / tabWidth + 1) * ta
 // position past its end takes one column).
 inline int ColumnsOf(std::string_view line, int n, int tabWidth) {
   const int inLine = std::clamp(n, 0, static_cast<int>(line.size()));
+  // From TAB to TAB: the bytes between take a column each.
+  const char* p = line.data();
+  const char* const end = p + inLine;
   int col = 0;
-  if (std::memchr(line.data(), '\t', static_cast<std::size_t>(inLine)) == nullptr) {
-    col = inLine;
-  } else {
-    for (int i = 0; i < inLine; ++i) col = line[i] == '\t' ? NextTabStop(col, tabWidth) : col + 1;
+  while (const void* tab = std::memchr(p, '\t', static_cast<std::size_t>(end - p))) {
+    col = NextTabStop(col + static_cast<int>(static_cast<const char*>(tab) - p), tabWidth);
+    p = static_cast<const char*>(tab) + 1;
   }
-  return col + std::max(0, n - inLine);
+  return col + static_cast<int>(end - p) + std::max(0, n - inLine);
 }
 
 // Columns the whole line takes.

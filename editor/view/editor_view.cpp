@@ -34,6 +34,7 @@
 #include <functional>
 #include <optional>
 
+#include "editor/text/tabs.h"
 #include "editor/view/qt_text.h"
 #include "platform/codepage1250.h"
 
@@ -101,34 +102,14 @@ class TSystemClipboard final : public TClipboard {
   QClipboard::Mode mode_;
 };
 
-// Display width of a line: each TAB runs to the next tab stop.
-int DisplayWidth(std::string_view line, int tabWidth) {
-  if (std::memchr(line.data(), '\t', line.size()) == nullptr) return static_cast<int>(line.size());
-  int col = 0;
-  for (char c : line) col = (c == '\t') ? (col / tabWidth + 1) * tabWidth : col + 1;
-  return col;
-}
-
 // 1-based display column of the 1-based character position ch.
-int ColumnOfChar(std::string_view line, int ch, int tabWidth) {
-  int col = 0;
-  const int n = std::min<int>(ch - 1, static_cast<int>(line.size()));
-  for (int i = 0; i < n; ++i) col = (line[i] == '\t') ? (col / tabWidth + 1) * tabWidth : col + 1;
-  return col + 1 + std::max(0, ch - 1 - n);
-}
+int ColumnOfChar(std::string_view line, int ch, int tabWidth) { return ColumnsOf(line, ch - 1, tabWidth) + 1; }
 
 // Character position for the 1-based column boundary nearest to a click;
 // a click inside a TAB goes to whichever side of it is closer. Never beyond
 // the line's end: the caret cannot stand past it.
 int CharOfColumn(std::string_view line, int column, int tabWidth) {
-  int col = 1;
-  for (int i = 0; i < static_cast<int>(line.size()); ++i) {
-    if (column <= col) return i + 1;
-    const int next = (line[i] == '\t') ? ((col - 1) / tabWidth + 1) * tabWidth + 1 : col + 1;
-    if (column < next) return (column - col) * 2 >= (next - col) ? i + 2 : i + 1;
-    col = next;
-  }
-  return static_cast<int>(line.size()) + 1;
+  return PositionOfColumn(line, column - 1, tabWidth, TColumnRounding::Nearest) + 1;
 }
 
 QFont DefaultEditorFont(int pointSize) {
@@ -260,6 +241,18 @@ struct TEditorView::Impl final : TDocumentListener {
 
   int Width(int index) const { return DisplayWidth(editor.LineBytes(index), editor.TabWidth()); }
 
+  // The widest of lines first..last (0-based, inclusive, within the text),
+  // walked without a search per line.
+  int WidestOf(int first, int last) const {
+    if (first > last) return 0;
+    const TEditorLines& lines = editor.Lines();
+    const int tab = editor.TabWidth();
+    int widest = 0;
+    TEditorLines::Cursor c = lines.Locate(first);
+    for (int i = first; i <= last; ++i, lines.Advance(c)) widest = std::max(widest, DisplayWidth(lines.TextAt(c), tab));
+    return widest;
+  }
+
   void StartFullScan(bool reset) {
     if (reset) maxLineWidth = 0;
     widestMayShrink = false;
@@ -275,7 +268,7 @@ struct TEditorView::Impl final : TDocumentListener {
   void ContinueScan() {
     const int n = editor.LineCount();
     const int end = std::min(n, scanNext + kScanSlice);
-    for (int i = scanNext; i < end; ++i) scanWidest = std::max(scanWidest, Width(i));
+    scanWidest = std::max(scanWidest, WidestOf(scanNext, end - 1));
     scanNext = end;
     if (scanNext < n) return;
     scanNext = -1;
@@ -286,8 +279,7 @@ struct TEditorView::Impl final : TDocumentListener {
 
   // Measures lines first..last (0-based) and returns the widest of them.
   int WidenFor(int first, int last) {
-    int widest = 0;
-    for (int i = std::max(0, first); i <= std::min(editor.LineCount() - 1, last); ++i) widest = std::max(widest, Width(i));
+    const int widest = WidestOf(std::max(0, first), std::min(editor.LineCount() - 1, last));
     maxLineWidth = std::max(maxLineWidth, widest);
     if (scanNext >= 0) scanWidest = std::max(scanWidest, widest);
     return widest;
