@@ -25,50 +25,19 @@ TConvertedLine& TConvertedLine::operator=(std::string text) {
   return *this;
 }
 
-namespace {
-
-// Copies n bytes with a fixed set of 8-, 4-, 2- or 1-byte words per length
-// class, which may overlap: fewer branches, each as hard to predict as the
-// line lengths, than a loop with a byte-wise tail or a call.
-inline void CopyLine(const char* in, unsigned char* out, std::size_t n) {
-  const auto word = [&](std::size_t at, auto bytes) {
-    std::array<char, sizeof(bytes)> w;
-    std::memcpy(w.data(), in + at, sizeof(bytes));
-    std::memcpy(out + at, w.data(), sizeof(bytes));
-  };
-  if (n >= 8) {
-    if (n <= 32) {
-      for (std::size_t i = 0; i < 32; i += 8) word(std::min(i, n - 8), std::uint64_t{});
-      return;
-    }
-    for (std::size_t i = 0; i < n - 8; i += 8) word(i, std::uint64_t{});
-    word(n - 8, std::uint64_t{});
-  } else if (n >= 4) {
-    word(0, std::uint32_t{});
-    word(n - 4, std::uint32_t{});
-  } else if (n >= 2) {
-    word(0, std::uint16_t{});
-    word(n - 2, std::uint16_t{});
-  } else if (n == 1) {
-    out[0] = static_cast<unsigned char>(in[0]);
-  }
-}
-
-}  // namespace
-
-inline void TLineBuffer::Take(std::string_view text) {
+void TLineBuffer::Take(std::string_view text) {
   if (text.size() + 1 > capacity_) {
     capacity_ = std::max(text.size() + 1, 2 * capacity_);
     bytes_ = std::make_unique_for_overwrite<unsigned char[]>(capacity_);
   }
-  CopyLine(text.data(), bytes_.get(), text.size());
+  std::memcpy(bytes_.get(), text.data(), text.size());
   bytes_[text.size()] = 0;
   size_ = text.size();
 }
 
 namespace {
 
-// A range without an automaton: the recognisers' matching steps on the
+// A range without the automaton: the recognisers' matching steps on the
 // flat trees. Returns the token's end and sets its stop.
 [[gnu::noinline]] std::int32_t MatchLikeTheRecognisers(const TRangeScan& scan, const TRangeScan::TFold& f,
                                                        const unsigned char* line, std::int32_t pos,
@@ -121,73 +90,38 @@ namespace {
   return p;
 }
 
-// Cuts tokens with the range's automaton from p on, the first one
-// unconditionally, and writes them from `out` on. Returns at the token (in
-// `out`) that ends the line, that changes the range, that fills the batch
-// (kBounded), or before a token that starts with a delimiter of a range
-// that closes on one (kCloseOnTerm).
-template <bool kCloseOnTerm, bool kBounded>
-[[gnu::always_inline]] inline const unsigned char* CutTokens(const TRangeScan::TWalk& walk, const unsigned char* line,
-                                                             const unsigned char* p, TScanToken*& out,
-                                                             const TScanToken* last) {
-  const std::uint32_t* const next = walk.Next;
-  const std::uint32_t* const start = walk.Start;
-  const std::uint8_t* const column = walk.Column;
-  const bool* const delimiter = walk.Delimiter;
-  const TRangeScan& scan = *walk.Scan;
-  const std::uint64_t changeRow = walk.ChangeRow;
-  const std::uint64_t plainRow = walk.PlainRow;
-  TScanToken* token = out;
-  // Positions as indexes, so that a token's end is stored as it is.
-  std::size_t i = static_cast<std::size_t>(p - line);
-  std::uint64_t row = start[line[i]];
-  for (;;) {
-    ++i;  // the byte 0 is a delimiter of every prepared range
-    // The byte after the token so far, kept in a register: the stores of
-    // the token below may alias the line.
-    unsigned c = line[i];
-    std::uint64_t to = next[row | column[c]];
-    // Most tokens end after their first byte.
-    if (to > TRangeScan::kRunOnAsPlain) [[unlikely]] {
-      do {
-        row = to;
-        c = line[++i];
-        to = next[row | column[c]];
-      } while (to > TRangeScan::kRunOnAsPlain);
-    }
-    if (to == TRangeScan::kRunOnAsPlain) [[unlikely]] {
-      // A table step per byte waits for the one before it; the plain run
-      // tests each byte on its own.
-      do {
-        c = line[++i];
-      } while (!delimiter[c]);
-      row = plainRow;
-    }
-    const std::uint64_t nextRow = start[c];
-    token->End = static_cast<std::int32_t>(i);
-    token->Stop = scan.StopOfRow(static_cast<std::uint32_t>(row));
-    // The token changes the range, or the line ends (the start row of the
-    // byte 0 says so): changeRow is a power of two, so one test of both
-    // rows together tells.
-    if ((row | nextRow) >= changeRow) break;
-    if (kBounded && token == last) break;
-    if (kCloseOnTerm && delimiter[c]) break;
-    ++token;
-    row = nextRow;
+// Walks the automaton over line[i, end) from `row`. Every step stores its
+// position and the state it leaves at the token count, which grows by one
+// where the step ends a token: the stores of a step that ends none are
+// overwritten by the next.
+[[gnu::always_inline]] inline std::uint32_t Walk(const TTreeScan& tree, const std::byte* const* column,
+                                                 const unsigned char* line, std::size_t i, std::size_t end,
+                                                 std::uint32_t row, TLineBuffer& buffer, std::size_t& count) {
+  const std::uint32_t headRow = tree.HeadRow;
+  std::int32_t* const ends = buffer.Ends.data();
+  std::uintptr_t* const stops = buffer.Stops.data();
+  std::size_t n = count;
+  for (; i < end; ++i) {
+    std::uint32_t to;
+    std::memcpy(&to, column[line[i]] + row, sizeof to);
+    ends[n] = static_cast<std::int32_t>(i);
+    stops[n] = row;
+    n += to >= headRow;
+    row = to;
   }
-  out = token;
-  return line + i;
+  count = n;
+  return row;
 }
 
 }  // namespace
 
 void TRuleHighlighter::StartLine(std::string_view text, int lineIndex) {
-  if (!CurrentRange->Prepared) [[unlikely]] Prepare();
+  if (!CurrentRange->Prepared || TTreeScan::Of(*Root) == nullptr) [[unlikely]] Prepare();
   StartLineIn(text, lineIndex, *CurrentRange);
 }
 
 bool TRuleHighlighter::ContinueLine(std::string_view rest, int lineIndex, RangeState lineStartState) {
-  if (!CurrentRange->Prepared) [[unlikely]] Prepare();
+  if (!CurrentRange->Prepared || TTreeScan::Of(*Root) == nullptr) [[unlikely]] Prepare();
   const bool fromRoot = lineStartState == kRangeNotScanned || lineStartState == 0;
   const TRuleRange& lineStart = fromRoot ? *Root : *reinterpret_cast<const TRuleRange*>(lineStartState);
   StartLineIn(rest, lineIndex, lineStart);
@@ -195,9 +129,13 @@ bool TRuleHighlighter::ContinueLine(std::string_view rest, int lineIndex, RangeS
 }
 
 void TRuleHighlighter::StartLineIn(std::string_view text, int lineIndex, const TRuleRange& lineStart) {
-  if (!line_) [[unlikely]] line_ = std::make_unique<TLineBuffer>();
+  if (!line_) [[unlikely]] {
+    line_ = std::make_unique<TLineBuffer>();
+    tokenEnds_ = line_->Ends.data();
+    tokenStops_ = line_->Stops.data();
+  }
+  const TTreeScan& tree = *TTreeScan::Of(*Root);
   TRuleRange* const range = CurrentRange;
-  const TRangeScan* scan = &TRangeScan::Of(*range);
   const int fold = TRangeScan::FoldOf(lineStart);
   LineText = text;
   ConvertedLine.Set(text, TRangeScan::ConvertTableOf(lineStart));
@@ -206,78 +144,108 @@ void TRuleHighlighter::StartLineIn(std::string_view text, int lineIndex, const T
   LineNumber = lineIndex;
   EndOfLine = false;
   LineEnded = false;
+  stopBase_ = tree.Base();
 
   TLineBuffer& buffer = *line_;
   buffer.Fold = fold;
-  buffer.Take(text);
-  const unsigned char* const line = buffer.Bytes();
-  const unsigned char* p = line;
-  TScanToken* out = buffer.Tokens();
-  // The common case, cut here: ranges with an automaton that do not close
-  // on a delimiter, in a line shorter than a batch (every token but an
-  // empty line's holds a byte, so the batch cannot fill).
-  if (*p != 0 && text.size() < TLineBuffer::kBatch) {
-    while (scan->Simple) {
-      p = CutTokens<false, false>(scan->Walk[fold], line, p, out, nullptr);
-      if (*p == 0) {
-        lastEndsLine_ = true;
-        nextToken_ = buffer.Tokens();
-        lastToken_ = out;
-        TRuleHighlighter::NextToken();
-        return;
-      }
-      scan = &TRangeScan::Of(*out->Stop->Next);
-      ++out;
+  // The common case, cut here: a line shorter than a batch that does not
+  // start with a 0, in a range of the automaton that does not close on a
+  // delimiter, read where it stands; the final 0 ends the last token.
+  const auto* const line = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  const std::uint32_t startRow = TRangeScan::Of(*range).LineStartRow;
+  if (startRow != 0 && size != 0 && size < TLineBuffer::kBatch && line[0] != 0) {
+    const std::byte* const* const column = tree.Column[fold].data();
+    std::size_t count = 0;
+    std::uint32_t row = TTreeScan::Step(startRow, column, line[0]);
+    row = Walk(tree, column, line, 1, size, row, buffer, count);
+    const std::uint32_t to = TTreeScan::Step(row, column, 0);
+    buffer.Ends[count] = static_cast<std::int32_t>(size);
+    buffer.Stops[count] = row;
+    count += to >= tree.HeadRow;
+    if (!tree.IsExit(to)) {
+      HandOut(count, true);
+      TRuleHighlighter::NextToken();
+      return;
     }
+    // A range without the automaton follows: the whole line again below.
   }
-  ScanRest(p, scan, out);
+  buffer.Take(text);
+  ScanRest(0, range, 0);
   TRuleHighlighter::NextToken();
 }
 
-// Cuts tokens from p on, scanning with `scan`, and writes them from `out`
-// on, until the line ends or the batch is full.
-void TRuleHighlighter::ScanRest(const unsigned char* p, const TRangeScan* scan, TScanToken* out) {
+// Cuts tokens of the line copied into line_ from pos on, in `range` or,
+// where row is not 0, inside a token in the automaton's state row, until
+// the line ends or the batch is full.
+void TRuleHighlighter::ScanRest(std::size_t pos, TRuleRange* range, std::uint32_t row) {
   TLineBuffer& buffer = *line_;
+  const TTreeScan& tree = *TTreeScan::Of(*Root);
   const unsigned char* const line = buffer.Bytes();
+  const std::size_t size = buffer.Size();
   const int fold = buffer.Fold;
-  TScanToken* const last = buffer.Tokens() + TLineBuffer::kBatch - 1;
-  const bool bounded = buffer.Size() - static_cast<std::size_t>(p - line) >= TLineBuffer::kBatch;
+  const std::byte* const* const column = tree.Column[fold].data();
+  std::size_t count = 0;
+  bool endsLine = false;
   for (;;) {
-    if (scan->CloseOnTerm && scan->Fold[fold].Delimiter[*p]) scan = &TRangeScan::Of(*scan->Parent);
-    const TRangeScan::TFold& f = scan->Fold[fold];
-    const TScanStop* stop;
-    if (*p == 0) {
-      // The one, empty, token of an empty line.
-      out->End = static_cast<std::int32_t>(p - line);
-      out->Stop = &scan->TermStop;
-      stop = out->Stop;
-    } else if (scan->HasAutomaton()) {
-      if (scan->CloseOnTerm) {
-        p = bounded ? CutTokens<true, true>(scan->Walk[fold], line, p, out, last)
-                    : CutTokens<true, false>(scan->Walk[fold], line, p, out, last);
-      } else {
-        p = bounded ? CutTokens<false, true>(scan->Walk[fold], line, p, out, last)
-                    : CutTokens<false, false>(scan->Walk[fold], line, p, out, last);
+    if (row != 0) {
+      // Up to and with the line's final 0, or as far as the batch has room.
+      const std::size_t end = std::min(size + 1, pos + (TLineBuffer::kBatch - count));
+      row = Walk(tree, column, line, pos, end, row, buffer, count);
+      pos = end;
+      if (tree.IsEnd(row)) {
+        endsLine = true;
+        break;
       }
-      stop = out->Stop;
-    } else {
-      const std::int32_t end = MatchLikeTheRecognisers(*scan, f, line, static_cast<std::int32_t>(p - line), stop);
-      p = line + end;
-      out->End = end;
-      out->Stop = stop;
+      if (!tree.IsExit(row)) {
+        // The batch is full (or the walk is inside a token longer than it).
+        if (count != 0) break;
+        continue;
+      }
+      // The next token is in a range without the automaton.
+      pos = static_cast<std::size_t>(buffer.Ends[count - 1]);
+      range = tree.StopOfRow(buffer.Stops[count - 1]).Next;
+      row = 0;
     }
-    if (*p == 0 || out == last) break;
-    ++out;
-    if (stop->Next != scan->Range) scan = &TRangeScan::Of(*stop->Next);
+    if (count == TLineBuffer::kBatch) break;
+    const unsigned char c = line[pos];
+    const TRangeScan* scan = &TRangeScan::Of(*range);
+    if (c == 0) {
+      // The one, empty, token of an empty line.
+      buffer.Ends[count] = static_cast<std::int32_t>(pos);
+      buffer.Stops[count] = scan->EmptyLineStop;
+      ++count;
+      endsLine = true;
+      break;
+    }
+    if (scan->CloseOnTerm && scan->Fold[fold].Delimiter[c]) {
+      range = scan->Parent;
+      scan = &TRangeScan::Of(*range);
+    }
+    if (scan->StartRow != 0) {
+      row = TTreeScan::Step(scan->StartRow, column, c);
+      ++pos;
+      continue;
+    }
+    const TScanStop* stop;
+    const std::int32_t end =
+        MatchLikeTheRecognisers(*scan, scan->Fold[fold], line, static_cast<std::int32_t>(pos), stop);
+    buffer.Ends[count] = end;
+    buffer.Stops[count] = tree.OffsetOf(*stop);
+    ++count;
+    pos = static_cast<std::size_t>(end);
+    range = stop->Next;
+    if (line[pos] == 0) {
+      endsLine = true;
+      break;
+    }
   }
-  lastEndsLine_ = *p == 0;
-  nextToken_ = buffer.Tokens();
-  lastToken_ = out;
+  resumePos_ = pos;
+  resumeRow_ = row;
+  HandOut(count, endsLine);
 }
 
-void TRuleHighlighter::ScanNextBatch() {
-  ScanRest(line_->Bytes() + ScanPos, &TRangeScan::Of(*CurrentRange), line_->Tokens());
-}
+void TRuleHighlighter::ScanNextBatch() { ScanRest(resumePos_, CurrentRange, resumeRow_); }
 
 void TRuleHighlighter::RestoreState(RangeState state) {
   // The editor passes back only states this tree produced; the two values

@@ -1,44 +1,42 @@
 #pragma once
 // Inside the line scanner, for the highlighter's own sources and tests:
-// the tables Prepare builds for scanning a range, and the tokens of the
-// line being read.
+// the tables Prepare builds for scanning, and the tokens of the line being
+// read.
 //
-// StartLine cuts the whole line at once. A token starts with one table
-// access by its first byte and goes on by an automaton over the bytes that
-// follow, which covers the range's symbol trees, its numbers, its
-// delimiters and its plain runs, so every token is cut by the same steps
-// (choosing a recogniser per token, searching tree children and testing
-// the end of a match were each a branch that mispredicted often). Letter
-// case is folded by the tables, which index the line's bytes as they are:
-// there is one set for each conversion the line can start with. A range
-// whose automaton would be too large (very long keyword lists) is scanned
-// with the same matching steps as the recognisers', on a flat copy of its
-// trees.
+// The ranges of a rule tree are scanned by one automaton (TTreeScan) that
+// reads a line a byte at a time with one table step per byte and no branch
+// that depends on the bytes: its symbol trees, numbers, delimiters, plain
+// runs and the changes between ranges are all states and steps. A step
+// that ends a token enters a state that only a token's first byte enters,
+// and those states are numbered last, so whether a token ended is a
+// comparison whose result is added to the token count; the end and the
+// state are stored at the count every step, a store that the next step
+// overwrites unless a token ended. Letter case is folded by the column
+// tables, which index the line's bytes as they are: there is one for each
+// conversion a line can start with.
+//
+// A range whose automaton would be too large (very long keyword lists) is
+// scanned with the same matching steps as the recognisers', on a flat copy
+// of its trees (TRangeScan); the automaton hands such a range over by
+// entering its exit state.
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "highlighter/rule_highlighter.h"
 
+// A range's recogniser data, and where the tree's automaton starts its
+// tokens.
 class TRangeScan {
  public:
-  // A row is a state shifted left by Shift; a step reads
-  //   row = Next[row | Column[byte]]
-  // 0 means no step (state 0 is never entered): the token ends there, as
-  // the state's stop says. kRunOnAsPlain means the byte continues the
-  // token as plain text (a failed match, or a plain first byte) up to a
-  // delimiter.
-  static constexpr std::uint32_t kRunOnAsPlain = 1;
-
   // The tables for one conversion of the line's bytes, indexed by the
   // byte as it stands in the line.
   struct TFold {
-    std::array<std::uint32_t, 256> Start;  // the row of a token's first byte
-    std::array<std::uint8_t, 256> Column;
-    std::array<bool, 256> Delimiter;   // the converted byte is a delimiter
+    std::array<bool, 256> Delimiter;     // the converted byte is a delimiter
     std::array<std::uint8_t, 256> Slot;  // TSlot of the converted byte
     std::array<std::uint16_t, 256> Tree;  // index into Trees, for a tree slot
     std::array<unsigned char, 256> Convert;
@@ -61,24 +59,11 @@ class TRangeScan {
   // Built by Prepare once the range's SymbolTable is filled.
   TRangeScan(TRuleRange& range, const std::vector<std::unique_ptr<TSymbols>>& trees,
              const std::array<std::uint8_t, 256>& slots);
-  // Walk refers to the object itself.
   TRangeScan(const TRangeScan&) = delete;
   TRangeScan& operator=(const TRangeScan&) = delete;
 
   static const TRangeScan& Of(const TRuleRange& range) { return *range.scan_; }
-
-  // What the automaton's walk reads, for one conversion, side by side.
-  struct TWalk {
-    const std::uint32_t* Next;
-    const std::uint32_t* Start;
-    const std::uint8_t* Column;
-    const bool* Delimiter;
-    const TRangeScan* Scan;
-    std::uint32_t ChangeRow;
-    std::uint32_t PlainRow;
-  };
-
-  bool HasAutomaton() const { return !Next.empty(); }
+  static TRangeScan& Of(TRuleRange& range) { return *range.scan_; }
   // Fold 0: the line as it is; fold 1: ASCII a-z upper-cased.
   static int FoldOf(const TRuleRange& range) { return range.CaseSensitive() ? 0 : 1; }
   // The range's ConvertChar as a table that lives as long as the program.
@@ -87,49 +72,88 @@ class TRangeScan {
   TRuleRange* Range;
   TRuleRange* Parent;
   bool CloseOnTerm;
-  // The range has an automaton and does not close on a delimiter: the
-  // common case that StartLine cuts itself.
-  bool Simple = false;
-  TWalk Walk[2];
   TFold Fold[2];
-  std::vector<std::uint32_t> Next;  // empty: no automaton
-  unsigned Shift = 0;
-  std::vector<TScanStop> Stops;  // by state
-  // The same stops spaced like the rows: the stop of row r is at the byte
-  // offset 4 r of StopsByRow.
-  std::vector<TScanStop> StopsByRow;
-  const TScanStop* StopOfRow(std::uint32_t row) const {
-    return reinterpret_cast<const TScanStop*>(reinterpret_cast<const char*>(StopsByRow.data()) +
-                                              std::size_t{row} * sizeof(std::uint32_t));
-  }
-  // The row from which on a state's stop changes the range, a power of
-  // two; also the start row of the byte 0. And the row of a plain run.
-  std::uint32_t ChangeRow = 0;
-  std::uint32_t PlainRow = 0;
   TScanStop PlainStop;
   TScanStop TermStop;
   TScanStop NumberStop;
   std::vector<TFlatTree> Trees;
 
- private:
-  bool BuildAutomaton(const TRuleRange& range, const std::array<std::uint8_t, 256>& slots,
-                      const std::array<std::uint16_t, 256>& treeOfSlot, std::array<std::uint32_t, 256>& startRow,
-                      std::array<std::uint8_t, 256>& columns);
+  // Set by the tree's automaton. StartRow: the row of the state before a
+  // token's first byte in this range (without the switch to the parent of
+  // a range that closes on a delimiter), 0 where the range is scanned
+  // without the automaton. LineStartRow: the same where a line can start
+  // here without that switch, 0 otherwise. EmptyLineStop: the stop of the
+  // one token of an empty line that starts here.
+  std::uint32_t StartRow = 0;
+  std::uint32_t LineStartRow = 0;
+  std::uintptr_t EmptyLineStop = 0;
 };
 
-// The line being scanned: its bytes with a final 0, and its tokens.
+// The automaton of a whole rule tree.
+//
+// A row is the byte offset of a state's entry in Table: the state's stop
+// (the token's symbol and the range after it) followed by one 32-bit row
+// per column, the state entered on a byte of that column. A step reads
+//   row = the 32 bits at Column[fold][byte] + row,
+// Column holding the address of the byte's column in the first entry, so
+// that the step waits for one load and no addition.
+// Rows of states that only a token's first byte enters start at HeadRow.
+class TTreeScan {
+ public:
+  // Built by the root's Prepare, from the TRangeScan of every range.
+  explicit TTreeScan(TRuleRange& root);
+  TTreeScan(const TTreeScan&) = delete;
+  TTreeScan& operator=(const TTreeScan&) = delete;
+
+  static const TTreeScan* Of(const TRuleRange& root) { return root.treeScan_.get(); }
+
+  static std::uint32_t Step(std::uint32_t row, const std::byte* const* column, unsigned char byte) {
+    std::uint32_t to;
+    std::memcpy(&to, column[byte] + row, sizeof to);
+    return to;
+  }
+  const TScanStop& StopOfRow(std::uintptr_t row) const {
+    return *reinterpret_cast<const TScanStop*>(Table.get() + row);
+  }
+  // Where a token's stop is kept: a token holds its stop's distance from
+  // Base (the stops of the automaton's states are in the table, at their
+  // rows; those of ranges without the automaton are in their TRangeScan).
+  std::uintptr_t Base() const { return reinterpret_cast<std::uintptr_t>(Table.get()); }
+  std::uintptr_t OffsetOf(const TScanStop& stop) const { return reinterpret_cast<std::uintptr_t>(&stop) - Base(); }
+  bool IsEnd(std::uint32_t row) const { return row == EndRow || row == AfterEndRow; }
+  bool IsExit(std::uint32_t row) const { return row == ExitRow || row == AfterExitRow; }
+
+  std::unique_ptr<std::byte[]> Table;
+  std::size_t TableSize = 0;
+  std::array<const std::byte*, 256> Column[2]{};  // by fold
+  std::uint32_t HeadRow = 0;
+  // The line has ended (at the final 0, or a 0 inside it): EndRow is entered
+  // by the step that ends the last token, AfterEndRow by every step after.
+  std::uint32_t EndRow = 0;
+  std::uint32_t AfterEndRow = 0;
+  // The next token is in a range scanned without the automaton.
+  std::uint32_t ExitRow = 0;
+  std::uint32_t AfterExitRow = 0;
+};
+
+// The line being scanned and its tokens: the ends and the stops (as
+// distances from TTreeScan::Base), in two arrays, so that the automaton
+// stores each with one instruction.
 class TLineBuffer {
  public:
   // Tokens cut per batch: enough for every line but very long ones, whose
-  // tokens then need no more memory than this.
+  // tokens then need no more memory than this. A walk over n bytes stores
+  // at up to n + 1 places.
   static constexpr std::size_t kBatch = 4096;
 
-  // Copies the line and ends the copy with a 0.
+  // Copies the line and ends the copy with a 0 (for the steps without the
+  // automaton, which read up to the 0).
   void Take(std::string_view text);
   const unsigned char* Bytes() const { return bytes_.get(); }
   std::size_t Size() const { return size_; }
-  TScanToken* Tokens() { return tokens_.data(); }
 
+  std::array<std::int32_t, kBatch + 1> Ends{};
+  std::array<std::uintptr_t, kBatch + 1> Stops{};
   // The conversion the line started with (see TRangeScan::FoldOf).
   int Fold = 0;
 
@@ -137,8 +161,7 @@ class TLineBuffer {
   std::unique_ptr<unsigned char[]> bytes_;
   std::size_t capacity_ = 0;
   std::size_t size_ = 0;
-  std::array<TScanToken, kBatch> tokens_{};
 };
 
-// For the tests: whether the range is scanned by its automaton.
-inline bool HasScanAutomaton(const TRuleRange& range) { return TRangeScan::Of(range).HasAutomaton(); }
+// For the tests: whether the range is scanned by the automaton.
+inline bool HasScanAutomaton(const TRuleRange& range) { return TRangeScan::Of(range).StartRow != 0; }

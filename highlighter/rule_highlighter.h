@@ -23,6 +23,7 @@
 class TRuleHighlighter;
 class TRuleRange;
 class TRangeScan;
+class TTreeScan;
 class TLineBuffer;
 
 // How the end of a symbol's match is judged.
@@ -223,6 +224,7 @@ class TRuleRange {
 
  private:
   friend class TRangeScan;  // line_scanner_p.h
+  friend class TTreeScan;
 
   void BuildSymbolTable();
 
@@ -231,8 +233,10 @@ class TRuleRange {
   // Owners of the character trees that SymbolTable points to.
   std::vector<std::unique_ptr<TSymbols>> trees_;
   // What the line scanner walks instead of calling the recognisers; built
-  // by Prepare.
+  // by Prepare. treeScan_: of the root (the range prepared as its own
+  // parent), for the whole tree; a Reset anywhere in the tree drops it.
   std::unique_ptr<TRangeScan> scan_;
+  std::unique_ptr<TTreeScan> treeScan_;
 };
 
 // ------------------------------------------------------ descriptive data ---
@@ -273,15 +277,11 @@ char RuleTextDecimalSeparator();
 
 // ------------------------------------------------------------ highlighter ---
 
-// A token as StartLine cuts it (see line_scanner_p.h): where it ends, its
+// What a token cut by StartLine (see line_scanner_p.h) stops with: its
 // symbol, and the range in effect after it.
 struct TScanStop {
   TRuleSymbol* Symbol;
   TRuleRange* Next;
-};
-struct TScanToken {
-  std::int32_t End;
-  const TScanStop* Stop;
 };
 
 // The line as the recognisers read it: every byte through ConvertChar of
@@ -363,11 +363,12 @@ class TRuleHighlighter : public TCustomHighlighter {
       EndOfLine = true;
       return;
     }
-    const TScanToken* token = nextToken_;
+    const std::size_t token = nextToken_;
     TokenPos = ScanPos;
-    ScanPos = token->End;
-    TokenSymbol = token->Stop->Symbol;
-    CurrentRange = token->Stop->Next;
+    ScanPos = tokenEnds_[token];
+    const auto* stop = reinterpret_cast<const TScanStop*>(stopBase_ + tokenStops_[token]);
+    TokenSymbol = stop->Symbol;
+    CurrentRange = stop->Next;
     nextToken_ = token + 1;
     if (token == lastToken_) [[unlikely]] {
       if (lastEndsLine_) {
@@ -406,11 +407,25 @@ class TRuleHighlighter : public TCustomHighlighter {
   // NextToken hands them out one at a time from nextToken_.
   // StartLine with the case rule of lineStart.
   void StartLineIn(std::string_view text, int lineIndex, const TRuleRange& lineStart);
-  [[gnu::noinline]] void ScanRest(const unsigned char* p, const TRangeScan* scan, TScanToken* out);
+  [[gnu::noinline]] void ScanRest(std::size_t pos, TRuleRange* range, std::uint32_t row);
   void ScanNextBatch();
+  void HandOut(std::size_t count, bool endsLine) {
+    nextToken_ = 0;
+    lastToken_ = count - 1;
+    lastEndsLine_ = endsLine;
+  }
 
   std::unique_ptr<TLineBuffer> line_;
-  const TScanToken* nextToken_ = nullptr;
-  const TScanToken* lastToken_ = nullptr;
+  // The tokens: their ends, and their stops as distances from stopBase_.
+  const std::int32_t* tokenEnds_ = nullptr;
+  const std::uintptr_t* tokenStops_ = nullptr;
+  std::uintptr_t stopBase_ = 0;
+  std::size_t nextToken_ = 0;
+  std::size_t lastToken_ = 0;
   bool lastEndsLine_ = false;  // the line ends after lastToken_
+  // Where the next batch of a long line starts: at resumePos_, inside a
+  // token in the automaton's state resumeRow_, or after a token where
+  // resumeRow_ is 0.
+  std::size_t resumePos_ = 0;
+  std::uint32_t resumeRow_ = 0;
 };

@@ -1,6 +1,8 @@
-// The tables the line scanner walks: each range's symbol trees, numbers,
-// delimiters and plain runs as one automaton, with letter case folded.
+// The tables the line scanner walks: each range's symbol trees laid out
+// flat, and the automaton of the whole rule tree, with letter case folded.
 
+#include <algorithm>
+#include <map>
 #include <unordered_map>
 
 #include "highlighter/line_scanner_p.h"
@@ -50,22 +52,11 @@ TRangeScan::TRangeScan(TRuleRange& range, const std::vector<std::unique_ptr<TSym
     if (slots[c] == sTree) treeOfSlot[c] = treeIndex.at(range.SymbolTable[c]);
   }
 
-  std::array<std::uint32_t, 256> startRow{};
-  std::array<std::uint8_t, 256> columns{};
-  if (!BuildAutomaton(range, slots, treeOfSlot, startRow, columns)) {
-    Next.clear();
-    Stops.clear();
-  }
-
-  Simple = HasAutomaton() && !CloseOnTerm;
   for (int fold = 0; fold < 2; ++fold) {
     TFold& f = Fold[fold];
-    Walk[fold] = {Next.data(), f.Start.data(), f.Column.data(), f.Delimiter.data(), this, ChangeRow, PlainRow};
     for (int b = 0; b < 256; ++b) {
       const int c = fold == 1 && b >= 'a' && b <= 'z' ? b - ('a' - 'A') : b;
       f.Convert[b] = static_cast<unsigned char>(c);
-      f.Start[b] = startRow[c];
-      f.Column[b] = columns[c];
       f.Delimiter[b] = range.DelimiterChars[c];
       f.Slot[b] = slots[c];
       f.Tree[b] = treeOfSlot[c];
@@ -73,36 +64,59 @@ TRangeScan::TRangeScan(TRuleRange& range, const std::vector<std::unique_ptr<TSym
   }
 }
 
-// The automaton over converted bytes; false when it would be too large.
-bool TRangeScan::BuildAutomaton(const TRuleRange& range, const std::array<std::uint8_t, 256>& slots,
-                                const std::array<std::uint16_t, 256>& treeOfSlot,
-                                std::array<std::uint32_t, 256>& startRow, std::array<std::uint8_t, 256>& columns) {
-  // Per state, whether a byte that is no delimiter and takes no step
-  // continues the token as plain text: it does unless the state accepts
-  // its symbol whatever follows.
-  std::vector<bool> runsOnAsPlain;
-  const auto addState = [&](const TScanStop& stop, bool acceptsBeforeAnything) {
-    Stops.push_back(stop);
-    runsOnAsPlain.push_back(!acceptsBeforeAnything);
-    return static_cast<std::uint32_t>(Stops.size() - 1);
-  };
-  struct TEdge {
-    std::uint32_t from;
-    unsigned char byte;
-    std::uint32_t to;
-  };
-  std::vector<TEdge> edges;
+namespace {
 
-  addState(PlainStop, true);  // state 0: "no step"
+struct TEdge {
+  std::uint32_t from;
+  unsigned char byte;
+  std::uint32_t to;
+};
+
+// One range's automaton over converted bytes, its states numbered within
+// the range; the tree's automaton gives each state a row.
+struct TRangeAutomaton {
+  TRangeScan* scan = nullptr;
+  std::vector<TScanStop> stops;
+  // A byte that is no delimiter and takes no step continues the token as
+  // plain text, unless the state accepts its symbol whatever follows.
+  std::vector<bool> runsOnAsPlain;
+  std::vector<bool> head;  // entered only by a token's first byte
+  std::vector<TEdge> edges;
+  std::array<std::uint32_t, 256> start{};  // the state of a token's first byte
+  std::uint32_t plainRun = 0;
+  std::uint32_t delimiter = 0;
+  std::array<bool, 256> edgeByte{};
+  std::vector<std::uint32_t> rows;  // by state
+  std::uint32_t startRow = 0;
+};
+
+// Past this size a range's table costs more memory and build time than the
+// recognisers' searches it replaces (counted as the range's own table with
+// a power-of-two row of its own columns, as a per-range table would be).
+constexpr std::size_t kMaxRangeEntries = std::size_t{1} << 20;
+// And the whole tree's; past it the largest ranges are left out.
+constexpr std::size_t kMaxTreeEntries = std::size_t{1} << 22;
+
+// The automaton of one range, or false when it would be too large.
+bool BuildRangeAutomaton(TRangeScan& scan, TRangeAutomaton& a) {
+  a.scan = &scan;
+  const TRangeScan::TFold& f = scan.Fold[0];  // converted bytes as they are
+  const auto addState = [&](const TScanStop& stop, bool runsOn, bool head) {
+    a.stops.push_back(stop);
+    a.runsOnAsPlain.push_back(runsOn);
+    a.head.push_back(head);
+    return static_cast<std::uint32_t>(a.stops.size() - 1);
+  };
   // A plain first byte starts a run to a delimiter; a delimiter is a token
   // of one byte. Digits: the longest run, accepted only before a delimiter.
-  std::uint32_t plainState = addState(PlainStop, false);
-  const std::uint32_t delimiter = addState(TermStop, true);
-  const std::uint32_t numberHead = addState(NumberStop, false);
-  const std::uint32_t numberRun = addState(NumberStop, false);
+  const std::uint32_t plainHead = addState(scan.PlainStop, true, true);
+  a.plainRun = addState(scan.PlainStop, true, false);
+  a.delimiter = addState(scan.TermStop, false, true);
+  const std::uint32_t numberHead = addState(scan.NumberStop, true, true);
+  const std::uint32_t numberRun = addState(scan.NumberStop, true, false);
   for (unsigned char d = '0'; d <= '9'; ++d) {
-    edges.push_back({numberHead, d, numberRun});
-    edges.push_back({numberRun, d, numberRun});
+    a.edges.push_back({numberHead, d, numberRun});
+    a.edges.push_back({numberRun, d, numberRun});
   }
 
   // Each tree's nodes, in order, from the tree's first state on; the
@@ -110,102 +124,188 @@ bool TRangeScan::BuildAutomaton(const TRuleRange& range, const std::array<std::u
   // allows what follows, as in the recognisers' steps. A node where no
   // symbol ends gives plain text.
   std::vector<std::uint32_t> treeStart;
-  for (const TFlatTree& tree : Trees) {
-    const auto first = static_cast<std::uint32_t>(Stops.size());
+  for (const TRangeScan::TFlatTree& tree : scan.Trees) {
+    const auto first = static_cast<std::uint32_t>(a.stops.size());
     treeStart.push_back(first);
     for (std::uint32_t i = 0; i < tree.Nodes.size(); ++i) {
-      const TFlatNode& node = tree.Nodes[i];
+      const TRangeScan::TFlatNode& node = tree.Nodes[i];
       for (std::uint32_t child = node.FirstChild; child != node.FirstChild + node.ChildCount; ++child) {
-        edges.push_back({first + i, static_cast<unsigned char>(tree.Chars[child]), first + child});
+        a.edges.push_back({first + i, static_cast<unsigned char>(tree.Chars[child]), first + child});
       }
       const bool hasSymbol = node.Stop.Symbol != nullptr;
-      addState(hasSymbol ? node.Stop : PlainStop, hasSymbol && node.TermKind == TermAny);
+      addState(hasSymbol ? node.Stop : scan.PlainStop, !(hasSymbol && node.TermKind == TermAny), i == 0);
     }
   }
-
-  std::array<std::uint32_t, 256> startState{};
   for (int c = 0; c < 256; ++c) {
-    switch (slots[c]) {
-      case sTree: startState[c] = treeStart[treeOfSlot[c]]; break;
-      case sDelimiter: startState[c] = delimiter; break;
-      case sNumber: startState[c] = numberHead; break;
-      default: startState[c] = plainState; break;
+    switch (f.Slot[c]) {
+      case TRangeScan::sTree: a.start[c] = treeStart[f.Tree[c]]; break;
+      case TRangeScan::sDelimiter: a.start[c] = a.delimiter; break;
+      case TRangeScan::sNumber: a.start[c] = numberHead; break;
+      default: a.start[c] = plainHead; break;
     }
   }
 
-  // States whose stop changes the range come last, from a power of two
-  // on, so that the scanner tells them by one bit of their row (padding
-  // states in between are never entered).
-  std::size_t changeState = 0;
-  {
-    const std::size_t count = Stops.size();
-    std::vector<std::uint32_t> renumbered(count);
-    std::vector<TScanStop> stops;
-    std::vector<bool> runsOn;
-    for (const bool changing : {false, true}) {
-      if (changing) {
-        changeState = 1;
-        while (changeState < stops.size()) changeState *= 2;
-        stops.resize(changeState, PlainStop);
-        runsOn.resize(changeState, false);
-      }
-      for (std::size_t state = 0; state < count; ++state) {
-        if ((state != 0 && Stops[state].Next != &range) != changing) continue;
-        renumbered[state] = static_cast<std::uint32_t>(stops.size());
-        stops.push_back(Stops[state]);
-        runsOn.push_back(runsOnAsPlain[state]);
-      }
-    }
-    Stops = std::move(stops);
-    runsOnAsPlain = std::move(runsOn);
-    for (TEdge& edge : edges) {
-      edge.from = renumbered[edge.from];
-      edge.to = renumbered[edge.to];
-    }
-    for (auto& state : startState) state = renumbered[state];
-    plainState = renumbered[plainState];
+  // Columns of the range's own table: delimiters no step takes, the other
+  // bytes no step takes, and one per byte that some step takes.
+  std::size_t columns = 2;
+  for (const TEdge& edge : a.edges) {
+    if (!a.edgeByte[edge.byte]) ++columns;
+    a.edgeByte[edge.byte] = true;
+  }
+  unsigned shift = 2;
+  while ((std::size_t{1} << shift) < columns) ++shift;
+  return a.stops.size() <= (kMaxRangeEntries >> shift);
+}
+
+void CollectRanges(TRuleRange& range, std::vector<TRuleRange*>& out) {
+  out.push_back(&range);
+  for (const auto& sub : range.Ranges) CollectRanges(*sub, out);
+}
+
+}  // namespace
+
+TTreeScan::TTreeScan(TRuleRange& root) {
+  std::vector<TRuleRange*> ranges;
+  CollectRanges(root, ranges);
+  std::vector<std::unique_ptr<TRangeAutomaton>> automata;
+  for (TRuleRange* range : ranges) {
+    auto a = std::make_unique<TRangeAutomaton>();
+    if (BuildRangeAutomaton(TRangeScan::Of(*range), *a)) automata.push_back(std::move(a));
   }
 
-  // Column 0: delimiters no step takes; column 1: the other bytes no step
-  // takes; then one column per byte that some step takes.
-  std::vector<bool> delimiterColumn{true, false};
-  for (int c = 0; c < 256; ++c) columns[c] = range.DelimiterChars[c] ? 0 : 1;
-  std::array<bool, 256> ownColumn{};
-  for (const TEdge& edge : edges) {
-    if (ownColumn[edge.byte]) continue;
-    if (delimiterColumn.size() > 0xFF) return false;  // the columns no longer fit a byte
-    ownColumn[edge.byte] = true;
-    columns[edge.byte] = static_cast<std::uint8_t>(delimiterColumn.size());
-    delimiterColumn.push_back(range.DelimiterChars[edge.byte]);
+  // Columns: the converted bytes that no state of any range tells apart
+  // share one. A step depends on the byte through the ranges' steps, their
+  // delimiters, the state a token starting with it enters, and whether it
+  // is the 0 that ends the line.
+  std::array<std::uint16_t, 256> classOf{};
+  std::vector<unsigned char> sample;  // a byte of each column
+  std::size_t rowCount = 0;
+  for (;;) {
+    std::map<std::vector<std::uint32_t>, std::uint16_t> known;
+    sample.clear();
+    for (int c = 0; c < 256; ++c) {
+      std::vector<std::uint32_t> key{c == 0};
+      for (const auto& a : automata) {
+        key.push_back(a->scan->Fold[0].Delimiter[c]);
+        key.push_back(a->start[c]);
+        key.push_back(a->edgeByte[c] ? c : 256);
+      }
+      const auto [it, added] = known.emplace(std::move(key), static_cast<std::uint16_t>(sample.size()));
+      if (added) sample.push_back(static_cast<unsigned char>(c));
+      classOf[c] = it->second;
+    }
+    // The states of every range, a row before a token's first byte in each,
+    // and the four rows of the line's end and of the exit.
+    rowCount = 4 + automata.size();
+    for (const auto& a : automata) rowCount += a->stops.size();
+    if (automata.empty() || rowCount * sample.size() <= kMaxTreeEntries) break;
+    automata.erase(std::max_element(automata.begin(), automata.end(), [](const auto& x, const auto& y) {
+      return x->stops.size() < y->stops.size();
+    }));
   }
-  const std::size_t columnCount = delimiterColumn.size();
-  // A row holds at least four entries, so that a state's stop, kept at
-  // the same distance from the start of StopsByRow as its row from the
-  // start of Next (in units of an entry), can be found from the row alone.
-  Shift = 2;
-  while ((std::size_t{1} << Shift) < columnCount) ++Shift;
-  // Past this size the table costs more memory and build time than the
-  // recognisers' searches it replaces.
-  constexpr std::size_t kMaxEntries = std::size_t{1} << 20;
-  const std::size_t states = Stops.size();
-  if (states > (kMaxEntries >> Shift)) return false;
-  const auto row = [this](std::size_t state) { return static_cast<std::uint32_t>(state << Shift); };
-  for (int c = 0; c < 256; ++c) startRow[c] = row(startState[c]);
-  ChangeRow = row(changeState);
-  // A token never starts at the line's final 0: its start row only has
-  // to tell the scanner to stop, as a range change does.
-  startRow[0] = ChangeRow;
-  PlainRow = row(plainState);
-  Next.assign(states << Shift, 0);
-  for (std::size_t state = 1; state < states; ++state) {
-    if (!runsOnAsPlain[state]) continue;
-    for (std::size_t column = 0; column < columnCount; ++column) {
-      if (!delimiterColumn[column]) Next[row(state) | column] = kRunOnAsPlain;
+  // An even count keeps the stop at the start of each row aligned.
+  const std::size_t columns = sample.size() + sample.size() % 2;
+  const std::size_t rowBytes = sizeof(TScanStop) + columns * sizeof(std::uint32_t);
+
+  // Rows: first those entered other than by a token's first byte, from
+  // HeadRow on the rest.
+  std::uint32_t nextRow = 0;
+  const auto newRow = [&] {
+    const auto row = static_cast<std::uint32_t>(nextRow * rowBytes);
+    ++nextRow;
+    return row;
+  };
+  AfterEndRow = newRow();  // 0: no range's StartRow
+  AfterExitRow = newRow();
+  for (const auto& a : automata) {
+    a->startRow = newRow();
+    a->rows.resize(a->stops.size());
+    for (std::size_t s = 0; s < a->stops.size(); ++s) {
+      if (!a->head[s]) a->rows[s] = newRow();
     }
   }
-  for (const TEdge& edge : edges) Next[row(edge.from) | columns[edge.byte]] = row(edge.to);
-  const std::size_t stride = (std::size_t{1} << Shift) * sizeof(std::uint32_t) / sizeof(TScanStop);
-  StopsByRow.assign(states * stride, PlainStop);
-  for (std::size_t state = 0; state < states; ++state) StopsByRow[state * stride] = Stops[state];
-  return true;
+  HeadRow = static_cast<std::uint32_t>(nextRow * rowBytes);
+  for (const auto& a : automata) {
+    for (std::size_t s = 0; s < a->stops.size(); ++s) {
+      if (a->head[s]) a->rows[s] = newRow();
+    }
+  }
+  EndRow = newRow();
+  ExitRow = newRow();
+
+  TableSize = nextRow * rowBytes;
+  Table = std::make_unique<std::byte[]>(TableSize);
+  std::unordered_map<const TRuleRange*, const TRangeAutomaton*> automatonOf;
+  for (const auto& a : automata) automatonOf.emplace(a->scan->Range, a.get());
+  for (TRuleRange* range : ranges) {
+    TRangeScan& scan = TRangeScan::Of(*range);
+    const auto found = automatonOf.find(range);
+    scan.StartRow = found != automatonOf.end() ? found->second->startRow : 0;
+    scan.LineStartRow = scan.CloseOnTerm ? 0 : scan.StartRow;
+  }
+
+  const auto put = [&](std::uint32_t row, std::size_t column, std::uint32_t to) {
+    std::memcpy(Table.get() + row + sizeof(TScanStop) + column * sizeof(std::uint32_t), &to, sizeof to);
+  };
+  const auto putStop = [&](std::uint32_t row, const TScanStop& stop) {
+    std::memcpy(Table.get() + row, &stop, sizeof stop);
+  };
+  // The state that a token starting with a byte of column k enters after a
+  // token that left a range in effect: a range that closes on a delimiter
+  // hands such a token to its parent.
+  std::unordered_map<const TRuleRange*, std::vector<std::uint32_t>> enterRows;
+  for (const TRuleRange* range : ranges) {
+    std::vector<std::uint32_t>& enter = enterRows[range];
+    const TRangeScan& scan = TRangeScan::Of(*range);
+    for (const unsigned char c : sample) {
+      const TRuleRange* scanning = scan.CloseOnTerm && scan.Fold[0].Delimiter[c] ? scan.Parent : range;
+      const auto found = automatonOf.find(scanning);
+      if (c == 0) {
+        enter.push_back(EndRow);
+      } else if (scan.StartRow == 0 || found == automatonOf.end()) {
+        enter.push_back(ExitRow);
+      } else {
+        enter.push_back(found->second->rows[found->second->start[c]]);
+      }
+    }
+  }
+
+  for (const auto& a : automata) {
+    const TRangeScan::TFold& f = a->scan->Fold[0];
+    for (std::size_t s = 0; s < a->stops.size(); ++s) {
+      const std::uint32_t row = a->rows[s];
+      putStop(row, a->stops[s]);
+      const std::vector<std::uint32_t>& enter = enterRows.at(a->stops[s].Next);
+      for (std::size_t k = 0; k < sample.size(); ++k) {
+        put(row, k, f.Delimiter[sample[k]] || !a->runsOnAsPlain[s] ? enter[k] : a->rows[a->plainRun]);
+      }
+    }
+    for (const TEdge& edge : a->edges) put(a->rows[edge.from], classOf[edge.byte], a->rows[edge.to]);
+    for (std::size_t k = 0; k < sample.size(); ++k) {
+      put(a->startRow, k, sample[k] == 0 ? AfterEndRow : a->rows[a->start[sample[k]]]);
+    }
+  }
+  for (std::size_t k = 0; k < sample.size(); ++k) {
+    put(EndRow, k, AfterEndRow);
+    put(AfterEndRow, k, AfterEndRow);
+    put(ExitRow, k, AfterExitRow);
+    put(AfterExitRow, k, AfterExitRow);
+  }
+
+  for (int fold = 0; fold < 2; ++fold) {
+    for (int b = 0; b < 256; ++b) {
+      const unsigned char c = TRangeScan::Of(root).Fold[fold].Convert[b];
+      Column[fold][b] = Table.get() + sizeof(TScanStop) + classOf[c] * sizeof(std::uint32_t);
+    }
+  }
+
+  // An empty line's one token is a delimiter's, of the range that scans
+  // the line's final 0.
+  for (TRuleRange* range : ranges) {
+    TRangeScan& scan = TRangeScan::Of(*range);
+    const TRuleRange* scanning = scan.CloseOnTerm ? scan.Parent : range;
+    const auto found = automatonOf.find(scanning);
+    scan.EmptyLineStop = found != automatonOf.end() ? found->second->rows[found->second->delimiter]
+                                                    : OffsetOf(TRangeScan::Of(*scanning).TermStop);
+  }
 }

@@ -121,6 +121,12 @@ void TRuleRange::SortSymbols() {
 
 void TRuleRange::Reset() {
   if (!Prepared) return;
+  // The tree's automaton holds this range's symbols and steps: the root
+  // builds it again at its next Prepare.
+  for (TRuleRange* range = this;; range = range->Parent) {
+    range->treeScan_.reset();
+    if (range->Parent == nullptr || range->Parent == range) break;
+  }
   SymbolTable.fill(nullptr);
   scan_.reset();
   trees_.clear();
@@ -199,6 +205,7 @@ void TRuleRange::Prepare(TRuleRange* parent) {
   SortSymbols();
   BuildSymbolTable();
   Prepared = true;
+  if (parent == this) treeScan_ = std::make_unique<TTreeScan>(*this);
 }
 
 void TRuleRange::BuildSymbolTable() {
