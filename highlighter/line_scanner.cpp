@@ -30,7 +30,7 @@ void TLineBuffer::Take(std::string_view text) {
     capacity_ = std::max(text.size() + 1, 2 * capacity_);
     bytes_ = std::make_unique_for_overwrite<unsigned char[]>(capacity_);
   }
-  std::memcpy(bytes_.get(), text.data(), text.size());
+  if (!text.empty()) std::memcpy(bytes_.get(), text.data(), text.size());
   bytes_[text.size()] = 0;
   size_ = text.size();
 }
