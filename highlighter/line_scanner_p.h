@@ -89,6 +89,17 @@ class TRangeScan {
   std::uintptr_t EmptyLineStop = 0;
 };
 
+// Past RangeEntries a range's part of the tree's table costs more memory
+// and build time than the recognisers' searches it replaces (counted as a
+// table of the range's own, a power-of-two row of its own columns per
+// state); past TreeEntries for the whole table, the ranges with the most
+// states are left out. Tests lower them to have ranges scanned without the
+// automaton.
+struct TScanLimits {
+  std::size_t RangeEntries = std::size_t{1} << 20;
+  std::size_t TreeEntries = std::size_t{1} << 22;
+};
+
 // The automaton of a whole rule tree.
 //
 // A row is the byte offset of a state's entry in Table: the state's stop
@@ -102,6 +113,8 @@ class TTreeScan {
  public:
   // Built by the root's Prepare, from the TRangeScan of every range.
   explicit TTreeScan(TRuleRange& root);
+
+  static inline TScanLimits Limits;
   TTreeScan(const TTreeScan&) = delete;
   TTreeScan& operator=(const TTreeScan&) = delete;
 

@@ -90,13 +90,6 @@ struct TRangeAutomaton {
   std::uint32_t startRow = 0;
 };
 
-// Past this size a range's table costs more memory and build time than the
-// recognisers' searches it replaces (counted as the range's own table with
-// a power-of-two row of its own columns, as a per-range table would be).
-constexpr std::size_t kMaxRangeEntries = std::size_t{1} << 20;
-// And the whole tree's; past it the largest ranges are left out.
-constexpr std::size_t kMaxTreeEntries = std::size_t{1} << 22;
-
 // The automaton of one range, or false when it would be too large.
 bool BuildRangeAutomaton(TRangeScan& scan, TRangeAutomaton& a) {
   a.scan = &scan;
@@ -154,7 +147,7 @@ bool BuildRangeAutomaton(TRangeScan& scan, TRangeAutomaton& a) {
   }
   unsigned shift = 2;
   while ((std::size_t{1} << shift) < columns) ++shift;
-  return a.stops.size() <= (kMaxRangeEntries >> shift);
+  return a.stops.size() <= (TTreeScan::Limits.RangeEntries >> shift);
 }
 
 void CollectRanges(TRuleRange& range, std::vector<TRuleRange*>& out) {
@@ -198,7 +191,7 @@ TTreeScan::TTreeScan(TRuleRange& root) {
     // and the four rows of the line's end and of the exit.
     rowCount = 4 + automata.size();
     for (const auto& a : automata) rowCount += a->stops.size();
-    if (automata.empty() || rowCount * sample.size() <= kMaxTreeEntries) break;
+    if (automata.empty() || rowCount * sample.size() <= Limits.TreeEntries) break;
     automata.erase(std::max_element(automata.begin(), automata.end(), [](const auto& x, const auto& y) {
       return x->stops.size() < y->stops.size();
     }));

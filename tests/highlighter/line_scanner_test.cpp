@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "highlighter/line_scanner_p.h"
@@ -214,6 +215,26 @@ TEST(LineScanner, TablesReplacedWithinALineLeaveNothingDangling) {
   EXPECT_EQ(hl.CurrentRange, hl.Root.get());
 }
 
+TEST(LineScanner, ASubRangePreparedAgainOnItsOwnIsScannedWithItsNewEntries) {
+  // The tree's tables refer to every range's entries; preparing one range
+  // replaces its entries, and the next line is scanned with the new ones
+  // (the sanitizer build reports a read of the old ones).
+  TRuleHighlighter hl;
+  LoadRules(hl, "<Highlighter><Range><Range><OpenSymbol>'</OpenSymbol><CloseSymbol>'</CloseSymbol>"
+                "<KW><W>K</W></KW></Range></Range></Highlighter>");
+  TRuleRange& root = *hl.Root;
+  TRuleRange& string = *root.Ranges[0];
+  ScanLine(hl, "'K'");
+  string.Prepare(&root);
+  const auto tokens = ScanLine(hl, "'K'");
+  ASSERT_EQ(TokenTexts(tokens), (std::vector<std::string>{"'", "K", "'"}));
+  EXPECT_EQ(tokens[1].attributes, string.FindSymbol("K")->Attributes);
+  hl.StartLine("'K'", 0);
+  hl.NextToken();
+  EXPECT_EQ(hl.TokenSymbol, string.FindSymbol("K"));
+  EXPECT_EQ(hl.CurrentRange, &string);
+}
+
 TEST(LineScanner, ConvertsLongLinesLikeConvertText) {
   TRuleHighlighter hl;
   std::string line;
@@ -226,15 +247,27 @@ TEST(LineScanner, ConvertsLongLinesLikeConvertText) {
   EXPECT_EQ(hl.ConvertedLine, line + '\0');
 }
 
-// The scanner cuts tokens with a per-range automaton, or for a range too
-// large for one with the recognisers inline; this drives the same steps
-// through each slot's Match and compares every token over random lines.
+// The scanner cuts tokens with the rule tree's automaton, or for a range
+// too large for it with the recognisers inline; this drives the same steps
+// through each slot's Match and compares every token over random lines of
+// up to 11 bytes and, with longLines, every 25th line a few batches long.
+struct TScannedRanges {
+  std::size_t all;
+  std::size_t withoutAutomaton;
+};
+
+static std::size_t CountRangesWithoutAutomaton(const TRuleRange& range) {
+  std::size_t count = HasScanAutomaton(range) ? 0 : 1;
+  for (const auto& sub : range.Ranges) count += CountRangesWithoutAutomaton(*sub);
+  return count;
+}
+
 static void ExpectScannerAgreesWithMatch(const std::string& rules, const std::string& alphabet,
-                                         bool expectAutomaton, std::size_t ranges) {
+                                         TScannedRanges ranges, bool longLines = false) {
   TRuleHighlighter hl;
   LoadRules(hl, rules);
   hl.Prepare();
-  EXPECT_EQ(HasScanAutomaton(*hl.Root), expectAutomaton);
+  EXPECT_EQ(CountRangesWithoutAutomaton(*hl.Root), ranges.withoutAutomaton);
   std::uint32_t seed = 12345;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
 
@@ -243,7 +276,14 @@ static void ExpectScannerAgreesWithMatch(const std::string& rules, const std::st
   hl.ResetState();
   for (int lineIndex = 0; lineIndex < 2000; ++lineIndex) {
     std::string line;
-    for (std::uint32_t n = next() % 12; n > 0; --n) line += alphabet[next() % alphabet.size()];
+    std::size_t length = next() % 12;
+    if (longLines && lineIndex % 25 == 0) length = TLineBuffer::kBatch + next() * 3 % (3 * TLineBuffer::kBatch);
+    for (; length > 0; --length) line += alphabet[next() % alphabet.size()];
+    // Every other long line holds a run of one byte: a token longer than a
+    // batch where the byte makes one.
+    if (longLines && lineIndex % 50 == 0) {
+      line.replace(line.size() / 4, line.size() / 2, line.size() / 2, alphabet[next() % alphabet.size()]);
+    }
 
     // Reference: the scanning steps with SymbolTable[b]->Match.
     std::vector<std::pair<int, int>> expected;
@@ -305,7 +345,10 @@ static void ExpectScannerAgreesWithMatch(const std::string& rules, const std::st
       hl.NextToken();
       if (!hl.AtEndOfLine() && end < static_cast<int>(line.size())) boundaries.emplace_back(end, after);
     }
-    for (const auto& [at, state] : boundaries) {
+    // A long line from a sample of its token ends.
+    const std::size_t every = std::max<std::size_t>(1, boundaries.size() / 16);
+    for (std::size_t b = 0; b < boundaries.size(); b += every) {
+      const auto& [at, state] = boundaries[b];
       hl.RestoreState(state);
       ASSERT_TRUE(hl.ContinueLine(std::string_view(line).substr(at), lineIndex, lineStart));
       std::size_t i = 0;
@@ -324,23 +367,40 @@ static void ExpectScannerAgreesWithMatch(const std::string& rules, const std::st
     hl.RestoreState(reinterpret_cast<RangeState>(range));
     referenceRange = range;
   }
-  EXPECT_EQ(visited.size(), ranges);  // every range was scanned
+  EXPECT_EQ(visited.size(), ranges.all);  // every range was scanned
 }
 
-static void ExpectScannerAgreesWithMatch(const std::string& extraWords, bool expectAutomaton) {
-  ExpectScannerAgreesWithMatch(
-      "<Highlighter><Range><DelimiterChars> ,;'+#</DelimiterChars><CaseSensitive>False</CaseSensitive>"
-      "<KW><W>MOV</W><W>MOVC</W><W>A</W><W>AB</W><W>+</W><W>#</W><W>=</W><W>0X</W>" +
-          extraWords +
-          "</KW>"
-          "<Range><OpenSymbol>;</OpenSymbol><CloseOnEol>True</CloseOnEol></Range>"
-          "<Range><OpenSymbol>'</OpenSymbol><CloseSymbol>'</CloseSymbol></Range>"
-          "<Range><OpenSymbol>#</OpenSymbol><CloseOnTerm>True</CloseOnTerm></Range>"
-          "</Range></Highlighter>",
-      "movcMOVCabAB0X19 ,;'+#=\t", expectAutomaton, 4);
+// The root's keywords with extraWords, and a comment, a string (with
+// stringWords) and a range that closes on a delimiter.
+static std::string AgreementRules(const std::string& extraWords, const std::string& stringWords = "") {
+  return "<Highlighter><Range><DelimiterChars> ,;'+#</DelimiterChars><CaseSensitive>False</CaseSensitive>"
+         "<KW><W>MOV</W><W>MOVC</W><W>A</W><W>AB</W><W>+</W><W>#</W><W>=</W><W>0X</W>" +
+         extraWords +
+         "</KW>"
+         "<Range><OpenSymbol>;</OpenSymbol><CloseOnEol>True</CloseOnEol></Range>"
+         "<Range><OpenSymbol>'</OpenSymbol><CloseSymbol>'</CloseSymbol>" +
+         (stringWords.empty() ? "" : "<KW>" + stringWords + "</KW>") +
+         "</Range>"
+         "<Range><OpenSymbol>#</OpenSymbol><CloseOnTerm>True</CloseOnTerm></Range>"
+         "</Range></Highlighter>";
 }
 
-TEST(LineScanner, AgreesWithTheRecognisersMatch) { ExpectScannerAgreesWithMatch("", true); }
+static const std::string kAgreementAlphabet = "movcMOVCabAB0X19 ,;'+#=\t";
+
+TEST(LineScanner, AgreesWithTheRecognisersMatch) {
+  ExpectScannerAgreesWithMatch(AgreementRules(""), kAgreementAlphabet, {4, 0});
+}
+
+TEST(LineScanner, AgreesWithTheRecognisersMatchOnLongLines) {
+  // Long lines are cut in batches, a walk through a long token crossing
+  // from one to the next.
+  ExpectScannerAgreesWithMatch(AgreementRules(""), kAgreementAlphabet, {4, 0}, true);
+}
+
+TEST(LineScanner, AgreesWithTheRecognisersMatchOnLinesWithAZeroByte) {
+  // A 0 byte ends the scan of a line, at its start with an empty token.
+  ExpectScannerAgreesWithMatch(AgreementRules(""), kAgreementAlphabet + std::string(1, '\0'), {4, 0});
+}
 
 TEST(LineScanner, AgreesWithTheRecognisersMatchAcrossCaseRulesAndLetterDelimiters) {
   // The scanner folds letter case in its tables by the rule of the range
@@ -358,12 +418,12 @@ TEST(LineScanner, AgreesWithTheRecognisersMatchAcrossCaseRulesAndLetterDelimiter
       "<Range><OpenSymbol>#</OpenSymbol><CloseOnTerm>True</CloseOnTerm><CaseSensitive>True</CaseSensitive>"
       "<KW><W>mov</W><W>Q</W></KW></Range>"
       "</Range></Highlighter>",
-      "movMOVaAqQ ,;'#", true, 4);
+      "movMOVaAqQ ,;'#", {4, 0});
 }
 
-TEST(LineScanner, AgreesWithTheRecognisersMatchWhenTheRangeIsTooLargeForAnAutomaton) {
-  // Thousands of words over the letters the random lines use: too many
-  // states for the root's table, so the root falls back to the recognisers.
+// Thousands of words over the letters the random lines use: too many
+// states for the automaton's table.
+static std::string ManyWords() {
   const std::string letters = "MOVCABX019";
   std::string words;
   std::uint32_t seed = 777;
@@ -375,5 +435,30 @@ TEST(LineScanner, AgreesWithTheRecognisersMatchWhenTheRangeIsTooLargeForAnAutoma
     }
     words += "<W>" + word + "</W>";
   }
-  ExpectScannerAgreesWithMatch(words, false);
+  return words;
+}
+
+TEST(LineScanner, AgreesWithTheRecognisersMatchWhenTheRootIsTooLargeForTheAutomaton) {
+  // The root is scanned with the recognisers' steps, its sub-ranges by the
+  // automaton, which hands back to the root's steps as they close.
+  ExpectScannerAgreesWithMatch(AgreementRules(ManyWords()), kAgreementAlphabet, {4, 1}, true);
+}
+
+TEST(LineScanner, AgreesWithTheRecognisersMatchWhenASubRangeIsTooLargeForTheAutomaton) {
+  // The automaton hands the string over to the recognisers' steps where it
+  // opens, in the middle of a line or of a batch.
+  ExpectScannerAgreesWithMatch(AgreementRules("", ManyWords()), kAgreementAlphabet, {4, 1}, true);
+}
+
+TEST(LineScanner, AgreesWithTheRecognisersMatchWhenTheTreeIsTooLargeForTheAutomaton) {
+  // Past the limit for the whole table the ranges with the most states are
+  // left out: here the root, then the string, and at last all of them.
+  struct TLimitsGuard {
+    TScanLimits saved = TTreeScan::Limits;
+    ~TLimitsGuard() { TTreeScan::Limits = saved; }
+  } guard;
+  for (const auto& [entries, without] : {std::pair<std::size_t, std::size_t>{600, 1}, {300, 2}, {100, 4}}) {
+    TTreeScan::Limits.TreeEntries = entries;
+    ExpectScannerAgreesWithMatch(AgreementRules("", "<W>MOV</W>"), kAgreementAlphabet, {4, without}, true);
+  }
 }
