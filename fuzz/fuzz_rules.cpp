@@ -2,7 +2,8 @@
 // fail with a rule text error, a loaded rule set must survive writing and
 // reading back, and scanning any lines with it must keep the token
 // protocol the editor relies on and give the tokens that the recognisers'
-// Match give, step by step.
+// Match give, step by step, whichever ranges the scanner's automaton
+// leaves to the recognisers' steps.
 //
 // Input: rule text, then the pair 0xFF 0x00, then source bytes (split into
 // lines as a file is read). Without the pair the whole input is rule text
@@ -19,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "highlighter/line_scanner_p.h"
 #include "highlighter/rule_highlighter.h"
 #include "tools/line_splitter.h"
 
@@ -112,6 +114,7 @@ void ScanLine(TRuleHighlighter& highlighter, std::string_view line, int index,
   std::size_t pos = 0;
   bool previousEmpty = false;
   std::size_t steps = 0;
+  std::vector<RangeState> statesAfter;
   while (!highlighter.AtEndOfLine()) {
     if (++steps > scanned + 2) Fail("line never reaches its end", line);
     if (highlighter.TokenStart() < 0 || static_cast<std::size_t>(highlighter.TokenStart()) != pos) {
@@ -133,11 +136,34 @@ void ScanLine(TRuleHighlighter& highlighter, std::string_view line, int index,
     scannedTokens.push_back({highlighter.TokenStart(), highlighter.TokenStart() + static_cast<std::int32_t>(text.size()),
                              highlighter.TokenAttribute()});
     pos += text.size();
+    statesAfter.push_back(highlighter.CurrentState());
     highlighter.NextToken();
   }
   if (pos != scanned) Fail("tokens do not cover the line", line);
   if (scannedTokens != expected) Fail("tokens differ from the recognisers' Match", line);
   if (highlighter.CurrentRange != expectedEnd) Fail("end state differs from the recognisers' steps", line);
+
+  // Scanned on from the end of its middle token, in the state there, the
+  // line gives the same tokens after it and the same end state.
+  if (scannedTokens.size() >= 2) {
+    const std::size_t middle = (scannedTokens.size() - 1) / 2;
+    const auto at = static_cast<std::size_t>(scannedTokens[middle].end);
+    highlighter.RestoreState(statesAfter[middle]);
+    if (!highlighter.ContinueLine(line.substr(at), index, reinterpret_cast<RangeState>(startRange))) {
+      Fail("ContinueLine refused", line);
+    }
+    std::size_t next = middle + 1;
+    while (!highlighter.AtEndOfLine()) {
+      const auto start = static_cast<std::int32_t>(at) + highlighter.TokenStart();
+      const TToken token{start, start + static_cast<std::int32_t>(highlighter.TokenText().size()),
+                         highlighter.TokenAttribute()};
+      if (next == scannedTokens.size() || token != scannedTokens[next]) Fail("ContinueLine cuts other tokens", line);
+      ++next;
+      highlighter.NextToken();
+    }
+    if (next != scannedTokens.size()) Fail("ContinueLine ends early", line);
+    if (highlighter.CurrentRange != expectedEnd) Fail("ContinueLine ends in another state", line);
+  }
   if (ranges.count(highlighter.CurrentState()) == 0) Fail("end state names no range of the tree", line);
   if (const THighlighterAttributes* a = highlighter.DefaultAttribute(4)) (void)a->Background();
 }
@@ -152,6 +178,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rules = input.substr(0, at);
     source = input.substr(at + 2);
   }
+
+  // Inputs of even length have their larger ranges scanned without the
+  // automaton, which hands them over and takes them back mid-line; the
+  // length decides from which size on.
+  TTreeScan::Limits = size % 2 == 0 ? TScanLimits{std::size_t{32} << (size / 2 % 8), std::size_t{256} << (size / 16 % 6)}
+                                    : TScanLimits{};
 
   TRuleHighlighter highlighter;
   std::istringstream stream{std::string(rules)};
