@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <span>
 #include <unordered_map>
 
 #include "highlighter/line_scanner_p.h"
@@ -150,6 +151,40 @@ bool BuildRangeAutomaton(TRangeScan& scan, TRangeAutomaton& a) {
   return a.stops.size() <= (TTreeScan::Limits.RangeEntries >> shift);
 }
 
+// Columns: the converted bytes that no state of any of the automata tells
+// apart share one. A step depends on the byte through the ranges' steps,
+// their delimiters, the state a token starting with it enters, and whether
+// it is the 0 that ends the line.
+struct TColumns {
+  std::array<std::uint16_t, 256> of{};
+  std::vector<unsigned char> sample;  // a byte of each column
+};
+
+TColumns Classify(std::span<const std::unique_ptr<TRangeAutomaton>> automata) {
+  TColumns columns;
+  std::map<std::vector<std::uint32_t>, std::uint16_t> known;
+  for (int c = 0; c < 256; ++c) {
+    std::vector<std::uint32_t> key{c == 0};
+    for (const auto& a : automata) {
+      key.push_back(a->scan->Fold[0].Delimiter[c]);
+      key.push_back(a->start[c]);
+      key.push_back(a->edgeByte[c] ? c : 256);
+    }
+    const auto [it, added] = known.emplace(std::move(key), static_cast<std::uint16_t>(columns.sample.size()));
+    if (added) columns.sample.push_back(static_cast<unsigned char>(c));
+    columns.of[c] = it->second;
+  }
+  return columns;
+}
+
+// The states of every range, a row before a token's first byte in each,
+// and the four rows of the line's end and of the exit.
+std::size_t TableEntries(std::span<const std::unique_ptr<TRangeAutomaton>> automata, const TColumns& columns) {
+  std::size_t rows = 4 + automata.size();
+  for (const auto& a : automata) rows += a->stops.size();
+  return rows * columns.sample.size();
+}
+
 void CollectRanges(TRuleRange& range, std::vector<TRuleRange*>& out) {
   out.push_back(&range);
   for (const auto& sub : range.Ranges) CollectRanges(*sub, out);
@@ -166,36 +201,28 @@ TTreeScan::TTreeScan(TRuleRange& root) {
     if (BuildRangeAutomaton(TRangeScan::Of(*range), *a)) automata.push_back(std::move(a));
   }
 
-  // Columns: the converted bytes that no state of any range tells apart
-  // share one. A step depends on the byte through the ranges' steps, their
-  // delimiters, the state a token starting with it enters, and whether it
-  // is the 0 that ends the line.
-  std::array<std::uint16_t, 256> classOf{};
-  std::vector<unsigned char> sample;  // a byte of each column
-  std::size_t rowCount = 0;
-  for (;;) {
-    std::map<std::vector<std::uint32_t>, std::uint16_t> known;
-    sample.clear();
-    for (int c = 0; c < 256; ++c) {
-      std::vector<std::uint32_t> key{c == 0};
-      for (const auto& a : automata) {
-        key.push_back(a->scan->Fold[0].Delimiter[c]);
-        key.push_back(a->start[c]);
-        key.push_back(a->edgeByte[c] ? c : 256);
+  TColumns classes = Classify(automata);
+  if (TableEntries(automata, classes) > Limits.TreeEntries) {
+    // As many of the ranges with the fewest states as fit (leaving a range
+    // out never makes the table larger).
+    std::stable_sort(automata.begin(), automata.end(),
+                     [](const auto& x, const auto& y) { return x->stops.size() < y->stops.size(); });
+    std::size_t fits = 0;
+    std::size_t tooMany = automata.size();
+    while (tooMany - fits > 1) {
+      const std::size_t count = (fits + tooMany) / 2;
+      const std::span<const std::unique_ptr<TRangeAutomaton>> some(automata.data(), count);
+      if (TableEntries(some, Classify(some)) <= Limits.TreeEntries) {
+        fits = count;
+      } else {
+        tooMany = count;
       }
-      const auto [it, added] = known.emplace(std::move(key), static_cast<std::uint16_t>(sample.size()));
-      if (added) sample.push_back(static_cast<unsigned char>(c));
-      classOf[c] = it->second;
     }
-    // The states of every range, a row before a token's first byte in each,
-    // and the four rows of the line's end and of the exit.
-    rowCount = 4 + automata.size();
-    for (const auto& a : automata) rowCount += a->stops.size();
-    if (automata.empty() || rowCount * sample.size() <= Limits.TreeEntries) break;
-    automata.erase(std::max_element(automata.begin(), automata.end(), [](const auto& x, const auto& y) {
-      return x->stops.size() < y->stops.size();
-    }));
+    automata.resize(fits);
+    classes = Classify(automata);
   }
+  const std::array<std::uint16_t, 256>& classOf = classes.of;
+  const std::vector<unsigned char>& sample = classes.sample;
   // An even count keeps the stop at the start of each row aligned.
   const std::size_t columns = sample.size() + sample.size() % 2;
   const std::size_t rowBytes = sizeof(TScanStop) + columns * sizeof(std::uint32_t);
