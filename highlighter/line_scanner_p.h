@@ -106,17 +106,18 @@ struct TScanLimits {
 // (the token's symbol and the range after it) followed by one 32-bit row
 // per column, the state entered on a byte of that column. A step reads
 //   row = the 32 bits at Column[fold][byte] + row,
-// Column holding the address of the byte's column in the first entry, so
-// that the step waits for one load and no addition.
+// Column holding the address of the byte's column in the entry at row 0,
+// so that a step is one load (an addition first would lengthen the chain
+// of steps, one per byte of the line, by a cycle each).
 // Rows of states that only a token's first byte enters start at HeadRow.
 class TTreeScan {
  public:
   // Built by the root's Prepare, from the TRangeScan of every range.
   explicit TTreeScan(TRuleRange& root);
-
-  static inline TScanLimits Limits;
   TTreeScan(const TTreeScan&) = delete;
   TTreeScan& operator=(const TTreeScan&) = delete;
+
+  static inline TScanLimits Limits;
 
   static const TTreeScan* Of(const TRuleRange& root) { return root.treeScan_.get(); }
 
@@ -137,7 +138,6 @@ class TTreeScan {
   bool IsExit(std::uint32_t row) const { return row == ExitRow || row == AfterExitRow; }
 
   std::unique_ptr<std::byte[]> Table;
-  std::size_t TableSize = 0;
   std::array<const std::byte*, 256> Column[2]{};  // by fold
   std::uint32_t HeadRow = 0;
   // The line has ended (at the final 0, or a 0 inside it): EndRow is entered

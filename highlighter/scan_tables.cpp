@@ -235,7 +235,7 @@ TTreeScan::TTreeScan(TRuleRange& root) {
     ++nextRow;
     return row;
   };
-  AfterEndRow = newRow();  // 0: no range's StartRow
+  AfterEndRow = newRow();  // at 0, so that a StartRow of 0 names none
   AfterExitRow = newRow();
   for (const auto& a : automata) {
     a->startRow = newRow();
@@ -253,8 +253,7 @@ TTreeScan::TTreeScan(TRuleRange& root) {
   EndRow = newRow();
   ExitRow = newRow();
 
-  TableSize = nextRow * rowBytes;
-  Table = std::make_unique<std::byte[]>(TableSize);
+  Table = std::make_unique<std::byte[]>(nextRow * rowBytes);
   std::unordered_map<const TRuleRange*, const TRangeAutomaton*> automatonOf;
   for (const auto& a : automata) automatonOf.emplace(a->scan->Range, a.get());
   for (TRuleRange* range : ranges) {
