@@ -148,13 +148,22 @@ void TRuleHighlighter::StartLineIn(std::string_view text, int lineIndex, const T
 
   TLineBuffer& buffer = *line_;
   buffer.Fold = fold;
-  // The common case, cut here: a line shorter than a batch that does not
-  // start with a 0, in a range of the automaton that does not close on a
-  // delimiter, read where it stands; the final 0 ends the last token.
   const auto* const line = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
-  const std::uint32_t startRow = TRangeScan::Of(*range).LineStartRow;
-  if (startRow != 0 && size != 0 && size < TLineBuffer::kBatch && line[0] != 0) {
+  const TRangeScan& scan = TRangeScan::Of(*range);
+  if (size == 0 || line[0] == 0) {
+    // The one, empty, token of an empty line.
+    buffer.Ends[0] = 0;
+    buffer.Stops[0] = scan.EmptyLineStop;
+    HandOut(1, true);
+    TRuleHighlighter::NextToken();
+    return;
+  }
+  // The common case, cut here: a line shorter than a batch, in a range of
+  // the automaton that does not close on a delimiter, read where it
+  // stands; the final 0 ends the last token.
+  const std::uint32_t startRow = scan.LineStartRow;
+  if (startRow != 0 && size < TLineBuffer::kBatch) {
     const std::byte* const* const column = tree.Column[fold].data();
     std::size_t count = 0;
     std::uint32_t row = TTreeScan::Step(startRow, column, line[0]);
@@ -175,9 +184,9 @@ void TRuleHighlighter::StartLineIn(std::string_view text, int lineIndex, const T
   TRuleHighlighter::NextToken();
 }
 
-// Cuts tokens of the line copied into line_ from pos on, in `range` or,
-// where row is not 0, inside a token in the automaton's state row, until
-// the line ends or the batch is full.
+// Cuts tokens of the line copied into line_ (not empty, no 0 at its
+// start) from pos on, in `range` or, where row is not 0, inside a token in
+// the automaton's state row, until the line ends or the batch is full.
 void TRuleHighlighter::ScanRest(std::size_t pos, TRuleRange* range, std::uint32_t row) {
   TLineBuffer& buffer = *line_;
   const TTreeScan& tree = *TTreeScan::Of(*Root);
@@ -210,14 +219,6 @@ void TRuleHighlighter::ScanRest(std::size_t pos, TRuleRange* range, std::uint32_
     if (count == TLineBuffer::kBatch) break;
     const unsigned char c = line[pos];
     const TRangeScan* scan = &TRangeScan::Of(*range);
-    if (c == 0) {
-      // The one, empty, token of an empty line.
-      buffer.Ends[count] = static_cast<std::int32_t>(pos);
-      buffer.Stops[count] = scan->EmptyLineStop;
-      ++count;
-      endsLine = true;
-      break;
-    }
     if (scan->CloseOnTerm && scan->Fold[fold].Delimiter[c]) {
       range = scan->Parent;
       scan = &TRangeScan::Of(*range);
