@@ -292,7 +292,6 @@ static void ExpectScannerAgreesWithMatch(const std::string& rules, const std::st
     for (const char c : line) converted += referenceRange->ConvertChar(c);
     converted += '\0';
     TRuleHighlighter& probe = hl;  // Match reads ConvertedLine, ScanPos and CurrentRange
-    const std::string savedLine = probe.ConvertedLine;
     probe.ConvertedLine = converted;
     TRuleRange* range = referenceRange;
     int pos = 0;
@@ -321,7 +320,6 @@ static void ExpectScannerAgreesWithMatch(const std::string& rules, const std::st
       if (converted[pos] == 0) break;
     }
     if (range->CloseOnEol || range->CloseOnTerm) range = range->Parent;
-    probe.ConvertedLine = savedLine;
 
     hl.RestoreState(reinterpret_cast<RangeState>(referenceRange));
     const auto tokens = ScanLine(hl, line, lineIndex);
@@ -459,6 +457,6 @@ TEST(LineScanner, AgreesWithTheRecognisersMatchWhenTheTreeIsTooLargeForTheAutoma
   } guard;
   for (const auto& [entries, without] : {std::pair<std::size_t, std::size_t>{600, 1}, {300, 2}, {100, 4}}) {
     TTreeScan::Limits.TreeEntries = entries;
-    ExpectScannerAgreesWithMatch(AgreementRules("", "<W>MOV</W>"), kAgreementAlphabet, {4, without}, true);
+    ExpectScannerAgreesWithMatch(AgreementRules("", "<W>MOV</W>"), kAgreementAlphabet, {4, without});
   }
 }
