@@ -19,7 +19,10 @@ inline int ColumnsOf(std::string_view line, int n, int tabWidth, int startColumn
   const char* p = line.data();
   const char* const end = p + inLine;
   int col = startColumn;
-  while (const void* tab = std::memchr(p, '\t', static_cast<std::size_t>(end - p))) {
+  // (An empty view may have no data at all, which memchr must not be given.)
+  while (p < end) {
+    const void* tab = std::memchr(p, '\t', static_cast<std::size_t>(end - p));
+    if (tab == nullptr) break;
     col = NextTabStop(col + static_cast<int>(static_cast<const char*>(tab) - p), tabWidth);
     p = static_cast<const char*>(tab) + 1;
   }
