@@ -33,7 +33,10 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <vector>
 
+#include "editor/keymap.h"
+#include "editor/view/qt_keys.h"
 #include "editor/view/qt_text.h"
 #include "platform/codepage1250.h"
 
@@ -144,10 +147,6 @@ QFont DefaultEditorFont(int pointSize) {
   return font;
 }
 
-bool IsPrintable(char32_t cp) {
-  return cp >= 0x20 && cp != 0x7F && !(cp >= 0x80 && cp < 0xA0);
-}
-
 }  // namespace
 
 struct TEditorView::Impl final : TDocumentListener {
@@ -178,6 +177,8 @@ struct TEditorView::Impl final : TDocumentListener {
   // at a time so that columns stay in place.
   std::array<QFont, 16> styledFonts;
   std::array<bool, 16> styleOnGrid{};
+  // The window's shortcuts: they win over the control's keys.
+  std::vector<TKeyChord> windowShortcuts;
 
   int rightEdge = 24;
   QColor rightEdgeColor{192, 192, 192};
@@ -393,7 +394,7 @@ struct TEditorView::Impl final : TDocumentListener {
     bool taken = false;
     bool typed = false;
     for (char32_t cp : text.toUcs4()) {
-      if (!IsPrintable(cp)) continue;
+      if (!IsTypedCharacter(cp)) continue;
       taken = true;
       if (!Cp1250Holds(cp)) {
         q->Beep();
@@ -816,12 +817,10 @@ void TEditorView::scrollContentsBy(int /*dx*/, int /*dy*/) {
 bool TEditorView::event(QEvent* event) {
   switch (event->type()) {
     case QEvent::ShortcutOverride: {
-      // Keys with Ctrl, Alt or Meta, and function keys, belong to the
-      // window's menu first; the rest is text and caret movement.
+      // Claiming the key keeps shortcuts from acting on it; the key press
+      // follows.
       auto* ke = static_cast<QKeyEvent*>(event);
-      const auto mods = ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-      const bool functionKey = ke->key() >= Qt::Key_F1 && ke->key() <= Qt::Key_F35;
-      if (mods == Qt::NoModifier && !functionKey && ke->key() != Qt::Key_Escape) {
+      if (KeyOwner(ChordOf(ke->key(), ke->modifiers()), d_->windowShortcuts) == TKeyOwner::Control) {
         event->accept();
         return true;
       }
@@ -844,75 +843,26 @@ bool TEditorView::event(QEvent* event) {
 
 bool TEditorView::focusNextPrevChild(bool /*next*/) { return false; }
 
+void TEditorView::SetWindowShortcuts(const QList<QKeyCombination>& chords) {
+  d_->windowShortcuts.clear();
+  for (const QKeyCombination& chord : chords) d_->windowShortcuts.push_back(ChordOf(chord));
+}
+
 void TEditorView::keyPressEvent(QKeyEvent* event) {
-  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-  const bool shift = mods & Qt::ShiftModifier;
-  const bool ctrl = mods & Qt::ControlModifier;
-  const bool alt = mods & Qt::AltModifier;
-  const bool meta = mods & Qt::MetaModifier;
-
-  auto move = [&](TEditorCommand plain, TEditorCommand select) {
-    d_->Execute(shift ? select : plain);
-    event->accept();
-  };
-
-  if (!alt && !meta) {
-    switch (event->key()) {
-      case Qt::Key_Left: return ctrl ? move(ecWordLeft, ecSelWordLeft) : move(ecLeft, ecSelLeft);
-      case Qt::Key_Right: return ctrl ? move(ecWordRight, ecSelWordRight) : move(ecRight, ecSelRight);
-      case Qt::Key_Up:
-        if (ctrl && !shift) return d_->ScrollByLines(-1);
-        return move(ecUp, ecSelUp);
-      case Qt::Key_Down:
-        if (ctrl && !shift) return d_->ScrollByLines(1);
-        return move(ecDown, ecSelDown);
-      case Qt::Key_Home: return ctrl ? move(ecEditorTop, ecSelEditorTop) : move(ecLineStart, ecSelLineStart);
-      case Qt::Key_End: return ctrl ? move(ecEditorBottom, ecSelEditorBottom) : move(ecLineEnd, ecSelLineEnd);
-      case Qt::Key_PageUp: return move(ecPageUp, ecSelPageUp);
-      case Qt::Key_PageDown: return move(ecPageDown, ecSelPageDown);
-      default: break;
-    }
-  }
-
-  TEditorCommand command = ecNone;
-  if (!alt && !meta) {
-    const int key = event->key();
-    if (!ctrl) {
-      switch (key) {
-        case Qt::Key_Insert: command = shift ? ecPaste : ecToggleMode; break;
-        case Qt::Key_Delete: command = shift ? ecCut : ecDeleteChar; break;
-        case Qt::Key_Backspace: command = ecDeleteLastChar; break;
-        case Qt::Key_Return:
-        case Qt::Key_Enter: command = ecLineBreak; break;
-        case Qt::Key_Tab: command = ecTab; break;
-        case Qt::Key_Backtab: command = ecShiftTab; break;
-        default: break;
-      }
-    } else {
-      // Reached only when no window shortcut claimed the key.
-      switch (key) {
-        case Qt::Key_Z: command = shift ? ecRedo : ecUndo; break;
-        case Qt::Key_C:
-        case Qt::Key_Insert: command = shift ? ecNone : ecCopy; break;
-        case Qt::Key_X: command = shift ? ecNone : ecCut; break;
-        case Qt::Key_V: command = shift ? ecNone : ecPaste; break;
-        case Qt::Key_A: command = shift ? ecNone : ecSelectAll; break;
-        case Qt::Key_Backspace: command = shift ? ecNone : ecDeleteLastWord; break;
-        case Qt::Key_Delete: command = shift ? ecNone : ecDeleteWord; break;
-        default: break;
-      }
-    }
-  }
-  if (command != ecNone) {
-    d_->Execute(command);
+  const TKeyChord chord = ChordOf(event->key(), event->modifiers());
+  const TKeyCommand command = KeyCommand(chord);
+  if (command.scrollLines != 0) {
+    d_->ScrollByLines(command.scrollLines);
     event->accept();
     return;
   }
-
-  // Typed text; Ctrl or Alt combinations type nothing, except both together,
-  // which is how AltGr arrives on some systems.
+  if (command.command != ecNone) {
+    d_->Execute(command.command);
+    event->accept();
+    return;
+  }
   const QString text = event->text();
-  if (!text.isEmpty() && (ctrl == alt) && !meta && d_->TypeText(text)) {
+  if (!text.isEmpty() && TypesText(chord.modifiers) && d_->TypeText(text)) {
     event->accept();
     return;
   }

@@ -6,6 +6,8 @@
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QFont>
+#include <QKeyCombination>
+#include <QList>
 #include <QVariant>
 #include <memory>
 
@@ -50,6 +52,10 @@ class TEditorView : public QAbstractScrollArea {
   QString ScrollHintText() const;
   // Where the vertical scroll bar's box is, in the bar's coordinates.
   QRect ScrollBoxRect() const;
+
+  // The window's shortcuts (their first chords): pressed in the widget, they
+  // go to the window even where the widget has a key of its own for them.
+  void SetWindowShortcuts(const QList<QKeyCombination>& chords);
 
   // Where a selection is offered to other programs and where a middle
   // click takes text from: the system's primary selection where it has one
