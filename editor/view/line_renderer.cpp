@@ -14,8 +14,6 @@ TColor ToTColor(const QColor& color) {
   return static_cast<TColor>(color.red() | (color.green() << 8) | (color.blue() << 16));
 }
 
-TLineRenderer::TLineRenderer() { SetFont(QFont()); }
-
 void TLineRenderer::SetFont(const QFont& font) {
   const QFontMetrics fm(font);
   charWidth_ = std::max(1, fm.horizontalAdvance(QLatin1Char('M')));

@@ -16,9 +16,8 @@ TColor ToTColor(const QColor& color);
 
 class TLineRenderer {
  public:
-  TLineRenderer();
-
-  // The text font; every style of it is laid on the same cell grid.
+  // The text font; every style of it is laid on the same cell grid. Set
+  // before the first Draw.
   void SetFont(const QFont& font);
   int CharWidth() const { return charWidth_; }
   int LineHeight() const { return lineHeight_; }
