@@ -13,7 +13,6 @@ struct TKeyRow {
   TKeyCommand shifted;
 };
 
-// clang-format off
 constexpr TKeyRow kKeyTable[] = {
     // Caret movement; Shift extends the selection.
     {keyLeft,      false, ecLeft,           ecSelLeft},
@@ -51,7 +50,6 @@ constexpr TKeyRow kKeyTable[] = {
     {TKey('V'),    true,  ecPaste,          ecNone},
     {TKey('A'),    true,  ecSelectAll,      ecNone},
 };
-// clang-format on
 
 }  // namespace
 

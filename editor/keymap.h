@@ -65,7 +65,7 @@ struct TKeyCommand {
   int scrollLines = 0;
 
   constexpr TKeyCommand() = default;
-  constexpr TKeyCommand(TEditorCommand c) : command(c) {}  // NOLINT: a command is a key command
+  constexpr TKeyCommand(TEditorCommand c) : command(c) {}  // implicit: a command is a key command
   static constexpr TKeyCommand Scroll(int lines) {
     TKeyCommand k;
     k.scrollLines = lines;
