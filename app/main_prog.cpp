@@ -26,6 +26,7 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "editor/view/editor_view.h"
 #include "highlighter/rule_highlighter.h"
@@ -197,7 +198,6 @@ TOkno::TOkno(const QStringList& arguments, std::unique_ptr<TOknoDialogs> dialogs
   BuildContextMenu();
   Kolorowanie = std::make_unique<TRuleHighlighter>();
   Edytor->Editor().SetHighlighter(Kolorowanie.get());
-  BuildDialogs();
 
   resize(kWindowWidth, kWindowHeight);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -270,61 +270,83 @@ void TOkno::BuildStatusBar() {
   StatusBar1->addWidget(panels_[2], 1);
 }
 
-QAction* TOkno::AddItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut,
-                        int picture, void (TOkno::*handler)()) {
-  auto* item = new QAction(caption, this);
-  if (!shortcut.isEmpty()) item->setShortcut(shortcut);
-  if (picture >= 0) item->setIcon(ImageList1.at(picture));
-  if (handler) {
-    connect(item, &QAction::triggered, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
-  }
-  menu->addAction(item);
-  // On the window too, so the shortcut works while no menu is open on
-  // platforms that keep the menu bar outside the window.
-  addAction(item);
-  return item;
-}
-
 void TOkno::BuildMenu() {
+  // The main menu as the description lists it: each item with its caption,
+  // shortcut, picture (index into ImageList1, -1 for none) and handler; an
+  // item without caption is a separator.
+  struct TPozycja {
+    QAction* TOknoOpis::*item;
+    const char* caption;
+    QKeySequence shortcut;
+    int picture;
+    void (TOkno::*handler)();
+  };
+  struct TMenu {
+    QMenu* TOknoOpis::*menu;
+    const char* caption;
+    std::vector<TPozycja> items;
+  };
+  const TMenu menus[] = {
+      {&TOknoOpis::Plik1,
+       "Plik",
+       {{&TOknoOpis::Nowy1, "&Nowy", QKeySequence(Qt::CTRL | Qt::Key_N), 0, &TOkno::Nowy1Click},
+        {&TOknoOpis::Otwrz1, "&Otwórz", QKeySequence(Qt::CTRL | Qt::Key_O), 1, &TOkno::Otwrz1Click},
+        {&TOknoOpis::Zapisz1, "Zapi&sz", QKeySequence(Qt::CTRL | Qt::Key_S), 2, &TOkno::Zapisz1Click},
+        {&TOknoOpis::Zapiszjako1, "Z&apisz jako...", {}, 10, &TOkno::Zapiszjako1Click},
+        {&TOknoOpis::N1, nullptr, {}, -1, nullptr},
+        {&TOknoOpis::Zamknij1, "Zamknij", QKeySequence(Qt::CTRL | Qt::Key_F4), 11, &TOkno::Zamknij1Click}}},
+      {&TOknoOpis::Edycja1,
+       "Edycja",
+       {{&TOknoOpis::Cofnij1, "&Cofnij", QKeySequence(Qt::CTRL | Qt::Key_Z), 6, &TOkno::Cofnij1Click},
+        {&TOknoOpis::Powtrz1, "&Powtórz", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Z), 7,
+         &TOkno::Powtrz1Click},
+        {&TOknoOpis::N2, nullptr, {}, -1, nullptr},
+        {&TOknoOpis::Kopiuj1, "&Kopiuj", QKeySequence(Qt::CTRL | Qt::Key_C), 4, &TOkno::Kopiuj1Click},
+        {&TOknoOpis::Wytnij1, "&Wytnij", QKeySequence(Qt::CTRL | Qt::Key_X), 3, &TOkno::Wytnij1Click},
+        {&TOknoOpis::Wklej1, "Wkl&ej", QKeySequence(Qt::CTRL | Qt::Key_V), 5, &TOkno::Wklej1Click},
+        {&TOknoOpis::N3, nullptr, {}, -1, nullptr},
+        {&TOknoOpis::Zaznaczwszystko1, "Z&aznacz wszystko", QKeySequence(Qt::CTRL | Qt::Key_A), 0,
+         &TOkno::Zaznaczwszystko1Click}}},
+      {&TOknoOpis::Opcje1,
+       "Opcje",
+       {{&TOknoOpis::Zmienaduelitery1, "Zmień całość na DUŻE LITERY", {}, 7, &TOkno::Zmienaduelitery1Click},
+        {&TOknoOpis::Automatycznie, "Automatycznie zmieniaj wpisany tekst na duże litery", {}, -1, nullptr},
+        {&TOknoOpis::N4, nullptr, {}, -1, nullptr},
+        {&TOknoOpis::Kompilujw1, "Kompiluj w DSM51ASS.EXE", QKeySequence(Qt::Key_F9), 9,
+         &TOkno::Kompilujw1Click}}},
+      {&TOknoOpis::Informacje1,
+       "Informacje",
+       {{&TOknoOpis::Oprogramie1, "O programie", QKeySequence(Qt::Key_F1), 8, &TOkno::Oprogramie1Click}}},
+  };
+
   Menu = menuBar();
   Menu->setObjectName("Menu");
   Menu->setLayoutDirection(Qt::LeftToRight);
-
-  Plik1 = Menu->addMenu("Plik");
-  Nowy1 = AddItem(Plik1, "&Nowy", QKeySequence(Qt::CTRL | Qt::Key_N), 0, &TOkno::Nowy1Click);
-  Otwrz1 = AddItem(Plik1, "&Otwórz", QKeySequence(Qt::CTRL | Qt::Key_O), 1, &TOkno::Otwrz1Click);
-  Zapisz1 = AddItem(Plik1, "Zapi&sz", QKeySequence(Qt::CTRL | Qt::Key_S), 2, &TOkno::Zapisz1Click);
-  Zapiszjako1 = AddItem(Plik1, "Z&apisz jako...", {}, 10, &TOkno::Zapiszjako1Click);
-  N1 = Plik1->addSeparator();
-  Zamknij1 = AddItem(Plik1, "Zamknij", QKeySequence(Qt::CTRL | Qt::Key_F4), 11, &TOkno::Zamknij1Click);
-
-  Edycja1 = Menu->addMenu("Edycja");
-  Cofnij1 = AddItem(Edycja1, "&Cofnij", QKeySequence(Qt::CTRL | Qt::Key_Z), 6, &TOkno::Cofnij1Click);
-  Powtrz1 = AddItem(Edycja1, "&Powtórz", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Z), 7,
-                    &TOkno::Powtrz1Click);
-  N2 = Edycja1->addSeparator();
-  Kopiuj1 = AddItem(Edycja1, "&Kopiuj", QKeySequence(Qt::CTRL | Qt::Key_C), 4, &TOkno::Kopiuj1Click);
-  Wytnij1 = AddItem(Edycja1, "&Wytnij", QKeySequence(Qt::CTRL | Qt::Key_X), 3, &TOkno::Wytnij1Click);
-  Wklej1 = AddItem(Edycja1, "Wkl&ej", QKeySequence(Qt::CTRL | Qt::Key_V), 5, &TOkno::Wklej1Click);
-  N3 = Edycja1->addSeparator();
-  Zaznaczwszystko1 = AddItem(Edycja1, "Z&aznacz wszystko", QKeySequence(Qt::CTRL | Qt::Key_A), 0,
-                             &TOkno::Zaznaczwszystko1Click);
-
-  Opcje1 = Menu->addMenu("Opcje");
+  for (const TMenu& m : menus) {
+    QMenu* menu = Menu->addMenu(QString::fromUtf8(m.caption));
+    this->*m.menu = menu;
+    for (const TPozycja& p : m.items) {
+      if (!p.caption) {
+        this->*p.item = menu->addSeparator();
+        continue;
+      }
+      auto* item = new QAction(QString::fromUtf8(p.caption), this);
+      if (!p.shortcut.isEmpty()) item->setShortcut(p.shortcut);
+      if (p.picture >= 0) item->setIcon(ImageList1.at(p.picture));
+      if (const auto handler = p.handler) {
+        connect(item, &QAction::triggered, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
+      }
+      menu->addAction(item);
+      // On the window too, so the shortcut works while no menu is open on
+      // platforms that keep the menu bar outside the window.
+      addAction(item);
+      this->*p.item = item;
+    }
+  }
   connect(Opcje1, &QMenu::aboutToShow, this, [this] { Guarded([this] { Opcje1Click(); }); });
-  Zmienaduelitery1 = AddItem(Opcje1, "Zmień całość na DUŻE LITERY", {}, 7,
-                             &TOkno::Zmienaduelitery1Click);
-  Automatycznie = AddItem(Opcje1, "Automatycznie zmieniaj wpisany tekst na duże litery", {}, -1,
-                          nullptr);
+  // Ticked at every start; each click toggles the tick.
   Automatycznie->setCheckable(true);
   Automatycznie->setChecked(true);
-  N4 = Opcje1->addSeparator();
-  Kompilujw1 = AddItem(Opcje1, "Kompiluj w DSM51ASS.EXE", QKeySequence(Qt::Key_F9), 9,
-                       &TOkno::Kompilujw1Click);
-
-  Informacje1 = Menu->addMenu("Informacje");
-  Oprogramie1 = AddItem(Informacje1, "O programie", QKeySequence(Qt::Key_F1), 8,
-                        &TOkno::Oprogramie1Click);
 
   // The menu's shortcuts must reach the menu even where the editor has a
   // key of its own for them.
@@ -345,41 +367,42 @@ void TOkno::BuildContextMenu() {
           [this](const QPoint& at) { MenuKontekstowe->popup(at); });
 }
 
-void TOkno::BuildDialogs() {
+QFileDialog& TOkno::DialogOtwierania() {
+  if (!OknoOtworz) OknoOtworz = BuildFileDialog("OknoOtworz", QFileDialog::AcceptOpen);
+  return *OknoOtworz;
+}
+
+QFileDialog& TOkno::DialogZapisu() {
+  // Choosing an existing file asks before it is replaced (the dialog's own
+  // question; No returns to the dialog).
+  if (!OknoZapisz) OknoZapisz = BuildFileDialog("OknoZapisz", QFileDialog::AcceptSave);
+  return *OknoZapisz;
+}
+
+QFileDialog* TOkno::BuildFileDialog(const char* name, QFileDialog::AcceptMode mode) {
   // Shown without their patterns, so the choices read exactly "Pliki ASM
   // (*.asm)" and "Wszystkie pliki"; the first names its pattern twice
   // because the shown text keeps everything before the last one.
   const QStringList filters = {"Pliki ASM (*.asm) (*.asm)", "Wszystkie pliki (*)"};
-  OknoOtworz = new QFileDialog(this);
-  OknoOtworz->setObjectName("OknoOtworz");
-  OknoOtworz->setAcceptMode(QFileDialog::AcceptOpen);
-  OknoOtworz->setFileMode(QFileDialog::ExistingFile);
-  OknoOtworz->setOption(QFileDialog::HideNameFilterDetails, true);
-  OknoOtworz->setNameFilters(filters);
-  OknoOtworz->setDefaultSuffix("asm");
-
-  OknoZapisz = new QFileDialog(this);
-  OknoZapisz->setObjectName("OknoZapisz");
-  OknoZapisz->setAcceptMode(QFileDialog::AcceptSave);
-  OknoZapisz->setFileMode(QFileDialog::AnyFile);
-  OknoZapisz->setOption(QFileDialog::HideNameFilterDetails, true);
-  OknoZapisz->setNameFilters(filters);
-  OknoZapisz->setDefaultSuffix("asm");
-  // Choosing an existing file asks before it is replaced (the dialog's own
-  // question; No returns to the dialog).
+  auto* dialog = new QFileDialog(this);
+  dialog->setObjectName(name);
+  dialog->setAcceptMode(mode);
+  dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  dialog->setOption(QFileDialog::HideNameFilterDetails, true);
+  dialog->setNameFilters(filters);
+  dialog->setDefaultSuffix("asm");
+  return dialog;
 }
 
 // ---------------------------------------------------------- start-up ---
 
 void TOkno::FormCreate() {
   Edytor->SetRightEdgeColor(QColor(229, 229, 229));
-  Edytor->Editor().SetModified(false);
   TytulProgramu = kProgramTitle;
-  NazwaPliku = kUntitled;
   panels_[0]->setText("X: 0");
   panels_[1]->setText("Y: 0");
   panels_[2]->setText(TytulProgramu);
-  OdswiezTytul();
+  UstawDokument(QString(), TFlaga::Wyczysc);
 
   if (arguments_.size() > 1) {
     // The path is kept as typed (not made absolute), but only once the
@@ -387,10 +410,8 @@ void TOkno::FormCreate() {
     // a file that could not be read.
     const QString path = arguments_.at(1);
     Guarded([&] {
-      WczytajPlik(path);
-      SciezkaPliku = path;
-      NazwaPliku = QFileInfo(path).fileName();
-      OdswiezTytul();
+      Edytor->Editor().LoadFromFile(PathToNative(path));
+      UstawDokument(path, TFlaga::Zostaw);
     });
   }
 
@@ -416,6 +437,13 @@ void TOkno::ShowErrorBox(const QString& message) {
   QString text = message;
   if (!text.isEmpty() && !text.endsWith('.')) text += '.';
   dialogs_->ShowError(this, TytulProgramu, text);
+}
+
+void TOkno::UstawDokument(const QString& path, TFlaga flag) {
+  SciezkaPliku = path;
+  NazwaPliku = path.isEmpty() ? QString(kUntitled) : QFileInfo(path).fileName();
+  if (flag == TFlaga::Wyczysc) Edytor->Editor().SetModified(false);
+  OdswiezTytul();
 }
 
 void TOkno::OdswiezTytul() {
@@ -446,28 +474,20 @@ bool TOkno::PytajOZapis() {
 
 bool TOkno::Zapisz() {
   if (SciezkaPliku.isEmpty()) return ZapiszJako();
-  ZapiszDoPliku(SciezkaPliku);
-  Edytor->Editor().SetModified(false);
-  OdswiezTytul();
+  // Replaced whole, or written in place where that keeps the file what it
+  // was; a failure leaves the flag set and the text in the editor.
+  Edytor->Editor().SaveToFile(PathToNative(SciezkaPliku));
+  UstawDokument(SciezkaPliku, TFlaga::Wyczysc);
   return true;
 }
 
 bool TOkno::ZapiszJako() {
-  const std::optional<QString> chosen = dialogs_->ChooseSaveFile(*OknoZapisz);
+  const std::optional<QString> chosen = dialogs_->ChooseSaveFile(DialogZapisu());
   if (!chosen) return false;
-  SciezkaPliku = *chosen;
-  NazwaPliku = QFileInfo(SciezkaPliku).fileName();
+  // The chosen name is the document's from here on, also when writing it
+  // fails.
+  UstawDokument(*chosen, TFlaga::Zostaw);
   return Zapisz();
-}
-
-void TOkno::ZapiszDoPliku(const QString& path) {
-  // The control writes beside the target and renames over it only when
-  // everything was written, so a failure leaves the old file as it was.
-  Edytor->Editor().SaveToFile(PathToNative(path));
-}
-
-void TOkno::WczytajPlik(const QString& path) {
-  Edytor->Editor().LoadFromFile(PathToNative(path));
 }
 
 // ---------------------------------------------------------- document ---
@@ -475,23 +495,17 @@ void TOkno::WczytajPlik(const QString& path) {
 void TOkno::Nowy1Click() {
   if (!PytajOZapis()) return;
   Edytor->Editor().ClearLines();
-  SciezkaPliku.clear();
-  NazwaPliku = kUntitled;
-  Edytor->Editor().SetModified(false);
-  OdswiezTytul();
+  UstawDokument(QString(), TFlaga::Wyczysc);
 }
 
 void TOkno::Otwrz1Click() {
   if (!PytajOZapis()) return;
-  const std::optional<QString> chosen = dialogs_->ChooseOpenFile(*OknoOtworz);
+  const std::optional<QString> chosen = dialogs_->ChooseOpenFile(DialogOtwierania());
   if (!chosen) return;
   // Path and name change only once the file was read: a file that cannot
   // be opened leaves the previous document as it was.
-  WczytajPlik(*chosen);
-  SciezkaPliku = *chosen;
-  NazwaPliku = QFileInfo(SciezkaPliku).fileName();
-  Edytor->Editor().SetModified(false);
-  OdswiezTytul();
+  Edytor->Editor().LoadFromFile(PathToNative(*chosen));
+  UstawDokument(*chosen, TFlaga::Wyczysc);
 }
 
 void TOkno::Zapisz1Click() { Zapisz(); }
@@ -570,23 +584,14 @@ void TOkno::Kompilujw1Click() {
 
   const QFileInfo source(SciezkaPliku);
   const QString folder = source.absolutePath();
-  // Case-sensitive file systems: the assembler may lie there under any
-  // letter case; the exact spelling wins when several do.
-  QString found;
-  const QStringList entries =
-      QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-  for (const QString& name : entries) {
-    if (name.compare(kAssembler, Qt::CaseInsensitive) != 0) continue;
-    if (found.isEmpty() || name == kAssembler) found = name;
-  }
-  if (found.isEmpty()) {
+  const std::string program = FindAssemblerIn(PathToNative(folder));
+  if (program.empty()) {
     dialogs_->ShowError(this, "Błąd", kAssemblerMissing);
     return;
   }
   std::shared_ptr<TAssemblerRun> run;
   try {
-    run = StartAssembler(PathToNative(QDir(folder).filePath(found)), PathToNative(source.fileName()),
-                         PathToNative(folder));
+    run = StartAssembler(program, PathToNative(source.fileName()), PathToNative(folder));
   } catch (const std::exception& e) {
     QString reason = ErrorText(e.what());
     if (!reason.endsWith('.')) reason += '.';

@@ -51,17 +51,9 @@ class TOknoDialogs {
   virtual void ShowOutput(QWidget* parent, const QString& caption, const QString& text);
 };
 
-class TOkno : public QMainWindow {
-  Q_OBJECT
-
- public:
-  // arguments as QCoreApplication::arguments() gives them: the program
-  // first, then the file to open, if any. dialogs null: the real ones.
-  explicit TOkno(const QStringList& arguments, std::unique_ptr<TOknoDialogs> dialogs = nullptr,
-                 QWidget* parent = nullptr);
-  ~TOkno() override;
-
-  // Components, in the order of the window description's declaration.
+// The window description: every component the window is built from, in
+// the description's order of declaration, each owned by the window.
+struct TOknoOpis {
   QMenuBar* Menu = nullptr;
   QMenu* Plik1 = nullptr;
   QAction* Nowy1 = nullptr;
@@ -94,8 +86,20 @@ class TOkno : public QMainWindow {
   QStatusBar* StatusBar1 = nullptr;
   // The editor's context menu: the Edit menu's own items.
   QMenu* MenuKontekstowe = nullptr;
+};
 
-  // Document state.
+class TOkno : public QMainWindow, public TOknoOpis {
+  Q_OBJECT
+
+ public:
+  // arguments as QCoreApplication::arguments() gives them: the program
+  // first, then the file to open, if any. dialogs null: the real ones.
+  explicit TOkno(const QStringList& arguments, std::unique_ptr<TOknoDialogs> dialogs = nullptr,
+                 QWidget* parent = nullptr);
+  ~TOkno() override;
+
+  // Document state: the file (empty when none), the name the caption
+  // shows, the program title. They change only through UstawDokument.
   QString SciezkaPliku;
   QString NazwaPliku;
   QString TytulProgramu;
@@ -105,8 +109,24 @@ class TOkno : public QMainWindow {
 
   TOknoDialogs& Dialogs() { return *dialogs_; }
 
-  // Handlers. They may throw; the menu and the close query catch and show
-  // the error box as the original platform did.
+  // The open and save dialogs (OknoOtworz, OknoZapisz) are built on first
+  // use and kept for the window's life, so that each offers the last
+  // folder and name again.
+  QFileDialog& DialogOtwierania();
+  QFileDialog& DialogZapisu();
+
+  // The error box of the original platform: captioned with the program
+  // title, error icon, the message with a full stop added when it has none.
+  void ShowErrorBox(const QString& message);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  // Handlers, reached through the menu, the editor's events and the
+  // window's own. They may throw; Guarded shows the error box as the
+  // original platform did.
   void FormCreate();
   void FormCloseQuery(bool& CanClose);
   void EdytorStatusChange(TStatusChanges Changes);
@@ -127,15 +147,11 @@ class TOkno : public QMainWindow {
   void Kompilujw1Click();
   void Oprogramie1Click();
 
-  // The error box of the original platform: captioned with the program
-  // title, error icon, the message with a full stop added when it has none.
-  void ShowErrorBox(const QString& message);
-
- protected:
-  void closeEvent(QCloseEvent* event) override;
-  bool event(QEvent* event) override;
-
- private:
+  // The one place where the document's file, the name the caption shows,
+  // the modified flag and the caption change, always together: path empty
+  // means no file (the name is then "beznazwy.asm").
+  enum class TFlaga { Zostaw, Wyczysc };
+  void UstawDokument(const QString& path, TFlaga flag);
   void OdswiezTytul();
   void ZmienLinieNaDuze();
 
@@ -145,18 +161,14 @@ class TOkno : public QMainWindow {
   // cancelled. A failed write throws EFCreateError.
   bool Zapisz();
   bool ZapiszJako();
-  void ZapiszDoPliku(const QString& path);
-  void WczytajPlik(const QString& path);
   // The assembler's end: its messages or why wine could not run it.
   void PokazWynikKompilacji(const TAssemblerOutcome& outcome);
 
   void BuildEditor();
   void BuildStatusBar();
   void BuildMenu();
-  void BuildDialogs();
+  QFileDialog* BuildFileDialog(const char* name, QFileDialog::AcceptMode mode);
   void BuildContextMenu();
-  QAction* AddItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut,
-                   int picture, void (TOkno::*handler)());
   // Runs a handler the way the original's event loop did: an error ends the
   // handler and shows the error box.
   void Guarded(const std::function<void()>& handler);

@@ -3,6 +3,7 @@
 // key typed or a line joined through the widget (its scroll-range upkeep
 // included). Runs on the offscreen platform.
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -39,9 +40,13 @@ struct TViewFixture {
   }
   ~TViewFixture() { view->Editor().SetHighlighter(nullptr); }
 
-  // Lets idle work (the widths of a long document) finish.
+  // Lets the work an action leaves for the event loop (painting, the
+  // widths of a long document) finish: events are handled until none is
+  // left to handle.
   static void Drain() {
-    for (int i = 0; i < 64; ++i) QApplication::processEvents();
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    while (dispatcher->processEvents(QEventLoop::AllEvents)) {
+    }
   }
 
   void Key(Qt::Key key, const QString& text = {}) { Key(key, Qt::NoModifier, text); }
@@ -94,6 +99,24 @@ void BM_JoinLinesAndUndo(benchmark::State& state) {
 }
 BENCHMARK(BM_JoinLinesAndUndo)->Arg(1000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+// The same with the widget hidden: the edit and the widget's upkeep of
+// its scroll ranges (the widths of the lines) without the painting.
+void BM_JoinLinesAndUndoUnpainted(benchmark::State& state) {
+  TViewFixture f(static_cast<std::size_t>(state.range(0)));
+  f.view->hide();
+  TViewFixture::Drain();
+  TEditor& ed = f.view->Editor();
+  const int line = ed.LineCount() / 2;
+  for (auto _ : state) {
+    ed.SetCaretXY({1, line});
+    f.Key(Qt::Key_Backspace);
+    ed.Undo();
+    TViewFixture::Drain();
+  }
+}
+BENCHMARK(BM_JoinLinesAndUndoUnpainted)->Arg(1000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Whole-document work through the widget on a million lines, the idle work
 // it leaves (widths of the lines) included: Ctrl+A then Ctrl+C.

@@ -89,10 +89,18 @@ void TDocument::Changed(const TTextChange& change) {
 }
 
 void TDocument::ReplaceWhole(std::string_view text, TTextForm form) {
+  TEditorLines lines;
+  if (form == TTextForm::File) lines.AssignFileBytes(text);
+  else lines.AssignText(text);
+  lines.SetLineBreak(form == TTextForm::File ? lines.LineBreak() : lines_.LineBreak());
+  ReplaceWhole(lines);
+}
+
+void TDocument::ReplaceWhole(TEditorLines& lines) {
   const int before = LineCount();
   if (before > 0) Changing(0, before - 1);
-  if (form == TTextForm::File) lines_.AssignFileBytes(text);
-  else lines_.AssignText(text);
+  lines_.Swap(lines);
+  lines.Clear();
   LineEndPass();
   TTextChange change;
   change.Kind = TTextChange::WholeText;
@@ -131,7 +139,6 @@ TBufferCoord TDocument::ApplyEdit(TBufferCoord from, TBufferCoord to, std::strin
     lines_.ReplaceInLine(n, from.Char - 1, to.Char - from.Char, text);
     end = {from.Char + static_cast<int>(text.size()), from.Line};
   } else {
-    const std::string prefix(lines_.Text(n).substr(0, from.Char - 1));
     const std::string suffix(lines_.Text(m).substr(to.Char - 1));
     // The last replaced line's end state is what the line after the change
     // started in; the rescan compares against it.
@@ -149,19 +156,21 @@ TBufferCoord TDocument::ApplyEdit(TBufferCoord from, TBufferCoord to, std::strin
       pos = br + 1;
     }
     const int k = static_cast<int>(pieces.size());
+    const int lastSize = static_cast<int>(pieces.back().size());
     if (k == 1) {
-      lines_.Set(n, prefix + std::string(pieces[0]) + suffix);
+      lines_.ReplaceInLine(n, from.Char - 1, lines_.Text(n).size() - (from.Char - 1), std::string(pieces[0]) + suffix);
       lines_.SetRange(n, endState);
-      end = {from.Char + static_cast<int>(pieces[0].size()), from.Line};
+      end = {from.Char + lastSize, from.Line};
     } else {
-      lines_.Set(n, prefix + std::string(pieces[0]));
-      lines_.SetRange(n, kRangeNotScanned);
+      // The first piece ends line n; the others follow it as new lines,
+      // the last one carrying what stood after the replaced range.
       const std::string last = std::string(pieces.back()) + suffix;
-      std::vector<std::string_view> inserted(pieces.begin() + 1, pieces.end() - 1);
-      inserted.push_back(last);
-      lines_.InsertLines(n + 1, inserted);
+      lines_.ReplaceInLine(n, from.Char - 1, lines_.Text(n).size() - (from.Char - 1), pieces[0]);
+      lines_.SetRange(n, kRangeNotScanned);
+      pieces.back() = last;
+      lines_.InsertLines(n + 1, std::span<const std::string_view>(pieces).subspan(1));
       lines_.SetRange(n + k - 1, endState);
-      end = {static_cast<int>(pieces.back().size()) + 1, from.Line + k - 1};
+      end = {lastSize + 1, from.Line + k - 1};
     }
   }
   change.LastLineAfter = end.Line - 1;
@@ -283,7 +292,19 @@ void TDocument::LoadFromBytes(std::string_view bytes) {
   ApplyEdit({}, {}, bytes, TTextForm::File);
 }
 
-void TDocument::LoadFromFile(const std::string& path) { LoadFromBytes(ReadFileBytes(path)); }
+void TDocument::LoadFromFile(const std::string& path) {
+  // Read in pieces straight into line blocks (no copy of the whole file),
+  // into a list of their own: a file that fails halfway leaves the
+  // document as it was.
+  TEditorLines loaded;
+  loaded.AssignFilePieces([&](const std::function<void(std::string_view)>& sink) { ReadFileInPieces(path, sink); });
+  LoadLines(loaded);
+}
+
+void TDocument::LoadLines(TEditorLines& lines) {
+  undo_.Clear();
+  ReplaceWhole(lines);
+}
 
 void TDocument::SaveToFile(const std::string& path) const { WriteFileBytes(path, SaveToBytes()); }
 

@@ -126,6 +126,9 @@ class TDocument {
   void LoadFromBytes(std::string_view bytes);
   std::string SaveToBytes() const { return lines_.FileBytes(); }
   void LoadFromFile(const std::string& path);       // throws EFOpenError
+  // Takes a file's lines read elsewhere (TEditorLines::AssignFilePieces):
+  // the text and its line-break style, with an empty history.
+  void LoadLines(TEditorLines& lines);
   void SaveToFile(const std::string& path) const;  // throws EFCreateError
   // Replaces a line (adds one to a document without lines); a text with
   // line breaks becomes several lines.
@@ -156,6 +159,8 @@ class TDocument {
   void Changing(int first, int last);
   void Changed(const TTextChange& change);
   void ReplaceWhole(std::string_view text, TTextForm form);
+  // Takes the lines (and their line-break style) of a list filled outside.
+  void ReplaceWhole(TEditorLines& lines);
   void ScanLine(std::string_view text, int index) const;
   void RestoreLineStart(int index) const;
   int LineEndPass();

@@ -361,7 +361,8 @@ struct TEditor::Impl final : TDocumentListener {
     if (SelAvail()) doc.BreakGroup();
     BeginStep(TChangeKind::LineBreak);
     if (SelAvail()) DeleteSelection();
-    const std::string text = "\n" + AutoIndent();
+    std::string text(1, '\n');
+    text += AutoIndent();
     PlaceCaret(Edit(caret, caret, text), false);
     EndStep();
   }
@@ -582,7 +583,16 @@ void TEditor::ClearLines() {
   d_->ClearLines();
 }
 
-void TEditor::LoadFromFile(const std::string& path) { LoadFromBytes(ReadFileBytes(path)); }
+void TEditor::LoadFromFile(const std::string& path) {
+  Impl::TStatusBatch batch(*d_);
+  // Read before anything changes: a file that cannot be read leaves the
+  // document, its history and the caret as they were.
+  TEditorLines loaded;
+  loaded.AssignFilePieces([&](const std::function<void(std::string_view)>& sink) { ReadFileInPieces(path, sink); });
+  d_->ClearLines();
+  d_->doc.LoadLines(loaded);
+  d_->caret = d_->anchor = {1, 1};
+}
 
 void TEditor::LoadFromBytes(std::string_view bytes) {
   Impl::TStatusBatch batch(*d_);

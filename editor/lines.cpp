@@ -45,23 +45,30 @@ std::string TEditorLines::JoinFileBytes(const std::vector<std::string>& lines, T
 }
 
 // Fills the list from scratch, a block at a time, from what split hands to
-// the callback it is given.
+// the callback it is given. Each block is made once, of exactly its size:
+// a document costs little more than its bytes.
 template <class Split>
 void TEditorLines::AssignLines(Split&& split) {
   Clear();
-  Block current;
-  auto flush = [this, &current] {
-    if (current.ends.empty()) return;
-    current.ranges.assign(current.ends.size(), kRangeNotScanned);
+  std::string bytes;
+  std::vector<std::uint32_t> ends;
+  ends.reserve(kBlockLines);
+  auto flush = [&] {
+    if (ends.empty()) return;
+    Block b;
+    b.bytes.assign(bytes);
+    b.ends = ends;
+    b.ranges.assign(ends.size(), 0);
     firstLine_.push_back(count_);
-    count_ += current.Size();
-    blocks_.push_back(std::move(current));
-    current = Block();
+    count_ += b.Size();
+    blocks_.push_back(std::move(b));
+    bytes.clear();
+    ends.clear();
   };
   split([&](std::string_view line) {
-    current.bytes += line;
-    current.ends.push_back(static_cast<std::uint32_t>(current.bytes.size()));
-    if (current.Size() == kBlockLines) flush();
+    bytes += line;
+    ends.push_back(static_cast<std::uint32_t>(bytes.size()));
+    if (static_cast<int>(ends.size()) == kBlockLines) flush();
   });
   flush();
   Changed();
@@ -71,8 +78,28 @@ void TEditorLines::AssignFileBytes(std::string_view bytes) {
   AssignLines([&](auto&& onLine) { lineBreak_ = ForEachLine(bytes, TFinalBreak::EmptyLine, onLine); });
 }
 
+void TEditorLines::AssignFilePieces(const std::function<void(const std::function<void(std::string_view)>&)>& read) {
+  AssignLines([&](auto&& onLine) {
+    TLineSplitter splitter(TFinalBreak::EmptyLine);
+    read([&](std::string_view piece) { splitter.Feed(piece, onLine); });
+    lineBreak_ = splitter.Finish(onLine);
+  });
+}
+
 void TEditorLines::AssignText(std::string_view text) {
   AssignLines([&](auto&& onLine) { ForEachLine(text, TFinalBreak::NoLine, onLine); });
+}
+
+void TEditorLines::Swap(TEditorLines& other) {
+  states_.swap(other.states_);
+  stateIndex_.swap(other.stateIndex_);
+  std::swap(lastState_, other.lastState_);
+  blocks_.swap(other.blocks_);
+  firstLine_.swap(other.firstLine_);
+  std::swap(count_, other.count_);
+  std::swap(lineBreak_, other.lineBreak_);
+  Changed();
+  other.Changed();
 }
 
 std::string TEditorLines::Joined(std::string_view separator) const {
@@ -138,14 +165,17 @@ void TEditorLines::Advance(Cursor& c) const {
 
 std::string_view TEditorLines::TextAt(Cursor c) const { return blocks_[c.block].Text(c.local); }
 
-RangeState TEditorLines::Range(int index) const {
-  const Cursor c = Locate(index);
-  return blocks_[c.block].ranges[c.local];
-}
+RangeState TEditorLines::Range(int index) const { return RangeAt(Locate(index)); }
 
-void TEditorLines::SetRange(int index, RangeState state) {
-  const Cursor c = Locate(index);
-  blocks_[c.block].ranges[c.local] = state;
+void TEditorLines::SetRange(int index, RangeState state) { SetRangeAt(Locate(index), state); }
+
+std::uint32_t TEditorLines::StateIndex(RangeState state) {
+  // Lines in a row mostly end in the same state.
+  if (states_[lastState_] == state) return lastState_;
+  if (state == kRangeNotScanned) return lastState_ = 0;
+  const auto [it, added] = stateIndex_.try_emplace(state, static_cast<std::uint32_t>(states_.size()));
+  if (added) states_.push_back(state);
+  return lastState_ = it->second;
 }
 
 void TEditorLines::Clear() {
@@ -173,7 +203,7 @@ void TEditorLines::InsertInBlock(int block, int local, std::string_view text) {
   b.bytes.insert(at, text);
   b.ends.insert(b.ends.begin() + local, at + len);
   for (std::size_t j = local + 1; j < b.ends.size(); ++j) b.ends[j] += len;
-  b.ranges.insert(b.ranges.begin() + local, kRangeNotScanned);
+  b.ranges.insert(b.ranges.begin() + local, 0);
 }
 
 void TEditorLines::SplitIfLarge(int block) {
@@ -216,7 +246,7 @@ void TEditorLines::Insert(int index, std::string_view text) {
   Changed();
 }
 
-void TEditorLines::InsertLines(int index, const std::vector<std::string_view>& texts) {
+void TEditorLines::InsertLines(int index, std::span<const std::string_view> texts) {
   assert(index >= 0 && index <= count_);
   if (texts.size() < 64) {
     for (std::size_t i = 0; i < texts.size(); ++i) Insert(index + static_cast<int>(i), texts[i]);
@@ -254,7 +284,7 @@ void TEditorLines::InsertLines(int index, const std::vector<std::string_view>& t
       b.bytes += texts[i + j];
       b.ends.push_back(static_cast<std::uint32_t>(b.bytes.size()));
     }
-    b.ranges.assign(n, kRangeNotScanned);
+    b.ranges.assign(n, 0);
     fresh.push_back(std::move(b));
   }
   blocks_.insert(blocks_.begin() + at, std::make_move_iterator(fresh.begin()),

@@ -10,10 +10,12 @@
 // list.
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "editor/highlighter_base.h"
@@ -50,9 +52,14 @@ class TEditorLines {
   // Replaces all lines by those read from a file's bytes (as SplitFileBytes)
   // and sets the line-break style; every range becomes kRangeNotScanned.
   void AssignFileBytes(std::string_view bytes);
+  // The same for a file read in pieces: read calls its argument with each
+  // piece in turn (and may throw, leaving the list half filled).
+  void AssignFilePieces(const std::function<void(const std::function<void(std::string_view)>&)>& read);
   // Replaces all lines by those of a text (a final break starts no line);
   // the line-break style stays.
   void AssignText(std::string_view text);
+  // Exchanges the lines and line-break styles of two lists.
+  void Swap(TEditorLines& other);
   // The lines joined by separator, nothing after the last.
   std::string Joined(std::string_view separator) const;
   // Writes the lines as a file: each followed by the style's break except
@@ -63,7 +70,7 @@ class TEditorLines {
   // Mutators used by the editor control. New lines carry kRangeNotScanned.
   void Clear();
   void Insert(int index, std::string_view text);
-  void InsertLines(int index, const std::vector<std::string_view>& texts);
+  void InsertLines(int index, std::span<const std::string_view> texts);
   void Delete(int index, int count = 1);
   void Set(int index, std::string_view text);
   // Replaces count bytes at offset within one line; only the bytes after
@@ -83,8 +90,8 @@ class TEditorLines {
   Cursor Locate(int index) const;
   void Advance(Cursor& c) const;
   std::string_view TextAt(Cursor c) const;
-  RangeState RangeAt(Cursor c) const { return blocks_[c.block].ranges[c.local]; }
-  void SetRangeAt(Cursor c, RangeState state) { blocks_[c.block].ranges[c.local] = state; }
+  RangeState RangeAt(Cursor c) const { return states_[blocks_[c.block].ranges[c.local]]; }
+  void SetRangeAt(Cursor c, RangeState state) { blocks_[c.block].ranges[c.local] = StateIndex(state); }
 
   // Checks the block bookkeeping (for tests).
   bool CheckConsistency() const;
@@ -93,7 +100,7 @@ class TEditorLines {
   struct Block {
     std::string bytes;                 // the lines' bytes back to back
     std::vector<std::uint32_t> ends;   // end offset of each line in bytes
-    std::vector<RangeState> ranges;    // end state of each line
+    std::vector<std::uint32_t> ranges;  // end state of each line (index into states_)
     int Size() const { return static_cast<int>(ends.size()); }
     std::uint32_t Begin(int i) const { return i == 0 ? 0 : ends[i - 1]; }
     std::string_view Text(int i) const {
@@ -108,6 +115,14 @@ class TEditorLines {
   void SplitIfLarge(int block);
   void InsertInBlock(int block, int local, std::string_view text);
   void RemoveEmptyBlock(int block);
+
+  // A line's end state is kept as its index in states_ (four bytes a line
+  // instead of a pointer's eight: a highlighter has few distinct states).
+  // Index 0 is kRangeNotScanned.
+  std::uint32_t StateIndex(RangeState state);
+  std::vector<RangeState> states_{kRangeNotScanned};
+  std::unordered_map<RangeState, std::uint32_t> stateIndex_;
+  std::uint32_t lastState_ = 0;
 
   std::vector<Block> blocks_;
   std::vector<int> firstLine_;  // index of each block's first line

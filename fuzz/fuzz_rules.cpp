@@ -1,7 +1,8 @@
 // Rule text and source lines from the fuzzer: the rule text must load or
 // fail with a rule text error, a loaded rule set must survive writing and
 // reading back, and scanning any lines with it must keep the token
-// protocol the editor relies on.
+// protocol the editor relies on and give the tokens that the recognisers'
+// Match give, step by step.
 //
 // Input: rule text, then the pair 0xFF 0x00, then source bytes (split into
 // lines as a file is read). Without the pair the whole input is rule text
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "highlighter/rule_highlighter.h"
 #include "tools/line_splitter.h"
@@ -50,8 +52,59 @@ void CheckRoundTrip(const TRuleHighlighter& highlighter) {
   if (Save(reread) != written) Fail("rule text changes on a second write", written);
 }
 
+struct TToken {
+  std::int32_t start;
+  std::int32_t end;
+  const THighlighterAttributes* attributes;
+  bool operator==(const TToken&) const = default;
+};
+
+// The scanning steps with each slot's Match, from `range` on; returns the
+// range the line ends in. Leaves the highlighter's fields as it found them
+// but for ConvertedLine, ScanPos and CurrentRange, which StartLine sets anew.
+TRuleRange* MatchTokens(TRuleHighlighter& highlighter, std::string_view line, TRuleRange* range,
+                        std::vector<TToken>& tokens) {
+  std::string converted;
+  for (const char c : line) converted += range->ConvertChar(c);
+  converted += '\0';
+  highlighter.ConvertedLine = converted;
+  std::int32_t pos = 0;
+  for (;;) {
+    const std::int32_t start = pos;
+    const auto first = [&] { return static_cast<unsigned char>(converted[static_cast<std::size_t>(pos)]); };
+    if (range->CloseOnTerm && range->DelimiterChars[first()]) range = range->Parent;
+    highlighter.CurrentRange = range;
+    highlighter.ScanPos = pos;
+    TRuleSymbol* symbol = nullptr;
+    const bool matched = range->SymbolTable[first()]->Match(highlighter, symbol);
+    pos = highlighter.ScanPos;
+    TRuleRange* const scanning = range;
+    if (matched) {
+      if (symbol == scanning->ClosingSymbol) {
+        range = scanning->Parent;
+      } else if (symbol->OpenRange != nullptr) {
+        range = symbol->OpenRange;
+      }
+    } else {
+      symbol = scanning->DefaultSymbol.get();
+      while (!scanning->DelimiterChars[first()]) ++pos;
+    }
+    tokens.push_back({start, pos, symbol->Attributes});
+    if (first() == 0) break;
+  }
+  if (range->CloseOnEol || range->CloseOnTerm) range = range->Parent;
+  return range;
+}
+
 void ScanLine(TRuleHighlighter& highlighter, std::string_view line, int index,
               const std::set<RangeState>& ranges) {
+  if (!highlighter.CurrentRange->Prepared) highlighter.Prepare();
+  TRuleRange* const startRange = highlighter.CurrentRange;
+  std::vector<TToken> expected;
+  TRuleRange* const expectedEnd = MatchTokens(highlighter, line, startRange, expected);
+  highlighter.CurrentRange = startRange;
+  std::vector<TToken> scannedTokens;
+
   highlighter.StartLine(line, index);
   // The scan works on the line up to its first zero byte, which ends the
   // converted line.
@@ -77,10 +130,14 @@ void ScanLine(TRuleHighlighter& highlighter, std::string_view line, int index,
       if (a->Name.size() > (1U << 30)) Fail("absurd attribute name");
     }
     if (highlighter.TokenKind() != 1) Fail("token kind");
+    scannedTokens.push_back({highlighter.TokenStart(), highlighter.TokenStart() + static_cast<std::int32_t>(text.size()),
+                             highlighter.TokenAttribute()});
     pos += text.size();
     highlighter.NextToken();
   }
   if (pos != scanned) Fail("tokens do not cover the line", line);
+  if (scannedTokens != expected) Fail("tokens differ from the recognisers' Match", line);
+  if (highlighter.CurrentRange != expectedEnd) Fail("end state differs from the recognisers' steps", line);
   if (ranges.count(highlighter.CurrentState()) == 0) Fail("end state names no range of the tree", line);
   if (const THighlighterAttributes* a = highlighter.DefaultAttribute(4)) (void)a->Background();
 }

@@ -4,7 +4,9 @@
 // hands the editor control one token at a time.
 //
 // All texts are single-byte (Windows-1250) std::string; a converted line
-// ends in a byte 0, which is a delimiter of every prepared range.
+// ends in a byte 0, which is a delimiter of every prepared range. What the
+// scanner builds and walks besides the lookup tables of the rule model is
+// in line_scanner_p.h.
 
 #include <array>
 #include <cstdint>
@@ -20,6 +22,8 @@
 
 class TRuleHighlighter;
 class TRuleRange;
+class TRangeScan;
+class TLineBuffer;
 
 // How the end of a symbol's match is judged.
 enum TTermKind : std::uint8_t {
@@ -70,7 +74,8 @@ class TRuleSymbolGroup {
 // Decides, at the highlighter's ScanPos, whether a known symbol starts
 // there. On true, `symbol` is set and ScanPos is one past the token; on
 // false, ScanPos is at least one past the token's first byte and the
-// scanner continues the token as plain text.
+// scanner continues the token as plain text. Match reads the highlighter's
+// ConvertedLine and CurrentRange and moves nothing but ScanPos.
 class TAbstractSymbol {
  public:
   virtual ~TAbstractSymbol() = default;
@@ -125,31 +130,7 @@ class TSymbols : public TAbstractSymbol {
   void InsertSymbol(std::string_view text, TRuleSymbol* symbol, TTermKind termKind);
   bool Match(TRuleHighlighter& highlighter, TRuleSymbol*& symbol) override;
 
-  // The tree, built through the constructor and InsertSymbol.
   std::unique_ptr<TSymbolNode> HeadNode;
-
-  // The same tree laid out for the walk: nodes in breadth-first order, the
-  // children of a node next to each other, so that a step reads one small
-  // record and a run of characters instead of chasing pointers; node 0 is
-  // the head. InsertSymbol leaves it stale (rebuilding per insertion would
-  // make long keyword lists quadratic); Flatten brings it up to date, and
-  // Match and Prepare call it when needed.
-  struct TFlatNode {
-    TRuleSymbol* Symbol;
-    std::uint32_t FirstChild;
-    std::uint16_t ChildCount;
-    TTermKind TermKind;
-  };
-  void Flatten();
-  bool FlatStale() const { return flatStale_; }
-  const TFlatNode* FlatNodes() const { return flatNodes_.data(); }
-  const char* FlatChars() const { return flatChars_.data(); }
-  std::uint32_t FlatNodeCount() const { return static_cast<std::uint32_t>(flatNodes_.size()); }
-
- private:
-  bool flatStale_ = true;
-  std::vector<TFlatNode> flatNodes_;
-  std::string flatChars_;  // Ch of each flat node
 };
 
 // Plain text: never matches, so the scanner makes a run up to a delimiter.
@@ -218,42 +199,6 @@ class TRuleRange {
     return static_cast<char>(convertTable_[static_cast<unsigned char>(c)]);
   }
   std::string ConvertText(std::string_view text) const;
-  const unsigned char* ConvertTable() const { return convertTable_; }
-
-  // Delimiter test of the scanner; valid while Prepared (the table is
-  // rebuilt from DelimiterChars by Prepare).
-  bool IsDelimiter(unsigned char c) const { return delimiters_[c]; }
-
-  // What SymbolTable[c] holds, so that the scanner can run the shared
-  // recognisers inline; valid while Prepared.
-  enum TSlotKind : std::uint8_t { skPlain, skDelimiter, skNumber, skTree };
-  TSlotKind SlotKind(unsigned char c) const { return slotKinds_[c]; }
-
-  // The whole symbol table as one automaton over the converted bytes, so
-  // that the scanner cuts every token with the same table walk: choosing a
-  // recogniser per token, searching tree children and testing the end of
-  // a match were each a branch that mispredicted often. From
-  // ScanStart(first byte), each step reads
-  //   row = ScanNext()[row | ScanColumns()[byte]]
-  // where a row is a state shifted left by ScanShift() (kept shifted so
-  // that a step is one OR and one load). 0 means no step (state 0 is never
-  // entered): the token ends there, as the state's Symbol.
-  // kScanRunOnAsPlain means the byte continues the token as plain text
-  // (a failed match, or a plain first byte), up to a delimiter. Every
-  // byte has a start state. Valid while Prepared; empty when it would be
-  // too big (very long keyword lists), and the scanner then calls the
-  // recognisers.
-  struct TScanState {
-    TRuleSymbol* Symbol;
-    bool ChangesRange;  // the symbol closes this range or opens a sub-range
-  };
-  static constexpr std::uint32_t kScanRunOnAsPlain = 1;
-  bool HasScanAutomaton() const { return !scanNext_.empty(); }
-  std::uint32_t ScanStart(unsigned char c) const { return scanStart_[c]; }
-  const std::uint32_t* ScanNext() const { return scanNext_.data(); }
-  const std::uint8_t* ScanColumns() const { return scanColumns_.data(); }
-  unsigned ScanShift() const { return scanShift_; }
-  const TScanState* ScanStates() const { return scanStates_.data(); }
 
   std::unique_ptr<TRuleSymbol> CloseSymbol;
   std::unique_ptr<TRuleSymbol> OpenSymbol;  // TermKind carries AnyTerm
@@ -277,20 +222,17 @@ class TRuleRange {
   std::string Name;
 
  private:
+  friend class TRangeScan;  // line_scanner_p.h
+
   void BuildSymbolTable();
-  void BuildScanAutomaton();
 
   bool caseSensitive_ = false;
   const unsigned char* convertTable_;
-  std::array<bool, 256> delimiters_{};
-  std::array<TSlotKind, 256> slotKinds_{};
-  std::vector<std::uint32_t> scanNext_;
-  std::vector<TScanState> scanStates_;
-  std::array<std::uint32_t, 256> scanStart_{};
-  std::array<std::uint8_t, 256> scanColumns_{};
-  unsigned scanShift_ = 0;
   // Owners of the character trees that SymbolTable points to.
   std::vector<std::unique_ptr<TSymbols>> trees_;
+  // What the line scanner walks instead of calling the recognisers; built
+  // by Prepare.
+  std::unique_ptr<TRangeScan> scan_;
 };
 
 // ------------------------------------------------------ descriptive data ---
@@ -329,7 +271,49 @@ struct TInfo {
 // text unless a caller passes one.
 char RuleTextDecimalSeparator();
 
-// ----------------------------------------------------------- highlighter ---
+// ------------------------------------------------------------ highlighter ---
+
+// A token as StartLine cuts it (see line_scanner_p.h): where it ends, its
+// symbol, and the range in effect after it.
+struct TScanStop {
+  TRuleSymbol* Symbol;
+  TRuleRange* Next;
+};
+struct TScanToken {
+  std::int32_t End;
+  const TScanStop* Stop;
+};
+
+// The line as the recognisers read it: every byte through ConvertChar of
+// the range the line started in, then a byte 0. The scanner folds letter
+// case in its own tables, so the text is made only when first read.
+class TConvertedLine {
+ public:
+  const char* data() const { return Text().data(); }
+  std::size_t size() const { return Text().size(); }
+  char operator[](std::size_t index) const { return Text()[index]; }
+  operator std::string_view() const { return Text(); }
+  operator std::string() const { return Text(); }
+  // Replaces the text by `text` as it stands.
+  TConvertedLine& operator=(std::string text);
+  friend bool operator==(const TConvertedLine& a, std::string_view b) { return a.Text() == b; }
+  friend std::ostream& operator<<(std::ostream& out, const TConvertedLine& line) { return out << line.Text(); }
+
+  // The line and the conversion table (ConvertChar's) it is to be made with.
+  void Set(std::string_view line, const unsigned char* convert) {
+    source_ = line;
+    convert_ = convert;
+    stale_ = true;
+  }
+
+ private:
+  const std::string& Text() const;
+
+  mutable std::string text_;
+  mutable bool stale_ = false;
+  std::string_view source_;
+  const unsigned char* convert_ = nullptr;
+};
 
 class TRuleHighlighter : public TCustomHighlighter {
  public:
@@ -361,25 +345,49 @@ class TRuleHighlighter : public TCustomHighlighter {
   std::string LanguageName() const override;
   bool AtEndOfLine() const override { return EndOfLine; }
   RangeState CurrentState() const override { return reinterpret_cast<RangeState>(CurrentRange); }
-  std::string_view TokenText() const override;
+  std::string_view TokenText() const override {
+    return {LineText.data() + TokenPos, static_cast<std::size_t>(ScanPos - TokenPos)};
+  }
   THighlighterAttributes* TokenAttribute() const override {
     return TokenSymbol != nullptr ? TokenSymbol->Attributes : nullptr;
   }
   int TokenKind() const override { return 1; }
   int TokenStart() const override { return TokenPos; }
-  void NextToken() override;
+  // Hands out the next token that StartLine cut (inline for callers that
+  // name this class).
+  void NextToken() override {
+    if (LineEnded) {
+      // The end-of-line step: a range that closes at the line end or on a
+      // delimiter (the final byte 0 is one) closes.
+      if (CurrentRange->CloseOnEol || CurrentRange->CloseOnTerm) CurrentRange = CurrentRange->Parent;
+      EndOfLine = true;
+      return;
+    }
+    const TScanToken* token = nextToken_;
+    TokenPos = ScanPos;
+    ScanPos = token->End;
+    TokenSymbol = token->Stop->Symbol;
+    CurrentRange = token->Stop->Next;
+    nextToken_ = token + 1;
+    if (token == lastToken_) [[unlikely]] {
+      if (lastEndsLine_) {
+        LineEnded = true;
+      } else {
+        ScanNextBatch();
+      }
+    }
+  }
   void StartLine(std::string_view text, int lineIndex) override;
   void RestoreState(RangeState state) override;
   void ResetState() override;
 
   std::unique_ptr<TRuleRange> Root;
 
-  // Scanner state; the recognisers read ConvertedLine and CurrentRange and
-  // move ScanPos.
+  // Scanner state.
   bool EndOfLine = false;
   bool LineEnded = false;
   std::string_view LineText;
-  std::string ConvertedLine;  // the converted line plus a final byte 0; capacity reused
+  TConvertedLine ConvertedLine;
   std::int32_t LineNumber = 0;
   std::int32_t ScanPos = 0;
   std::int32_t TokenPos = 0;
@@ -389,6 +397,14 @@ class TRuleHighlighter : public TCustomHighlighter {
   TInfo Info;
 
  private:
-  void ScanPlainRun(const TRuleRange& range, const char* line, std::int32_t& pos);
-  std::int32_t MatchWithRecogniser(TRuleRange& range, unsigned char first);
+  // StartLine cuts the tokens of a line (of a long line, of a batch of it)
+  // into line_, the common case itself and the rest with ScanRest;
+  // NextToken hands them out one at a time from nextToken_.
+  [[gnu::noinline]] void ScanRest(const unsigned char* p, const TRangeScan* scan, TScanToken* out);
+  void ScanNextBatch();
+
+  std::unique_ptr<TLineBuffer> line_;
+  const TScanToken* nextToken_ = nullptr;
+  const TScanToken* lastToken_ = nullptr;
+  bool lastEndsLine_ = false;  // the line ends after lastToken_
 };

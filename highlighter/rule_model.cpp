@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "highlighter/line_scanner_p.h"
 #include "highlighter/rule_highlighter.h"
 
 namespace {
@@ -126,13 +127,20 @@ TRuleHighlighter::~TRuleHighlighter() = default;
 
 void TRuleHighlighter::Clear() {
   Root->Clear();
-  // The sub-ranges are gone: a scan state naming one of them, or the last
-  // token's symbol, would refer to freed memory.
+  // The sub-ranges are gone: a scan state naming one of them, the last
+  // token's symbol or the tokens still to come of the line would refer to
+  // freed memory. A NextToken before the next line ends the line.
   CurrentRange = Root.get();
   TokenSymbol = nullptr;
+  LineEnded = true;
 }
 
-void TRuleHighlighter::Prepare() { Root->Prepare(Root.get()); }
+void TRuleHighlighter::Prepare() {
+  Root->Prepare(Root.get());
+  // The tokens still to come of a line were cut with the tables just
+  // replaced: a NextToken before the next line ends the line.
+  LineEnded = true;
+}
 
 std::string TRuleHighlighter::SampleText() const {
   std::string text;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "highlighter/match_kernels.h"
+#include "highlighter/line_scanner_p.h"
 #include "highlighter/rule_highlighter.h"
 
 // ------------------------------------------------------------ tree parts ---
@@ -24,28 +24,7 @@ TSymbolNode::TSymbolNode(char ch, TRuleSymbol* symbol, TTermKind termKind)
 TSymbolNode::TSymbolNode(char ch) : Ch(ch) {}
 
 TSymbols::TSymbols(char ch, TRuleSymbol* symbol, TTermKind termKind)
-    : HeadNode(std::make_unique<TSymbolNode>(ch, symbol, termKind)) {
-  Flatten();
-}
-
-void TSymbols::Flatten() {
-  flatStale_ = false;
-  flatNodes_.clear();
-  flatChars_.clear();
-  std::vector<const TSymbolNode*> order{HeadNode.get()};
-  flatNodes_.push_back({HeadNode->Symbol, 0, 0, HeadNode->TermKind});
-  flatChars_ += HeadNode->Ch;
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    const TSymbolList& children = order[i]->Children;
-    flatNodes_[i].FirstChild = static_cast<std::uint32_t>(flatNodes_.size());
-    flatNodes_[i].ChildCount = static_cast<std::uint16_t>(children.Count());
-    for (const auto& child : children.Nodes) {
-      order.push_back(child.get());
-      flatNodes_.push_back({child->Symbol, 0, 0, child->TermKind});
-      flatChars_ += child->Ch;
-    }
-  }
-}
+    : HeadNode(std::make_unique<TSymbolNode>(ch, symbol, termKind)) {}
 
 void TSymbols::InsertSymbol(std::string_view text, TRuleSymbol* symbol, TTermKind termKind) {
   TSymbolNode* node = HeadNode.get();
@@ -60,13 +39,35 @@ void TSymbols::InsertSymbol(std::string_view text, TRuleSymbol* symbol, TTermKin
   }
   node->Symbol = symbol;
   node->TermKind = termKind;
-  flatStale_ = true;
 }
 
+// Longest path without backtracking: the node where the walk stops
+// decides. No node holds the byte 0 (Prepare leaves such texts out), so the
+// walk never steps past the end of the line.
 bool TSymbols::Match(TRuleHighlighter& highlighter, TRuleSymbol*& symbol) {
-  if (flatStale_) Flatten();
-  return match_kernels::Tree(*this, highlighter.ConvertedLine.data(), highlighter.ScanPos,
-                             *highlighter.CurrentRange, symbol);
+  const char* line = highlighter.ConvertedLine.data();
+  std::int32_t p = highlighter.ScanPos;
+  const TSymbolNode* node = HeadNode.get();
+  const TSymbolNode* found = nullptr;
+  while (!node->Children.Empty()) {
+    ++p;
+    found = node->Children.FindNode(line[p]);
+    if (found == nullptr) break;
+    node = found;
+  }
+  if (node->Symbol == nullptr) {
+    highlighter.ScanPos = p;
+    return false;
+  }
+  if (found == nullptr && !node->Children.Empty()) --p;
+  if (line[p] != 0) ++p;
+  highlighter.ScanPos = p;
+  if (node->TermKind == TermAny ||
+      highlighter.CurrentRange->DelimiterChars[static_cast<unsigned char>(line[p])]) {
+    symbol = node->Symbol;
+    return true;
+  }
+  return false;
 }
 
 TDefaultSymbols::TDefaultSymbols(std::unique_ptr<TRuleSymbol> symbol) : Symbol(std::move(symbol)) {}
@@ -88,9 +89,11 @@ bool TDefaultTermSymbols::Match(TRuleHighlighter& highlighter, TRuleSymbol*& sym
 TNumberSymbols::TNumberSymbols(std::unique_ptr<TRuleSymbol> symbol) : Symbol(std::move(symbol)) {}
 
 bool TNumberSymbols::Match(TRuleHighlighter& highlighter, TRuleSymbol*& symbol) {
-  if (!match_kernels::Number(highlighter.ConvertedLine.data(), highlighter.ScanPos, *highlighter.CurrentRange)) {
-    return false;
-  }
+  const char* line = highlighter.ConvertedLine.data();
+  std::int32_t p = highlighter.ScanPos + 1;
+  while (line[p] >= '0' && line[p] <= '9') ++p;
+  highlighter.ScanPos = p;
+  if (!highlighter.CurrentRange->DelimiterChars[static_cast<unsigned char>(line[p])]) return false;
   symbol = Symbol.get();
   return true;
 }
@@ -119,8 +122,7 @@ void TRuleRange::SortSymbols() {
 void TRuleRange::Reset() {
   if (!Prepared) return;
   SymbolTable.fill(nullptr);
-  scanNext_.clear();
-  scanStates_.clear();
+  scan_.reset();
   trees_.clear();
   DefaultSymbol.reset();
   NumberSymbols.reset();
@@ -146,7 +148,6 @@ void TRuleRange::Prepare(TRuleRange* parent) {
       std::make_unique<TNumberSymbols>(std::make_unique<TRuleSymbol>("", NumberAttri.get()));
 
   for (const int c : {0, 10, 13, 32}) DelimiterChars.set(c);
-  for (int c = 0; c < 256; ++c) delimiters_[c] = DelimiterChars[c];
 
   // What AddSymbol and EnsureSymbol would do entry by entry, with an index
   // by text so that long keyword lists and many sub-ranges stay linear.
@@ -222,124 +223,21 @@ void TRuleRange::BuildSymbolTable() {
     trees[slot] = tree.get();
     trees_.push_back(std::move(tree));
   }
-  for (const auto& tree : trees_) tree->Flatten();
+  std::array<std::uint8_t, 256> slots{};
   for (int c = 0; c < 256; ++c) {
     if (trees[c] != nullptr) {
       SymbolTable[c] = trees[c];
-      slotKinds_[c] = skTree;
+      slots[c] = TRangeScan::sTree;
     } else if (DelimiterChars[c]) {
       SymbolTable[c] = DefaultTermSymbols.get();
-      slotKinds_[c] = skDelimiter;
+      slots[c] = TRangeScan::sDelimiter;
     } else if (c >= '0' && c <= '9') {
       SymbolTable[c] = NumberSymbols.get();
-      slotKinds_[c] = skNumber;
+      slots[c] = TRangeScan::sNumber;
     } else {
       SymbolTable[c] = DefaultSymbols.get();
-      slotKinds_[c] = skPlain;
+      slots[c] = TRangeScan::sPlain;
     }
   }
-  BuildScanAutomaton();
-}
-
-void TRuleRange::BuildScanAutomaton() {
-  scanNext_.clear();
-  scanStates_.clear();
-  scanColumns_.fill(0);
-  // Per state, whether a byte that is no delimiter and takes no step of
-  // the symbols continues the token as plain text: it does unless the
-  // state accepts its symbol whatever follows.
-  std::vector<bool> runsOnAsPlain;
-  auto addState = [&](TRuleSymbol* symbol, bool acceptsBeforeAnything) {
-    const bool changesRange =
-        symbol != nullptr && (symbol == ClosingSymbol || symbol->OpenRange != nullptr);
-    scanStates_.push_back({symbol != nullptr ? symbol : DefaultSymbol.get(), changesRange});
-    runsOnAsPlain.push_back(!acceptsBeforeAnything);
-    return static_cast<std::uint32_t>(scanStates_.size() - 1);
-  };
-  struct TEdge {
-    std::uint32_t from;
-    unsigned char byte;
-    std::uint32_t to;
-  };
-  std::vector<TEdge> edges;
-
-  addState(nullptr, true);  // state 0: "no step"
-  // A plain first byte starts a run to a delimiter. A delimiter is a token
-  // of one byte (the scanner cuts these two kinds itself, and gives the
-  // line's final byte 0 no byte). Digits: the longest run, accepted only
-  // before a delimiter.
-  const std::uint32_t plain = addState(nullptr, false);
-  const std::uint32_t delimiter = addState(DefaultTermSymbols->Symbol.get(), true);
-  const std::uint32_t numberHead = addState(NumberSymbols->Symbol.get(), false);
-  const std::uint32_t numberRun = addState(NumberSymbols->Symbol.get(), false);
-  for (unsigned char d = '0'; d <= '9'; ++d) {
-    edges.push_back({numberHead, d, numberRun});
-    edges.push_back({numberRun, d, numberRun});
-  }
-
-  // Each tree's flat nodes, in order, from the tree's first state on; the
-  // symbol of a node where a walk stops is accepted when its TermKind
-  // allows what follows, as in the tree walk.
-  std::unordered_map<const TAbstractSymbol*, std::uint32_t> treeStart;
-  for (const auto& tree : trees_) {
-    const auto first = static_cast<std::uint32_t>(scanStates_.size());
-    treeStart.emplace(tree.get(), first);
-    const TSymbols::TFlatNode* nodes = tree->FlatNodes();
-    const char* chars = tree->FlatChars();
-    for (std::uint32_t i = 0; i < tree->FlatNodeCount(); ++i) {
-      const TSymbols::TFlatNode& node = nodes[i];
-      for (std::uint32_t child = node.FirstChild; child != node.FirstChild + node.ChildCount; ++child) {
-        edges.push_back({first + i, static_cast<unsigned char>(chars[child]), first + child});
-      }
-      addState(node.Symbol, node.Symbol != nullptr && node.TermKind == TermAny);
-    }
-  }
-
-  for (int c = 0; c < 256; ++c) {
-    std::uint32_t start = plain;
-    switch (slotKinds_[c]) {
-      case skTree: start = treeStart.at(SymbolTable[c]); break;
-      case skDelimiter: start = delimiter; break;
-      case skNumber: start = numberHead; break;
-      case skPlain: break;
-    }
-    scanStart_[c] = start;  // a state until the rows' width is known
-  }
-
-  // Column 0: delimiters no step takes; column 1: the other bytes no step
-  // takes; then one column per byte that some step takes.
-  std::vector<bool> delimiterColumn{true, false};
-  for (int c = 0; c < 256; ++c) scanColumns_[c] = delimiters_[c] ? 0 : 1;
-  std::array<bool, 256> ownColumn{};
-  for (const TEdge& edge : edges) {
-    if (ownColumn[edge.byte]) continue;
-    if (delimiterColumn.size() > 0xFF) {  // the columns no longer fit a byte
-      scanStates_.clear();
-      return;
-    }
-    ownColumn[edge.byte] = true;
-    scanColumns_[edge.byte] = static_cast<std::uint8_t>(delimiterColumn.size());
-    delimiterColumn.push_back(delimiters_[edge.byte]);
-  }
-  const std::size_t columns = delimiterColumn.size();
-  scanShift_ = 0;
-  while ((std::size_t{1} << scanShift_) < columns) ++scanShift_;
-  // Past this size the table costs more memory and build time than the
-  // recognisers' searches it replaces.
-  constexpr std::size_t kMaxEntries = std::size_t{1} << 20;
-  const std::size_t states = scanStates_.size();
-  if (states > (kMaxEntries >> scanShift_)) {
-    scanStates_.clear();
-    return;
-  }
-  const auto row = [this](std::size_t state) { return static_cast<std::uint32_t>(state << scanShift_); };
-  for (auto& start : scanStart_) start = row(start);
-  scanNext_.assign(states << scanShift_, 0);
-  for (std::size_t state = 1; state < states; ++state) {
-    if (!runsOnAsPlain[state]) continue;
-    for (std::size_t column = 0; column < columns; ++column) {
-      if (!delimiterColumn[column]) scanNext_[row(state) | column] = kScanRunOnAsPlain;
-    }
-  }
-  for (const TEdge& edge : edges) scanNext_[row(edge.from) | scanColumns_[edge.byte]] = row(edge.to);
+  scan_ = std::make_unique<TRangeScan>(*this, trees_, slots);
 }

@@ -10,6 +10,30 @@
 
 namespace fs = std::filesystem;
 
+std::string FindAssemblerIn(const std::string& folder) {
+  constexpr std::string_view kName = "DSM51ASS.EXE";
+  const auto sameLetters = [&](std::string_view name) {
+    if (name.size() != kName.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      const char c = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - ('a' - 'A')) : name[i];
+      if (c != kName[i]) return false;
+    }
+    return true;
+  };
+  std::error_code ec;
+  std::string found;
+  for (const auto& entry : fs::directory_iterator(fs::path(std::u8string(folder.begin(), folder.end())), ec)) {
+    std::error_code fileEc;
+    if (!entry.is_regular_file(fileEc)) continue;
+    const std::u8string u8 = entry.path().filename().u8string();
+    const std::string name(u8.begin(), u8.end());
+    if (!sameLetters(name)) continue;
+    const std::u8string full = entry.path().u8string();
+    if (found.empty() || name == kName) found.assign(full.begin(), full.end());
+  }
+  return found;
+}
+
 namespace assembler_detail {
 
 const char* const kPressEnter = "Naciśnij Enter, aby zamknąć okno.";

@@ -42,6 +42,11 @@ class TAssemblerRun {
   virtual const TAssemblerOutcome& Outcome() const = 0;
 };
 
+// The assembler's file in folder (UTF-8 paths): "DSM51ASS.EXE" in any letter
+// case, for file systems that tell cases apart; the exact spelling wins
+// when several are there. Empty when there is none.
+std::string FindAssemblerIn(const std::string& folder);
+
 // Starts program (a full path, UTF-8) in workDir with fileName, the bare
 // name of the source, as its only argument. Returns null on Windows, where
 // the shell's console shows the messages and nothing is watched. Throws

@@ -37,6 +37,9 @@ std::string Reason(int err) {
   throw EFOpenError("Cannot open file \"" + FullPath(path) + "\". " + reason);
 }
 
+// Files are read in pieces of this size.
+constexpr std::size_t kPieceSize = 1 << 18;
+
 // What is said after the reason when the file was already being overwritten.
 constexpr char kInPlaceNote[] =
     "; the file was being written in place and may now be incomplete";
@@ -65,6 +68,12 @@ fs::path ResolveLink(fs::path target) {
 }  // namespace
 
 std::string FullPathText(const std::string& path) { return FullPath(PathFromUtf8(path)); }
+
+std::string ReadFileBytes(const std::string& path) {
+  std::string bytes;
+  ReadFileInPieces(path, [&](std::string_view piece) { bytes += piece; });
+  return bytes;
+}
 
 #ifdef _WIN32
 
@@ -134,7 +143,7 @@ bool WriteAll(HANDLE h, std::string_view bytes) {
 
 }  // namespace
 
-std::string ReadFileBytes(const std::string& utf8Path) {
+void ReadFileInPieces(const std::string& utf8Path, const std::function<void(std::string_view)>& sink) {
   const fs::path path = PathFromUtf8(utf8Path);
   const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -145,19 +154,15 @@ std::string ReadFileBytes(const std::string& utf8Path) {
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.Valid()) FailOpen(path, Win32Reason(GetLastError()));
-  std::string bytes;
-  LARGE_INTEGER size{};
-  if (GetFileSizeEx(file.Get(), &size)) bytes.reserve(static_cast<std::size_t>(size.QuadPart));
-  std::string buffer(1 << 16, '\0');
+  std::string buffer(kPieceSize, '\0');
   while (true) {
     DWORD got = 0;
     if (!ReadFile(file.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
       FailOpen(path, Win32Reason(GetLastError()));
     }
     if (got == 0) break;
-    bytes.append(buffer.data(), got);
+    sink(std::string_view(buffer.data(), got));
   }
-  return bytes;
 }
 
 TWriteMethod WriteFileBytes(const std::string& utf8Path, std::string_view bytes) {
@@ -308,7 +313,7 @@ void WriteInPlace(const std::string& path, const struct stat& st, std::string_vi
 
 }  // namespace
 
-std::string ReadFileBytes(const std::string& utf8Path) {
+void ReadFileInPieces(const std::string& utf8Path, const std::function<void(std::string_view)>& sink) {
   const fs::path path = PathFromUtf8(utf8Path);
   TFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file.Valid()) FailOpen(path, Reason(errno));
@@ -316,9 +321,7 @@ std::string ReadFileBytes(const std::string& utf8Path) {
   if (::fstat(file.Get(), &st) != 0) FailOpen(path, Reason(errno));
   // Opening a folder succeeds here; reading it is no use.
   if (S_ISDIR(st.st_mode)) FailOpen(path, Reason(EISDIR));
-  std::string bytes;
-  if (S_ISREG(st.st_mode)) bytes.reserve(static_cast<std::size_t>(st.st_size));
-  std::string buffer(1 << 16, '\0');
+  std::string buffer(kPieceSize, '\0');
   while (true) {
     const ssize_t n = ::read(file.Get(), buffer.data(), buffer.size());
     if (n < 0) {
@@ -326,9 +329,8 @@ std::string ReadFileBytes(const std::string& utf8Path) {
       FailOpen(path, Reason(errno));
     }
     if (n == 0) break;
-    bytes.append(buffer.data(), static_cast<std::size_t>(n));
+    sink(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
   }
-  return bytes;
 }
 
 TWriteMethod WriteFileBytes(const std::string& utf8Path, std::string_view bytes) {

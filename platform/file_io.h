@@ -6,6 +6,7 @@
 // Paths are UTF-8 on every system (converted for the wide file functions on
 // Windows). Errors carry the exact texts the window shows.
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -23,6 +24,10 @@ class EFCreateError : public std::runtime_error {
 
 // Reads the whole file. Throws EFOpenError (a folder is reported as one).
 std::string ReadFileBytes(const std::string& path);
+// Reads the file a piece at a time, handing each piece to sink (a piece is
+// valid during the call only), so that no copy of the whole file is held.
+// Throws EFOpenError, possibly after some pieces were handed over.
+void ReadFileInPieces(const std::string& path, const std::function<void(std::string_view)>& sink);
 
 // How a save reached the disk.
 enum class TWriteMethod {

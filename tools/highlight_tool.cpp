@@ -161,8 +161,8 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
 
 class THighlightRun {
  public:
-  THighlightRun(TRuleHighlighter& highlighter, TTokenWriter& writer, bool scanOnly)
-      : highlighter_(highlighter), writer_(writer), scanOnly_(scanOnly), chunk_(std::make_unique<char[]>(kChunkSize)) {}
+  THighlightRun(TRuleHighlighter& highlighter, TTokenWriter& writer)
+      : highlighter_(highlighter), writer_(writer), chunk_(std::make_unique<char[]>(kChunkSize)) {}
 
   // Scans one open stream; false with errno set when reading failed.
   bool ScanStream(std::FILE* in, std::string_view name) {
@@ -188,33 +188,18 @@ class THighlightRun {
 
  private:
   // The highlighter is a TRuleHighlighter and nothing derived from it, so
-  // the calls name its members directly: that spares a virtual call per
-  // token and lets the small getters inline.
+  // the writers name its members directly: that spares a virtual call per
+  // token and lets the token calls inline. The writer takes the line's
+  // tokens itself, so that only the line costs a virtual call.
   void ScanLine(std::string_view line) {
-    TRuleHighlighter& h = highlighter_;
     ++lineNumber_;
     // The index is only passed through; past INT_MAX lines it wraps.
-    h.TRuleHighlighter::StartLine(line, static_cast<int>(lineNumber_ - 1));
-    if (scanOnly_) {
-      while (!h.TRuleHighlighter::AtEndOfLine()) h.TRuleHighlighter::NextToken();
-      return;
-    }
-    writer_.BeginLine(lineNumber_);
-    std::size_t end = 0;
-    while (!h.TRuleHighlighter::AtEndOfLine()) {
-      const std::string_view text = h.TRuleHighlighter::TokenText();
-      const int start = h.TRuleHighlighter::TokenStart();
-      writer_.Token(start, text, h.TRuleHighlighter::TokenAttribute());
-      end = static_cast<std::size_t>(start) + text.size();
-      h.TRuleHighlighter::NextToken();
-    }
-    if (end < line.size()) writer_.Unscanned(line.substr(end));
-    writer_.EndLine();
+    highlighter_.TRuleHighlighter::StartLine(line, static_cast<int>(lineNumber_ - 1));
+    writer_.Line(lineNumber_, line, highlighter_);
   }
 
   TRuleHighlighter& highlighter_;
   TTokenWriter& writer_;
-  bool scanOnly_;
   std::unique_ptr<char[]> chunk_;
   TLineSplitter splitter_;
   std::uint64_t lineNumber_ = 0;
@@ -345,7 +330,7 @@ int RunHighlightTool(const std::vector<std::string>& args, const THighlightStrea
   }
 
   const auto writer = MakeTokenWriter(format, out, files.size() > 1);
-  THighlightRun run(highlighter, *writer, format == TOutputFormat::None);
+  THighlightRun run(highlighter, *writer);
   writer->BeginDocument(title);
   int status = 0;
   for (const std::string& file : files) {

@@ -1,7 +1,10 @@
 #include "tools/token_writers.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cstring>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -53,43 +56,88 @@ std::array<TUtf8Char, 256> MakeDisplayTable() {
 
 const std::array<TUtf8Char, 256> kDisplay = MakeDisplayTable();
 
-// Bytes that pass to the text formats unchanged: printable ASCII and TAB.
-constexpr std::array<bool, 256> MakePlainTable(bool html) {
-  std::array<bool, 256> table{};
-  for (unsigned b = 0x20; b < 0x7F; ++b) table[b] = true;
-  table['\t'] = true;
-  if (html) table['&'] = table['<'] = table['>'] = false;
-  return table;
+// What a byte becomes in a text format, as one 8-byte word: the bytes to
+// write, and in the last byte how many there are (at most 5). Writing the
+// whole word and moving on by that count costs no branch per byte. The
+// count is the word's highest byte as a number, its last in memory.
+using TByteTable = std::array<std::uint64_t, 256>;
+static_assert(std::endian::native == std::endian::little, "the byte tables read the count as the highest byte");
+
+std::uint64_t Pack(std::string_view bytes) {
+  std::array<char, 8> word{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) word[i] = bytes[i];
+  word[7] = static_cast<char>(bytes.size());
+  std::uint64_t packed = 0;
+  std::memcpy(&packed, word.data(), 8);
+  return packed;
 }
 
-constexpr std::array<bool, 256> kAnsiPlain = MakePlainTable(false);
-constexpr std::array<bool, 256> kHtmlPlain = MakePlainTable(true);
-
-// Writes `text` decoded for display; bytes not in `plain` go through
-// `special`, which returns the bytes to write for them.
-template <typename Special>
-void WriteDisplayText(TOutputBuffer& out, std::string_view text, const std::array<bool, 256>& plain,
-                      Special&& special) {
-  // Every byte becomes at most 5 bytes ("&amp;"), so a piece of 64 KiB
-  // always fits into one reservation.
+// Writes `text` through `table`, in pieces that each fit one reservation.
+void WriteThroughTable(TOutputBuffer& out, std::string_view text, const TByteTable& table) {
   constexpr std::size_t kPiece = 1 << 16;
   while (!text.empty()) {
     const std::size_t n = text.size() < kPiece ? text.size() : kPiece;
-    char* dst = out.Reserve(n * 5);
-    char* const begin = dst;
+    char* const begin = out.Reserve(n * 5 + 8);
+    char* d = begin;
     for (std::size_t i = 0; i < n; ++i) {
-      const auto b = static_cast<unsigned char>(text[i]);
-      if (plain[b]) {
-        *dst++ = static_cast<char>(b);
-      } else {
-        const std::string_view s = special(b);
-        for (char c : s) *dst++ = c;
-      }
+      const std::uint64_t word = table[static_cast<unsigned char>(text[i])];
+      std::memcpy(d, &word, 8);
+      d += word >> 56U;
     }
-    out.Commit(static_cast<std::size_t>(dst - begin));
+    out.Commit(static_cast<std::size_t>(d - begin));
     text.remove_prefix(n);
   }
 }
+
+// The source formats: printable ASCII and TAB as they are, every other
+// byte as DisplayUtf8 shows it, and in HTML the three markup characters as
+// entities.
+TByteTable MakeDisplayBytes(bool html) {
+  TByteTable table{};
+  for (unsigned b = 0; b < 256; ++b) {
+    const TUtf8Char& u = kDisplay[b];
+    std::string_view bytes(u.bytes.data(), u.size);
+    if (html && b == '&') bytes = "&amp;";
+    if (html && b == '<') bytes = "&lt;";
+    if (html && b == '>') bytes = "&gt;";
+    table[b] = Pack(bytes);
+  }
+  return table;
+}
+
+const TByteTable kAnsiBytes = MakeDisplayBytes(false);
+const TByteTable kHtmlBytes = MakeDisplayBytes(true);
+
+// The tokens format: \\, \t, \r, \n and \xNN for the other bytes below 32.
+constexpr std::array<char, 256> kPlainBytes = [] {
+  std::array<char, 256> bytes{};
+  for (unsigned b = 0; b < 256; ++b) bytes[b] = static_cast<char>(b);
+  return bytes;
+}();
+
+TByteTable MakeTokenBytes() {
+  static constexpr char kHex[] = "0123456789abcdef";
+  TByteTable table{};
+  for (unsigned b = 0; b < 256; ++b) {
+    const char escape[] = {'\\', 'x', kHex[b >> 4U], kHex[b & 15U]};
+    std::string_view bytes(escape, 4);
+    if (b == '\\') {
+      bytes = "\\\\";
+    } else if (b == '\t') {
+      bytes = "\\t";
+    } else if (b == '\r') {
+      bytes = "\\r";
+    } else if (b == '\n') {
+      bytes = "\\n";
+    } else if (b >= 0x20) {
+      bytes = std::string_view(&kPlainBytes[b], 1);
+    }
+    table[b] = Pack(bytes);
+  }
+  return table;
+}
+
+const TByteTable kTokenBytes = MakeTokenBytes();
 
 // What a token looks like, independent of which attribute object says so.
 struct TLook {
@@ -102,6 +150,60 @@ struct TLook {
     return {a->Foreground(), a->Background(), a->Style()};
   }
   bool operator==(const TLook&) const = default;
+};
+
+// Looks numbered as they are met, and the look of each attribute object.
+// Tokens alternate between a few attribute objects, which stay put for the
+// whole run: a small open-addressing table from object to look spares
+// comparing looks for every token.
+class TLooks {
+ public:
+  TLooks() { Add(TLook{}); }
+
+  // 0 is "no colours, no style", also for no attributes (which finds an
+  // empty slot, holding look 0, or goes the slow way).
+  int Index(const THighlighterAttributes* attributes) {
+    // Attribute objects are separate allocations of some dozens of bytes:
+    // their addresses differ in the bits above the lowest four.
+    const std::size_t slot = static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(attributes) >> 4U) % kSlots;
+    if (keys_[slot] == attributes) [[likely]] return slotLooks_[slot];
+    return IndexSlowly(attributes, slot);
+  }
+
+  int Add(const TLook& look) {
+    for (std::size_t i = 0; i < looks_.size(); ++i) {
+      if (looks_[i] == look) return static_cast<int>(i);
+    }
+    looks_.push_back(look);
+    return static_cast<int>(looks_.size() - 1);
+  }
+  const TLook& operator[](int index) const { return looks_[static_cast<std::size_t>(index)]; }
+  std::size_t Count() const { return looks_.size(); }
+
+ private:
+  [[gnu::noinline]] int IndexSlowly(const THighlighterAttributes* attributes, std::size_t slot) {
+    if (attributes == nullptr) return 0;
+    for (;;) {
+      if (keys_[slot] == attributes) return slotLooks_[slot];
+      if (keys_[slot] == nullptr) break;
+      slot = (slot + 1) % kSlots;
+    }
+    const int look = Add(TLook::Of(attributes));
+    if (filled_ < kMaxFilled) {
+      keys_[slot] = attributes;
+      slotLooks_[slot] = look;
+      ++filled_;
+    }
+    return look;
+  }
+
+  static constexpr std::size_t kSlots = 64;
+  static constexpr std::size_t kMaxFilled = 48;
+
+  std::vector<TLook> looks_;
+  std::array<const THighlighterAttributes*, kSlots> keys_{};
+  std::array<int, kSlots> slotLooks_{};
+  std::size_t filled_ = 0;
 };
 
 struct TRgb {
@@ -118,179 +220,342 @@ void AppendNumber(std::string& s, std::int64_t value) {
   s.append(buf, r.ptr);
 }
 
+// The decimal digits of `value` at `d`; returns the end.
+inline char* WriteDecimal(char* d, std::uint64_t value) {
+  if (value < 10) {
+    *d = static_cast<char>('0' + value);
+    return d + 1;
+  }
+  if (value < 100) {
+    d[0] = static_cast<char>('0' + value / 10);
+    d[1] = static_cast<char>('0' + value % 10);
+    return d + 2;
+  }
+  return std::to_chars(d, d + 20, value).ptr;
+}
+
 // --------------------------------------------------------------- tokens ---
 
 class TTokensWriter final : public TTokenWriter {
  public:
   explicit TTokensWriter(TOutputBuffer& out) : out_(out) {}
 
-  void BeginLine(std::uint64_t lineNumber) override { lineNumber_ = lineNumber; }
-
-  void Token(int start, std::string_view text, const THighlighterAttributes* attributes) override {
-    const TLook look = TLook::Of(attributes);
-    std::string& s = scratch_;
-    s.clear();
-    AppendNumber(s, static_cast<std::int64_t>(lineNumber_));
-    s += '\t';
-    AppendNumber(s, start);
-    s += '\t';
-    AppendNumber(s, static_cast<std::int64_t>(text.size()));
-    s += '\t';
-    AppendNumber(s, look.foreground);
-    s += '\t';
-    AppendNumber(s, look.background);
-    s += '\t';
-    s += StyleLetters(look.style);
-    s += '\t';
-    for (char c : text) {
-      const auto b = static_cast<unsigned char>(c);
-      if (b == '\\') {
-        s += "\\\\";
-      } else if (b == '\t') {
-        s += "\\t";
-      } else if (b == '\r') {
-        s += "\\r";
-      } else if (b == '\n') {
-        s += "\\n";
-      } else if (b < 0x20) {
-        static constexpr char kHex[] = "0123456789abcdef";
-        s += "\\x";
-        s += kHex[b >> 4U];
-        s += kHex[b & 15U];
-      } else {
-        s += c;
+  void Line(std::uint64_t lineNumber, std::string_view line, TRuleHighlighter& h) override {
+    // The line number and its tab, once per line, padded for a copy of
+    // fixed length.
+    TPadded prefix;
+    prefix.size = static_cast<std::size_t>(WriteDecimal(prefix.bytes.data(), lineNumber) - prefix.bytes.data());
+    prefix.bytes[prefix.size++] = '\t';
+    if (line.size() <= kShortLine) {
+      // Room for the whole line at once: at most one token per byte and
+      // one more, each with its fixed parts, and every byte escaped at
+      // most fourfold (and the 8-byte words of the byte table).
+      char* const begin = out_.Reserve((line.size() + 1) * kTokenRoom + 4 * line.size());
+      char* d = begin;
+      while (!h.TRuleHighlighter::AtEndOfLine()) {
+        d = WriteToken(d, prefix, h);
+        h.TRuleHighlighter::NextToken();
       }
+      out_.Commit(static_cast<std::size_t>(d - begin));
+      return;
     }
-    s += '\n';
-    out_.Write(s);
+    while (!h.TRuleHighlighter::AtEndOfLine()) {
+      const std::size_t size = h.TRuleHighlighter::TokenText().size();
+      if (size > kPiece) {
+        WriteLong(prefix, h);
+      } else {
+        char* const begin = out_.Reserve(kTokenRoom + 4 * size);
+        out_.Commit(static_cast<std::size_t>(WriteToken(begin, prefix, h) - begin));
+      }
+      h.TRuleHighlighter::NextToken();
+    }
   }
 
  private:
+  static constexpr std::size_t kShortLine = 1024;
+  static constexpr std::size_t kPiece = 1 << 16;
+
+  // A short text padded for copies of fixed length: a line number with
+  // its tab (at most 21 bytes), or a look's "\tforeground\tbackground\t
+  // style\t" (at most 30).
+  struct TPadded {
+    std::array<char, 32> bytes{};
+    std::size_t size = 0;
+  };
+  // Line number, start and length with tabs, fields, 8 bytes of the last
+  // table word, the line feed.
+  static constexpr std::size_t kTokenRoom = 32 + 2 * 11 + 32 + 8 + 1;
+
+  const TPadded& Fields(const THighlighterAttributes* attributes) {
+    if (attributes != lastAttributes_ || lastFields_ == nullptr) [[unlikely]] {
+      lastAttributes_ = attributes;
+      const int look = looks_.Index(attributes);
+      if (static_cast<std::size_t>(look) >= fields_.size()) AddFields();
+      lastFields_ = &fields_[static_cast<std::size_t>(look)];
+    }
+    return *lastFields_;
+  }
+
+  [[gnu::noinline]] void AddFields() {
+    while (fields_.size() < looks_.Count()) {
+      const TLook& l = looks_[static_cast<int>(fields_.size())];
+      std::string s = "\t";
+      AppendNumber(s, l.foreground);
+      s += '\t';
+      AppendNumber(s, l.background);
+      s += '\t';
+      s += StyleLetters(l.style);
+      s += '\t';
+      TPadded padded;
+      std::memcpy(padded.bytes.data(), s.data(), s.size());
+      padded.size = s.size();
+      fields_.push_back(padded);
+    }
+    // The vector may have moved.
+    lastFields_ = nullptr;
+  }
+
+  // One token at d, which has room for kTokenRoom and four bytes per byte
+  // of the text.
+  char* WriteToken(char* d, const TPadded& prefix, TRuleHighlighter& h) {
+    const std::string_view text = h.TRuleHighlighter::TokenText();
+    const TPadded& fields = Fields(h.TRuleHighlighter::TokenAttribute());
+    std::memcpy(d, prefix.bytes.data(), 32);
+    d += prefix.size;
+    d = WriteDecimal(d, static_cast<std::uint64_t>(h.TRuleHighlighter::TokenStart()));
+    *d++ = '\t';
+    d = WriteDecimal(d, text.size());
+    std::memcpy(d, fields.bytes.data(), 32);
+    d += fields.size;
+    for (const char c : text) {
+      const std::uint64_t word = kTokenBytes[static_cast<unsigned char>(c)];
+      std::memcpy(d, &word, 8);
+      d += word >> 56U;
+    }
+    *d++ = '\n';
+    return d;
+  }
+
+  void WriteLong(const TPadded& prefix, TRuleHighlighter& h) {
+    const std::string_view text = h.TRuleHighlighter::TokenText();
+    const TPadded& fields = Fields(h.TRuleHighlighter::TokenAttribute());
+    std::string head(prefix.bytes.data(), prefix.size);
+    AppendNumber(head, h.TRuleHighlighter::TokenStart());
+    head += '\t';
+    AppendNumber(head, static_cast<std::int64_t>(text.size()));
+    head.append(fields.bytes.data(), fields.size);
+    out_.Write(head);
+    WriteThroughTable(out_, text, kTokenBytes);
+    out_.Put('\n');
+  }
+
   TOutputBuffer& out_;
-  std::uint64_t lineNumber_ = 0;
-  std::string scratch_;
+  TLooks looks_;
+  std::vector<TPadded> fields_;  // by look
+  const THighlighterAttributes* lastAttributes_ = nullptr;
+  const TPadded* lastFields_ = nullptr;
 };
 
 // Shared line handling of the formats that reproduce the source: lines are
 // separated by LF, and a file whose last line is not empty gets a final LF
 // (one that ends in a break already shows it as its empty last line).
+// Adjacent tokens of one look are written as one run.
+// kBaseWithoutMarkup: the base look is the one the output shows without
+// any markup (and every other look's markup ends with a closing text);
+// otherwise every switch writes the new look's markup alone.
+template <std::size_t kMarkupBlocks, bool kBaseWithoutMarkup>
 class TSourceWriter : public TTokenWriter {
  public:
-  explicit TSourceWriter(TOutputBuffer& out) : out_(out) { AddLook(TLook{}); }
-
   void BeginFile(std::string_view, const THighlighterAttributes*) override {
     firstLine_ = true;
     lastLineEmpty_ = true;
   }
-  void BeginLine(std::uint64_t) override {
+
+  void Line(std::uint64_t, std::string_view line, TRuleHighlighter& h) override {
     if (!firstLine_) out_.Put('\n');
     firstLine_ = false;
-    lastLineEmpty_ = true;
+    // Every byte of the line is written, scanned or not.
+    lastLineEmpty_ = line.empty();
+    if (line.size() <= kShortLine) {
+      // Room for the whole line at once: every byte a run of its own with
+      // two markups, and the switch back at the end.
+      char* const begin = out_.Reserve((line.size() + 2) * (2 * kMaxMarkup + 8));
+      TCursor cursor{begin};
+      WriteLine(line, h, cursor);
+      out_.Commit(static_cast<std::size_t>(cursor.d - begin));
+    } else {
+      TReserving reserving{*this};
+      WriteLine(line, h, reserving);
+    }
   }
-  void Token(int, std::string_view text, const THighlighterAttributes* attributes) override {
-    if (text.empty()) return;
-    lastLineEmpty_ = false;
-    SwitchTo(LookIndex(attributes));
-    WriteText(text);
-  }
-  // Shown in the plain look, so that the output keeps every byte of the
-  // source.
-  void Unscanned(std::string_view text) override {
-    if (text.empty()) return;
-    lastLineEmpty_ = false;
-    SwitchTo(base_);
-    WriteText(text);
-  }
-  void EndLine() override { SwitchTo(base_); }
+
   void EndFile() override {
     if (!lastLineEmpty_) out_.Put('\n');
   }
 
  protected:
-  // Looks are numbered as they are met; 0 is "no colours, no style".
-  virtual void ChangeLook(int from, int to) = 0;
-  virtual void WriteText(std::string_view text) = 0;
-  // The markup that switches to a look; built once per look.
+  // `leave` (at most 16 bytes) is written when a look other than the
+  // base one ends.
+  TSourceWriter(TOutputBuffer& out, const TByteTable& bytes, std::string_view leave)
+      : out_(out), bytes_(bytes), leave_(Snippet(leave.substr(0, 16))) {}
+  // The markup that switches to a look, at most kMaxMarkup bytes; built
+  // once per look.
   virtual std::string MakeMarkup(const TLook& look) const = 0;
 
-  int AddLook(const TLook& look) {
-    for (std::size_t i = 0; i < looks_.size(); ++i) {
-      if (looks_[i].look == look) return static_cast<int>(i);
-    }
-    looks_.push_back({look, {}, false});
-    return static_cast<int>(looks_.size() - 1);
-  }
-  const TLook& Look(int index) const { return looks_[static_cast<std::size_t>(index)].look; }
-  const std::string& Markup(int index) {
-    TLookEntry& entry = looks_[static_cast<std::size_t>(index)];
-    if (!entry.built) {
-      entry.markup = MakeMarkup(entry.look);
-      entry.built = true;
-    }
-    return entry.markup;
-  }
+  static constexpr std::size_t kMaxMarkup = kMarkupBlocks * 16;
 
   TOutputBuffer& out_;
+  TLooks looks_;
   // The look the output shows without any markup, and the look in force.
   int base_ = 0;
   int current_ = 0;
 
  private:
-  struct TLookEntry {
-    TLook look;
-    std::string markup;
-    bool built;
-  };
-  struct TSlot {
-    const THighlighterAttributes* attributes = nullptr;
-    int look = 0;
-  };
-  static constexpr std::size_t kSlots = 64;
-  static constexpr std::size_t kMaxFilled = 48;
+  // A markup text padded to kMaxMarkup bytes: written by whole 16-byte
+  // blocks into room for the padded size.
+  struct TSnippet {
+    std::array<char, kMaxMarkup> bytes{};
+    std::size_t size = 0;
 
-  void SwitchTo(int look) {
-    if (look == current_) return;
-    ChangeLook(current_, look);
+    // Copies whole 16-byte blocks of the padded text: all of them when
+    // they are few (a fixed count costs no loop test), else as many as the
+    // text needs.
+    char* Write(char* d) const {
+      const char* from = bytes.data();
+      if constexpr (kMarkupBlocks <= 3) {
+        for (std::size_t i = 0; i < kMaxMarkup; i += 16) std::memcpy(d + i, from + i, 16);
+      } else {
+        const std::size_t n = size;
+        for (std::size_t i = 0; i < n; i += 16) std::memcpy(d + i, from + i, 16);
+      }
+      return d + size;
+    }
+    // For a text of at most 16 bytes.
+    char* WriteShort(char* d) const {
+      std::memcpy(d, bytes.data(), 16);
+      return d + size;
+    }
+  };
+
+  static TSnippet Snippet(std::string_view text) {
+    if (text.size() > kMaxMarkup) throw std::length_error("markup longer than kMaxMarkup");
+    TSnippet snippet;
+    std::memcpy(snippet.bytes.data(), text.data(), text.size());
+    snippet.size = text.size();
+    return snippet;
+  }
+
+  // Writes the switch to `look` at d (room for 2 kMaxMarkup bytes).
+  char* SwitchTo(char* d, int look) {
+    if (look >= markupCount_) [[unlikely]] AddMarkup(look);
+    if (kBaseWithoutMarkup) {
+      if (current_ != base_) d = leave_.WriteShort(d);
+      if (look != base_) d = markup_[static_cast<std::size_t>(look)].Write(d);
+    } else {
+      d = markup_[static_cast<std::size_t>(look)].Write(d);
+    }
     current_ = look;
+    return d;
   }
 
-  // Tokens alternate between a few attribute objects, which stay put for
-  // the whole run: a small open-addressing table from object to look
-  // spares comparing looks for every token.
-  int LookIndex(const THighlighterAttributes* attributes) {
-    if (attributes == nullptr) return 0;
-    const auto key = reinterpret_cast<std::uintptr_t>(attributes);
-    std::size_t slot = static_cast<std::size_t>((key >> 4U) * 0x9E3779B97F4A7C15ULL >> 58U);
-    for (;;) {
-      TSlot& s = slots_[slot];
-      if (s.attributes == attributes) return s.look;
-      if (s.attributes == nullptr) break;
-      slot = (slot + 1) % kSlots;
+  [[gnu::noinline]] void AddMarkup(int look) {
+    while (markup_.size() <= static_cast<std::size_t>(look)) {
+      markup_.push_back(Snippet(MakeMarkup(looks_[static_cast<int>(markup_.size())])));
     }
-    const int look = AddLook(TLook::Of(attributes));
-    if (filled_ < kMaxFilled) {
-      slots_[slot] = {attributes, look};
-      ++filled_;
-    }
-    return look;
+    markupCount_ = static_cast<int>(markup_.size());
   }
 
+  // Lines up to this length are written into one reservation.
+  static constexpr std::size_t kShortLine = 1024;
+
+  // Where a line is written: into a reservation made for the whole line,
+  // or into one reservation per run.
+  struct TCursor {
+    static constexpr bool kWholeLine = true;
+    char* d;
+    char* Room(std::size_t) { return d; }
+    void Done(char* end) { d = end; }
+  };
+  struct TReserving {
+    static constexpr bool kWholeLine = false;
+    TSourceWriter& writer;
+    char* begin = nullptr;
+    char* Room(std::size_t bytes) { return begin = writer.out_.Reserve(bytes); }
+    void Done(char* end) { writer.out_.Commit(static_cast<std::size_t>(end - begin)); }
+  };
+
+  template <typename TSink>
+  [[gnu::always_inline]] void WriteLine(std::string_view line, TRuleHighlighter& h, TSink& sink) {
+    // Tokens follow each other without gaps: a run of one look reaches
+    // from its first token's start to the start of the next look's.
+    const THighlighterAttributes* runAttributes = h.TRuleHighlighter::TokenAttribute();
+    int runLook = looks_.Index(runAttributes);
+    std::size_t runStart = 0;
+    while (!h.TRuleHighlighter::AtEndOfLine()) {
+      const THighlighterAttributes* attributes = h.TRuleHighlighter::TokenAttribute();
+      if (attributes != runAttributes) [[unlikely]] {
+        runAttributes = attributes;
+        const int look = looks_.Index(attributes);
+        if (look != runLook) {
+          const auto start = static_cast<std::size_t>(h.TRuleHighlighter::TokenStart());
+          WriteRun(sink, runLook, line.data() + runStart, start - runStart);
+          runLook = look;
+          runStart = start;
+        }
+      }
+      h.TRuleHighlighter::NextToken();
+    }
+    const auto end = static_cast<std::size_t>(h.ScanPos);
+    WriteRun(sink, runLook, line.data() + runStart, end - runStart);
+    // Shown in the plain look, so that the output keeps every byte of the
+    // source.
+    WriteRun(sink, base_, line.data() + end, line.size() - end);
+    if (current_ != base_) sink.Done(SwitchTo(sink.Room(2 * kMaxMarkup), base_));
+  }
+
+  // An empty run (the token of an empty line) writes nothing, not even a
+  // change of look.
+  template <typename TSink>
+  [[gnu::always_inline]] void WriteRun(TSink& sink, int look, const char* text, std::size_t size) {
+    if (size == 0) return;
+    constexpr std::size_t kPiece = 1 << 16;
+    if (!TSink::kWholeLine && size > kPiece) [[unlikely]] {
+      // Only in a long line, written with a reservation per run.
+      sink.Done(look != current_ ? SwitchTo(sink.Room(2 * kMaxMarkup), look) : sink.Room(0));
+      WriteThroughTable(out_, std::string_view(text, size), bytes_);
+      return;
+    }
+    // The switch, and every byte at most 5 bytes (through the table's
+    // 8-byte words).
+    char* d = sink.Room(2 * kMaxMarkup + 5 * size + 8);
+    if (look != current_) d = SwitchTo(d, look);
+    const std::uint64_t* const table = bytes_.data();
+    for (std::size_t i = 0; i < size; ++i) {
+      const std::uint64_t word = table[static_cast<unsigned char>(text[i])];
+      std::memcpy(d, &word, 8);
+      d += word >> 56U;
+    }
+    sink.Done(d);
+  }
+
+  const TByteTable& bytes_;
+  const TSnippet leave_;
+  std::vector<TSnippet> markup_;
+  int markupCount_ = 0;
   bool firstLine_ = true;
   bool lastLineEmpty_ = true;
-  std::vector<TLookEntry> looks_;
-  std::array<TSlot, kSlots> slots_{};
-  std::size_t filled_ = 0;
 };
 
 // ----------------------------------------------------------------- ansi ---
 
-class TAnsiWriter final : public TSourceWriter {
+// The longest escape sequence, "\x1b[0;1;3;4;9;38;2;255;255;255;48;2;255;255;255m",
+// has 46 bytes.
+class TAnsiWriter final : public TSourceWriter<3, false> {
  public:
-  using TSourceWriter::TSourceWriter;
+  // Every switch writes the new look's whole escape sequence.
+  explicit TAnsiWriter(TOutputBuffer& out) : TSourceWriter(out, kAnsiBytes, "") {}
 
  protected:
-  void ChangeLook(int, int to) override { out_.Write(Markup(to)); }
-
   std::string MakeMarkup(const TLook& look) const override {
     std::string s = "\x1b[0";
     if (look.style & fsBold) s += ";1";
@@ -301,13 +566,6 @@ class TAnsiWriter final : public TSourceWriter {
     AppendColour(s, "48", look.background);
     s += 'm';
     return s;
-  }
-
-  void WriteText(std::string_view text) override {
-    WriteDisplayText(out_, text, kAnsiPlain, [](unsigned char b) {
-      const TUtf8Char& u = kDisplay[b];
-      return std::string_view(u.bytes.data(), u.size);
-    });
   }
 
  private:
@@ -359,18 +617,6 @@ void AppendCss(std::string& s, const TLook& look) {
   if (!s.empty() && s.back() == ';') s.pop_back();
 }
 
-std::string_view HtmlSpecial(unsigned char b) {
-  switch (b) {
-    case '&': return "&amp;";
-    case '<': return "&lt;";
-    case '>': return "&gt;";
-    default: {
-      const TUtf8Char& u = kDisplay[b];
-      return std::string_view(u.bytes.data(), u.size);
-    }
-  }
-}
-
 // Names of files come from the command line and are written as given
 // (normally UTF-8), escaped.
 void AppendHtmlEscaped(std::string& s, std::string_view text) {
@@ -385,9 +631,13 @@ void AppendHtmlEscaped(std::string& s, std::string_view text) {
   }
 }
 
-class THtmlWriter final : public TSourceWriter {
+// The longest span, with both colours and all four styles, has 128 bytes.
+class THtmlWriter final : public TSourceWriter<8, true> {
  public:
-  THtmlWriter(TOutputBuffer& out, bool multipleFiles) : TSourceWriter(out), multipleFiles_(multipleFiles) {}
+  // The <pre> block carries the file's plain-text look; every other look
+  // is a span.
+  THtmlWriter(TOutputBuffer& out, bool multipleFiles)
+      : TSourceWriter(out, kHtmlBytes, "</span>"), multipleFiles_(multipleFiles) {}
 
   void BeginDocument(std::string_view title) override {
     std::string s =
@@ -411,7 +661,7 @@ class THtmlWriter final : public TSourceWriter {
     TSourceWriter::BeginFile(name, defaultAttri);
     // The block carries the plain-text look, so only tokens that differ
     // from it need a span.
-    base_ = current_ = AddLook(TLook::Of(defaultAttri));
+    base_ = current_ = looks_.Add(TLook::Of(defaultAttri));
     std::string s;
     if (multipleFiles_) {
       s += "<h2>";
@@ -419,7 +669,7 @@ class THtmlWriter final : public TSourceWriter {
       s += "</h2>\n";
     }
     std::string css;
-    AppendCss(css, Look(base_));
+    AppendCss(css, looks_[base_]);
     s += "<pre";
     if (!css.empty()) {
       s += " style=\"";
@@ -440,19 +690,12 @@ class THtmlWriter final : public TSourceWriter {
   void EndDocument() override { out_.Write("</body>\n</html>\n"); }
 
  protected:
-  void ChangeLook(int from, int to) override {
-    if (from != base_) out_.Write("</span>");
-    if (to != base_) out_.Write(Markup(to));
-  }
-
   std::string MakeMarkup(const TLook& look) const override {
     std::string s = "<span style=\"";
     AppendCss(s, look);
     s += "\">";
     return s;
   }
-
-  void WriteText(std::string_view text) override { WriteDisplayText(out_, text, kHtmlPlain, HtmlSpecial); }
 
  private:
   bool multipleFiles_;
@@ -462,7 +705,9 @@ class THtmlWriter final : public TSourceWriter {
 
 class TNullWriter final : public TTokenWriter {
  public:
-  void Token(int, std::string_view, const THighlighterAttributes*) override {}
+  void Line(std::uint64_t, std::string_view, TRuleHighlighter& h) override {
+    while (!h.TRuleHighlighter::AtEndOfLine()) h.TRuleHighlighter::NextToken();
+  }
 };
 
 }  // namespace

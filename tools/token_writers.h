@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "editor/highlighter_base.h"
+#include "highlighter/rule_highlighter.h"
 #include "tools/output_buffer.h"
 
 enum class TOutputFormat { Tokens, Ansi, Html, None };
@@ -25,13 +26,11 @@ class TTokenWriter {
     (void)name;
     (void)defaultAttri;
   }
-  virtual void BeginLine(std::uint64_t lineNumber) { (void)lineNumber; }
-  // `attributes` may be null: a keyword list built without attributes.
-  virtual void Token(int start, std::string_view text, const THighlighterAttributes* attributes) = 0;
-  // The bytes of the line after the last token: the scan ends at a zero
-  // byte, so a line that holds one yields no tokens for what follows it.
-  virtual void Unscanned(std::string_view text) { (void)text; }
-  virtual void EndLine() {}
+  // One line: `highlighter` has just started it (StartLine with `line`);
+  // the writer takes its tokens up to the end of the line. Bytes of the
+  // line after the last token (the scan ends at a zero byte) are written
+  // as plain text by the formats that reproduce the source.
+  virtual void Line(std::uint64_t lineNumber, std::string_view line, TRuleHighlighter& highlighter) = 0;
   virtual void EndFile() {}
   virtual void EndDocument() {}
 };

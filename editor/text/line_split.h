@@ -4,6 +4,7 @@
 // two). Two rules differ only in what a break at the very end means.
 
 #include <cstring>
+#include <string>
 #include <string_view>
 
 enum class TLineBreak { CRLF, LF, CR };
@@ -29,33 +30,89 @@ inline std::size_t FindBreak(std::string_view text, std::size_t pos) {
   return size;
 }
 
-// Calls onLine(line) for each line and returns the style that the breaks
-// suggest: CR alone if every break held a CR and none an LF, LF alone if
-// every break held an LF and none a CR, CR LF otherwise (mixed, or none).
+// The same cut for text that arrives in pieces (a file read a block at a
+// time): Feed each piece, then Finish. A line that spans pieces is handed
+// over whole, and so is a CR LF split between two pieces.
+class TLineSplitter {
+ public:
+  explicit TLineSplitter(TFinalBreak finalBreak) : finalBreak_(finalBreak) {}
+
+  template <class F>
+  void Feed(std::string_view piece, F&& onLine) {
+    if (piece.empty()) return;
+    any_ = true;
+    std::size_t pos = 0;
+    // The LF that completes a CR at the end of the last piece.
+    if (afterCR_) {
+      afterCR_ = false;
+      if (piece[0] == '\n') {
+        anyLF_ = true;
+        pos = 1;
+      }
+    }
+    const std::size_t size = piece.size();
+    while (pos < size) {
+      const std::size_t end = FindBreak(piece, pos);
+      if (end == size) {
+        partial_.append(piece, pos, size - pos);
+        break;
+      }
+      if (partial_.empty()) {
+        onLine(piece.substr(pos, end - pos));
+      } else {
+        partial_.append(piece, pos, end - pos);
+        onLine(std::string_view(partial_));
+        partial_.clear();
+      }
+      pos = end;
+      if (piece[pos] == '\r') {
+        ++pos;
+        anyCR_ = true;
+        if (pos == size) {
+          afterCR_ = true;
+          lastWasBreak_ = true;
+          return;
+        }
+      }
+      if (piece[pos] == '\n') {
+        ++pos;
+        anyLF_ = true;
+      }
+    }
+    lastWasBreak_ = size > 0 && (piece[size - 1] == '\r' || piece[size - 1] == '\n');
+  }
+
+  // Hands over the last line and returns the style the breaks suggest: CR
+  // alone if every break held a CR and none an LF, LF alone if every break
+  // held an LF and none a CR, CR LF otherwise (mixed, or none).
+  template <class F>
+  TLineBreak Finish(F&& onLine) {
+    if (!partial_.empty()) {
+      onLine(std::string_view(partial_));
+      partial_.clear();
+    } else if (any_ && lastWasBreak_ && finalBreak_ == TFinalBreak::EmptyLine) {
+      onLine(std::string_view());
+    }
+    if (anyCR_ && !anyLF_) return TLineBreak::CR;
+    if (anyLF_ && !anyCR_) return TLineBreak::LF;
+    return TLineBreak::CRLF;
+  }
+
+ private:
+  TFinalBreak finalBreak_;
+  std::string partial_;  // the start of a line that goes on in the next piece
+  bool afterCR_ = false;
+  bool lastWasBreak_ = false;
+  bool any_ = false;
+  bool anyCR_ = false;
+  bool anyLF_ = false;
+};
+
+// Calls onLine(line) for each line of a whole text and returns the style
+// the breaks suggest (see TLineSplitter::Finish).
 template <class F>
 TLineBreak ForEachLine(std::string_view text, TFinalBreak finalBreak, F&& onLine) {
-  bool anyCR = false;
-  bool anyLF = false;
-  const std::size_t size = text.size();
-  std::size_t pos = 0;
-  while (pos < size) {
-    const std::size_t end = FindBreak(text, pos);
-    onLine(text.substr(pos, end - pos));
-    pos = end;
-    if (pos < size && text[pos] == '\r') {
-      ++pos;
-      anyCR = true;
-    }
-    if (pos < size && text[pos] == '\n') {
-      ++pos;
-      anyLF = true;
-    }
-  }
-  if (finalBreak == TFinalBreak::EmptyLine && size > 0 &&
-      (text[size - 1] == '\r' || text[size - 1] == '\n')) {
-    onLine(std::string_view());
-  }
-  if (anyCR && !anyLF) return TLineBreak::CR;
-  if (anyLF && !anyCR) return TLineBreak::LF;
-  return TLineBreak::CRLF;
+  TLineSplitter splitter(finalBreak);
+  splitter.Feed(text, onLine);
+  return splitter.Finish(onLine);
 }

@@ -258,6 +258,14 @@ struct TEditorView::Impl final : TDocumentListener {
       case TTextChange::Edit: break;
     }
     const int widest = WidenFor(change.FirstLine, change.LastLineAfter);
+    // Every line changed: they are all measured now.
+    if (change.FirstLine == 0 && change.LastLineAfter == editor.LineCount() - 1) {
+      maxLineWidth = widest;
+      widestMayShrink = false;
+      scanNext = -1;
+      scanTimer.stop();
+      return;
+    }
     // The longest line lost width only when one as long changed and no
     // changed line is as long now. A pass under way has measured some of
     // the changed lines as they were; it starts again.

@@ -109,7 +109,7 @@ TEST_F(RealBoxTest, AssembleQuestionAnsweredNo) {
   SeenBox seen;
   AnswerNextBox(seen, QMessageBox::No);
   const std::string before = window->Edytor->Editor().GetText();
-  window->Kompilujw1Click();
+  window->Kompilujw1->trigger();
   EXPECT_EQ(seen.caption, "Uwaga");
   EXPECT_EQ(seen.icon, QMessageBox::Warning);
   EXPECT_EQ(seen.buttons.size(), 2);
@@ -126,7 +126,7 @@ TEST_F(RealBoxTest, SaveDialogAddsTheDefaultExtension) {
   timer.setInterval(20);
   QObject::connect(&timer, &QTimer::timeout, [this] {
     QFileDialog* dialog = window->OknoZapisz;
-    if (!dialog->isVisible()) return;
+    if (!dialog || !dialog->isVisible()) return;
     dialog->setDirectory(dir_.path());
     // Typed into the name field: selectFile leaves a focused field alone.
     auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
@@ -161,6 +161,8 @@ TEST_F(RealBoxTest, SaveAsAsksBeforeReplacingAFile) {
         Record(box, seen);
         step = 2;
         box->button(answer)->click();
+      } else if (!dialog) {
+        return;
       } else if (step == 0 && dialog->isVisible()) {
         dialog->setDirectory(dir_.path());
         auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");

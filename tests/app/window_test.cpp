@@ -104,7 +104,11 @@ TEST_F(WindowTest, MenuHasEveryItemWithCaptionShortcutAndPicture) {
 
 TEST_F(WindowTest, FileDialogsAskForAsmFiles) {
   TOkno& w = Start();
-  for (QFileDialog* dialog : {w.OknoOtworz, w.OknoZapisz}) {
+  // Built on first use only, then kept.
+  EXPECT_EQ(w.OknoOtworz, nullptr);
+  EXPECT_EQ(w.OknoZapisz, nullptr);
+  EXPECT_EQ(&w.DialogOtwierania(), &w.DialogOtwierania());
+  for (QFileDialog* dialog : {&w.DialogOtwierania(), &w.DialogZapisu()}) {
     // What the user sees in the list of file types.
     const auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
     ASSERT_NE(types, nullptr);

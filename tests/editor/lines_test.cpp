@@ -61,6 +61,50 @@ TEST(FileBytes, EveryByteButBreaksSurvivesInALine) {
   EXPECT_EQ(stored.FileBytes(), bytes);
 }
 
+// A file read in pieces gives the lines and style of the whole file,
+// wherever the pieces are cut (inside a line, between CR and LF, after a
+// final break). The reference follows the reading rules step by step.
+TEST(FileBytes, PiecesGiveTheSameLinesAsTheWholeFile) {
+  auto reference = [](const std::string& bytes, std::vector<std::string>& out) {
+    out.clear();
+    bool cr = false, lf = false;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+      std::size_t end = pos;
+      while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
+      out.push_back(bytes.substr(pos, end - pos));
+      pos = end;
+      if (pos < bytes.size() && bytes[pos] == '\r') ++pos, cr = true;
+      if (pos < bytes.size() && bytes[pos] == '\n') ++pos, lf = true;
+    }
+    if (!bytes.empty() && (bytes.back() == '\r' || bytes.back() == '\n')) out.push_back("");
+    return cr && !lf ? TLineBreak::CR : lf && !cr ? TLineBreak::LF : TLineBreak::CRLF;
+  };
+  std::mt19937 rng(1250);
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes(rng() % 24, 'x');
+    for (char& c : bytes) c = "xy\r\n"[rng() % 4];
+    std::vector<std::string> expected;
+    const TLineBreak style = reference(bytes, expected);
+    // Cut at random places, with a few empty pieces among them.
+    std::vector<std::string> pieces;
+    for (std::size_t pos = 0; pos <= bytes.size();) {
+      const std::size_t n = std::min<std::size_t>(rng() % 4, bytes.size() - pos);
+      pieces.push_back(bytes.substr(pos, n));
+      pos += n;
+      if (n == 0 && pos == bytes.size()) break;
+    }
+    TEditorLines stored;
+    stored.AssignFilePieces([&](const auto& sink) {
+      for (const auto& p : pieces) sink(p);
+    });
+    std::vector<std::string> got;
+    for (int i = 0; i < stored.Count(); ++i) got.emplace_back(stored.Text(i));
+    ASSERT_EQ(got, expected) << "bytes " << ::testing::PrintToString(bytes);
+    ASSERT_EQ(stored.LineBreak(), style) << "bytes " << ::testing::PrintToString(bytes);
+  }
+}
+
 // The blocks must behave exactly like a plain vector of lines through
 // inserts, batch inserts, deletes across block borders and replacements.
 TEST(LineBlocks, MatchAPlainListThroughRandomChanges) {

@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "highlighter/line_scanner_p.h"
 #include "highlighter/rule_highlighter.h"
 #include "test_support.h"
 
@@ -192,6 +193,27 @@ TEST(LineScanner, ReloadingRulesLeavesNoStaleScanState) {
   EXPECT_EQ(hl.TokenAttribute(), hl.Root->DefaultAttri.get());
 }
 
+TEST(LineScanner, TablesReplacedWithinALineLeaveNothingDangling) {
+  // The tokens of a line are cut at StartLine with the tables of the rules
+  // then in force; replacing the rules or preparing them again ends the
+  // line, and the converted line is still made with the conversion the
+  // line started with (both read freed memory otherwise, which the
+  // sanitizer build reports).
+  TRuleHighlighter hl;
+  LoadRules(hl, "<Highlighter><Range><KW><W>K</W></KW><Range><OpenSymbol>'</OpenSymbol></Range></Range></Highlighter>");
+  hl.StartLine("k 'x y", 0);
+  hl.Prepare();
+  hl.NextToken();
+  EXPECT_TRUE(hl.AtEndOfLine());
+
+  hl.StartLine("k 'x y", 0);
+  LoadRules(hl, "<Highlighter><Range><CaseSensitive>True</CaseSensitive></Range></Highlighter>");
+  EXPECT_EQ(hl.ConvertedLine, std::string("K 'X Y") + '\0');
+  hl.NextToken();
+  EXPECT_TRUE(hl.AtEndOfLine());
+  EXPECT_EQ(hl.CurrentRange, hl.Root.get());
+}
+
 TEST(LineScanner, ConvertsLongLinesLikeConvertText) {
   TRuleHighlighter hl;
   std::string line;
@@ -207,20 +229,12 @@ TEST(LineScanner, ConvertsLongLinesLikeConvertText) {
 // The scanner cuts tokens with a per-range automaton, or for a range too
 // large for one with the recognisers inline; this drives the same steps
 // through each slot's Match and compares every token over random lines.
-static void ExpectScannerAgreesWithMatch(const std::string& extraWords, bool expectAutomaton) {
+static void ExpectScannerAgreesWithMatch(const std::string& rules, const std::string& alphabet,
+                                         bool expectAutomaton, std::size_t ranges) {
   TRuleHighlighter hl;
-  LoadRules(hl,
-            "<Highlighter><Range><DelimiterChars> ,;'+#</DelimiterChars><CaseSensitive>False</CaseSensitive>"
-            "<KW><W>MOV</W><W>MOVC</W><W>A</W><W>AB</W><W>+</W><W>#</W><W>=</W><W>0X</W>" +
-                extraWords +
-                "</KW>"
-                "<Range><OpenSymbol>;</OpenSymbol><CloseOnEol>True</CloseOnEol></Range>"
-                "<Range><OpenSymbol>'</OpenSymbol><CloseSymbol>'</CloseSymbol></Range>"
-                "<Range><OpenSymbol>#</OpenSymbol><CloseOnTerm>True</CloseOnTerm></Range>"
-                "</Range></Highlighter>");
+  LoadRules(hl, rules);
   hl.Prepare();
-  EXPECT_EQ(hl.Root->HasScanAutomaton(), expectAutomaton);
-  const std::string alphabet = "movcMOVCabAB0X19 ,;'+#=\t";
+  EXPECT_EQ(HasScanAutomaton(*hl.Root), expectAutomaton);
   std::uint32_t seed = 12345;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
 
@@ -244,7 +258,7 @@ static void ExpectScannerAgreesWithMatch(const std::string& extraWords, bool exp
     int pos = 0;
     while (true) {
       const int start = pos;
-      if (range->CloseOnTerm && range->IsDelimiter(static_cast<unsigned char>(converted[pos]))) range = range->Parent;
+      if (range->CloseOnTerm && range->DelimiterChars[static_cast<unsigned char>(converted[pos])]) range = range->Parent;
       probe.CurrentRange = range;
       probe.ScanPos = pos;
       TRuleSymbol* symbol = nullptr;
@@ -260,7 +274,7 @@ static void ExpectScannerAgreesWithMatch(const std::string& extraWords, bool exp
         }
       } else {
         symbol = scanning->DefaultSymbol.get();
-        while (!scanning->IsDelimiter(static_cast<unsigned char>(converted[pos]))) ++pos;
+        while (!scanning->DelimiterChars[static_cast<unsigned char>(converted[pos])]) ++pos;
       }
       expected.emplace_back(start, pos);
       expectedAttributes.push_back(symbol->Attributes);
@@ -280,10 +294,42 @@ static void ExpectScannerAgreesWithMatch(const std::string& extraWords, bool exp
     ASSERT_EQ(hl.CurrentRange, range) << line;
     referenceRange = range;
   }
-  EXPECT_EQ(visited.size(), 4u);  // every range was scanned
+  EXPECT_EQ(visited.size(), ranges);  // every range was scanned
+}
+
+static void ExpectScannerAgreesWithMatch(const std::string& extraWords, bool expectAutomaton) {
+  ExpectScannerAgreesWithMatch(
+      "<Highlighter><Range><DelimiterChars> ,;'+#</DelimiterChars><CaseSensitive>False</CaseSensitive>"
+      "<KW><W>MOV</W><W>MOVC</W><W>A</W><W>AB</W><W>+</W><W>#</W><W>=</W><W>0X</W>" +
+          extraWords +
+          "</KW>"
+          "<Range><OpenSymbol>;</OpenSymbol><CloseOnEol>True</CloseOnEol></Range>"
+          "<Range><OpenSymbol>'</OpenSymbol><CloseSymbol>'</CloseSymbol></Range>"
+          "<Range><OpenSymbol>#</OpenSymbol><CloseOnTerm>True</CloseOnTerm></Range>"
+          "</Range></Highlighter>",
+      "movcMOVCabAB0X19 ,;'+#=\t", expectAutomaton, 4);
 }
 
 TEST(LineScanner, AgreesWithTheRecognisersMatch) { ExpectScannerAgreesWithMatch("", true); }
+
+TEST(LineScanner, AgreesWithTheRecognisersMatchAcrossCaseRulesAndLetterDelimiters) {
+  // The scanner folds letter case in its tables by the rule of the range
+  // a line starts in; here ranges of both rules nest, and a capital letter
+  // is a delimiter (so its small letter is one too in a line converted to
+  // capitals). Letters of the sensitive ranges' keywords come in both cases.
+  ExpectScannerAgreesWithMatch(
+      "<Highlighter><Range><DelimiterChars> ,;'#Q</DelimiterChars><CaseSensitive>False</CaseSensitive>"
+      "<KW><W>MOV</W><W>Mov</W><W>A</W><W>AQ</W><W>q</W></KW>"
+      "<Range><OpenSymbol>'</OpenSymbol><CloseSymbol>'</CloseSymbol><CaseSensitive>True</CaseSensitive>"
+      "<DelimiterChars> ,q</DelimiterChars>"
+      "<KW><W>mov</W><W>MOV</W><W>a</W><W>Q</W></KW>"
+      "<Range><OpenSymbol>;</OpenSymbol><CloseOnEol>True</CloseOnEol><CaseSensitive>False</CaseSensitive>"
+      "<KW><W>MOV</W></KW></Range></Range>"
+      "<Range><OpenSymbol>#</OpenSymbol><CloseOnTerm>True</CloseOnTerm><CaseSensitive>True</CaseSensitive>"
+      "<KW><W>mov</W><W>Q</W></KW></Range>"
+      "</Range></Highlighter>",
+      "movMOVaAqQ ,;'#", true, 4);
+}
 
 TEST(LineScanner, AgreesWithTheRecognisersMatchWhenTheRangeIsTooLargeForAnAutomaton) {
   // Thousands of words over the letters the random lines use: too many

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "highlighter/rule_highlighter.h"
+#include "tools/token_writers.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -367,3 +370,135 @@ TEST_F(HighlightTool, DumpRulesReproducesTheBuiltinText) {
 }
 
 }  // namespace
+
+// The writers cut corners for speed (runs of one look, one reservation per
+// short line, padded markup, separate paths for long lines and long
+// tokens); here they must agree with writers that follow the token
+// protocol token by token, over lines and tokens long enough to take
+// every path and a look with the longest markup.
+namespace {
+
+constexpr const char* kLongestLookRules =
+    "<Highlighter><Range Name=\"Root\">"
+    "<Def><Back>536870911</Back><Fore>536870911</Fore><Style></Style></Def>"
+    "<Num><Back>536870911</Back><Fore>255</Fore><Style>I</Style></Num>"
+    "<KW Name=\"all\"><Attri><Back>16777215</Back><Fore>16777215</Fore><Style>BIUS</Style></Attri>"
+    "<W>KW1</W></KW>"
+    "<KW Name=\"back\"><Attri><Back>12345</Back><Fore>536870911</Fore><Style>U</Style></Attri>"
+    "<W>KW2</W></KW>"
+    "<Range Name=\"C\"><OpenSymbol>;</OpenSymbol><CloseOnEol>True</CloseOnEol><AnyTerm>True</AnyTerm>"
+    "<Def><Back>1</Back><Fore>2</Fore><Style>B</Style></Def></Range>"
+    "</Range></Highlighter>";
+
+struct TReferenceLook {
+  TColor foreground = clNone;
+  TColor background = clNone;
+  TFontStyles style = 0;
+  bool operator==(const TReferenceLook&) const = default;
+};
+
+TReferenceLook LookOf(const THighlighterAttributes* a) {
+  return a == nullptr ? TReferenceLook{} : TReferenceLook{a->Foreground(), a->Background(), a->Style()};
+}
+
+std::string Sgr(const TReferenceLook& look) {
+  std::string s = "\x1b[0";
+  if (look.style & fsBold) s += ";1";
+  if (look.style & fsItalic) s += ";3";
+  if (look.style & fsUnderline) s += ";4";
+  if (look.style & fsStrikeOut) s += ";9";
+  for (const auto& [selector, colour] : {std::pair{"38", look.foreground}, std::pair{"48", look.background}}) {
+    if (colour == clNone) continue;
+    const auto v = static_cast<std::uint32_t>(colour);
+    s += std::string(";") + selector + ";2;" + std::to_string(v & 255) + ";" + std::to_string((v >> 8) & 255) +
+         ";" + std::to_string((v >> 16) & 255);
+  }
+  return s + "m";
+}
+
+// Both formats, token by token, for source lines separated by LF.
+void ReferenceOutputs(const std::string& rules, const std::vector<std::string>& lines, std::string& tokens,
+                      std::string& ansi) {
+  TRuleHighlighter hl;
+  std::istringstream stream(rules);
+  hl.LoadFromStream(stream, '.');
+  hl.ResetState();
+  TReferenceLook current;  // the base look of ansi: no colours, no style
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (i > 0) ansi += '\n';
+    hl.StartLine(line, static_cast<int>(i));
+    std::size_t end = 0;
+    while (!hl.AtEndOfLine()) {
+      const std::string_view text = hl.TokenText();
+      const TReferenceLook look = LookOf(hl.TokenAttribute());
+      tokens += std::to_string(i + 1) + "\t" + std::to_string(hl.TokenStart()) + "\t" +
+                std::to_string(text.size()) + "\t" + std::to_string(look.foreground) + "\t" +
+                std::to_string(look.background) + "\t" + StyleLetters(look.style) + "\t";
+      for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        static constexpr char kHex[] = "0123456789abcdef";
+        if (b == '\\') tokens += "\\\\";
+        else if (b == '\t') tokens += "\\t";
+        else if (b < 0x20) tokens += std::string("\\x") + kHex[b >> 4] + kHex[b & 15];
+        else tokens += c;
+      }
+      tokens += '\n';
+      if (!text.empty() && !(look == current)) {
+        ansi += Sgr(look);
+        current = look;
+      }
+      for (const char c : text) ansi += DisplayUtf8(static_cast<unsigned char>(c));
+      end = static_cast<std::size_t>(hl.TokenStart()) + text.size();
+      hl.NextToken();
+    }
+    if (end < line.size() && !(current == TReferenceLook{})) {
+      current = TReferenceLook{};
+      ansi += Sgr(current);
+    }
+    for (const char c : line.substr(end)) ansi += DisplayUtf8(static_cast<unsigned char>(c));
+    if (!(current == TReferenceLook{})) {
+      current = TReferenceLook{};
+      ansi += Sgr(current);
+    }
+  }
+  if (!lines.empty() && !lines.back().empty()) ansi += '\n';
+}
+
+}  // namespace
+
+TEST_F(HighlightTool, WritersAgreeWithTokenByTokenOutputOnLongLinesAndTheLongestMarkup) {
+  std::vector<std::string> lines = {
+      "KW1 kw2 12 x\t;c \xB9\x01\\ KW1",
+      "",
+      std::string("NOP\0KW1 x", 10),
+  };
+  std::string longLine;  // many runs, longer than a line written at once
+  while (longLine.size() < 3000) longLine += "KW1 kw2,x1 12;";
+  lines.push_back(longLine);
+  lines.push_back("KW2 " + std::string(20000, 'a') + " KW2");  // a long token
+  lines.push_back("x ;" + std::string(70000, 'b'));           // a run longer than a piece
+  lines.push_back("; " + std::string(2000, '\x01'));         // escapes in a long comment
+  lines.push_back("end");
+  std::string source;
+  for (std::size_t i = 0; i < lines.size(); ++i) source += (i > 0 ? "\n" : "") + lines[i];
+  const std::string rules = WriteFixture("longest.rules", kLongestLookRules);
+  const std::string file = WriteFixture("long.asm", source);
+
+  std::string tokens;
+  std::string ansi;
+  ReferenceOutputs(kLongestLookRules, lines, tokens, ansi);
+  const TToolResult t = Run({"--rules", rules, "--format", "tokens", file});
+  EXPECT_EQ(t.status, 0) << t.err;
+  EXPECT_TRUE(t.out == tokens);  // megabytes: no dump of both on failure
+  const TToolResult a = Run({"--rules", rules, "--format", "ansi", file});
+  EXPECT_EQ(a.status, 0) << a.err;
+  EXPECT_TRUE(a.out == ansi);
+  EXPECT_NE(a.out.find("\x1b[0;1;3;4;9;38;2;255;255;255;48;2;255;255;255mKW1"), std::string::npos);
+
+  const TToolResult h = Run({"--rules", rules, "--format", "html", file});
+  EXPECT_EQ(h.status, 0) << h.err;
+  EXPECT_NE(h.out.find("<span style=\"color:#ffffff;background-color:#ffffff;font-weight:bold;"
+                       "font-style:italic;text-decoration: underline line-through\">KW1</span>"),
+            std::string::npos);
+}
