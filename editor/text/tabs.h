@@ -16,10 +16,10 @@ inline int ColumnsOf(std::string_view line, int n, int tabWidth) {
   const int inLine = std::clamp(n, 0, static_cast<int>(line.size()));
   int col = 0;
   // An empty view may have no data at all, which memchr must not be given.
-  if (inLine == 0 || std::memchr(line.data(), '\t', static_cast<std::size_t>(inLine)) == nullptr) {
-    col = inLine;
-  } else {
+  if (inLine > 0 && std::memchr(line.data(), '\t', static_cast<std::size_t>(inLine)) != nullptr) {
     for (int i = 0; i < inLine; ++i) col = line[i] == '\t' ? NextTabStop(col, tabWidth) : col + 1;
+  } else {
+    col = inLine;
   }
   return col + std::max(0, n - inLine);
 }
