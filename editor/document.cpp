@@ -97,6 +97,7 @@ void TDocument::ReplaceWhole(std::string_view text, TTextForm form) {
 }
 
 void TDocument::ReplaceWhole(TEditorLines& lines) {
+  marks_.line = -1;
   const int before = LineCount();
   if (before > 0) Changing(0, before - 1);
   lines_.Swap(lines);
@@ -127,6 +128,7 @@ TBufferCoord TDocument::ApplyEdit(TBufferCoord from, TBufferCoord to, std::strin
     to = Clamp(to);
     if (to < from) std::swap(from, to);
     change.FirstLine = from.Line - 1;
+    change.FirstChar = from.Char;
     change.LastLineBefore = to.Line - 1;
     Changing(change.FirstLine, change.LastLineBefore);
   }
@@ -138,7 +140,20 @@ TBufferCoord TDocument::ApplyEdit(TBufferCoord from, TBufferCoord to, std::strin
     // long line costs no copy of itself.
     lines_.ReplaceInLine(n, from.Char - 1, to.Char - from.Char, text);
     end = {from.Char + static_cast<int>(text.size()), from.Line};
+    change.LastLineAfter = n;
+    const RangeState before = lines_.Range(n);
+    if (RescanWithinLine(n, from.Char - 1, to.Char - 1, end.Char - 1)) {
+      int through = n;
+      lastRescan_ = 0;
+      if (lines_.Range(n) != before && n + 1 < LineCount()) through = std::max(n, Rescan(n + 1, n + 1));
+      ++lastRescan_;
+      change.StatesChangedThrough = through;
+      Changed(change);
+      return end;
+    }
   } else {
+    // Lines come and go: the remembered token ends no longer name a line.
+    marks_.line = -1;
     const std::string suffix(lines_.Text(m).substr(to.Char - 1));
     // The last replaced line's end state is what the line after the change
     // started in; the rescan compares against it.
@@ -320,8 +335,9 @@ void TDocument::SetLine(int index, std::string_view text) {
 
 bool TDocument::UpperCaseLine(int index) {
   const std::string_view text = Line(index);
-  const auto first = std::find_if(text.begin(), text.end(), IsAsciiLower);
-  if (first == text.end()) return false;
+  const std::size_t at = FindAsciiLower(text);
+  if (at == std::string_view::npos) return false;
+  const auto first = text.begin() + static_cast<std::ptrdiff_t>(at);
   const auto last = std::find_if(text.rbegin(), text.rend(), IsAsciiLower).base();
   std::string upper(first, last);
   UpperCaseAscii(upper);
@@ -335,10 +351,87 @@ bool TDocument::UpperCaseLine(int index) {
 // Runs the highlighter over one line up to its end; a highlighter that
 // never reports the end of the line is cut off after more calls than a line
 // of this length can need.
-void TDocument::ScanLine(std::string_view text, int index) const {
+void TDocument::ScanLine(std::string_view text, int index) {
   highlighter_->StartLine(text, index);
   std::size_t budget = 2 * text.size() + 16;
-  while (!highlighter_->AtEndOfLine() && budget-- > 0) highlighter_->NextToken();
+  if (text.size() < kLongLine) {
+    while (!highlighter_->AtEndOfLine() && budget-- > 0) highlighter_->NextToken();
+    return;
+  }
+  // A long line: its token ends are remembered along the way.
+  marks_.line = index;
+  marks_.start = LineStartState(index);
+  marks_.marks.clear();
+  const int size = static_cast<int>(text.size());
+  int next = kMarkSpacing;
+  while (!highlighter_->AtEndOfLine() && budget-- > 0) {
+    const int end = highlighter_->TokenStart() + static_cast<int>(highlighter_->TokenText().size());
+    if (end >= next && end < size) {
+      marks_.marks.emplace_back(end, highlighter_->CurrentState());
+      next = end + kMarkSpacing;
+    }
+    highlighter_->NextToken();
+  }
+}
+
+RangeState TDocument::LineStartState(int index) const {
+  return index > 0 ? lines_.Range(index - 1) : kRangeNotScanned;
+}
+
+bool TDocument::RescanWithinLine(int index, int changeStart, int oldChangeEnd, int newChangeEnd) {
+  if (marks_.line != index) return false;
+  const std::string_view text = lines_.Text(index);
+  if (!highlighter_ || text.size() < kLongLine || marks_.start != LineStartState(index)) {
+    marks_.line = -1;
+    return false;
+  }
+  auto& marks = marks_.marks;
+  const int delta = newChangeEnd - oldChangeEnd;
+  // Token ends before the change stay; those after it are where the old
+  // text's scan was, in the new text's positions.
+  const auto firstAffected = std::lower_bound(marks.begin(), marks.end(), changeStart,
+                                              [](const auto& mark, int at) { return mark.first < at; });
+  std::vector<std::pair<int, RangeState>> after;
+  for (auto it = firstAffected; it != marks.end(); ++it) {
+    if (it->first >= oldChangeEnd) after.emplace_back(it->first + delta, it->second);
+  }
+  const bool fromStart = firstAffected == marks.begin();
+  const int restart = fromStart ? 0 : std::prev(firstAffected)->first;
+  if (fromStart) {
+    RestoreLineStart(index);
+    highlighter_->StartLine(text, index);
+  } else {
+    highlighter_->RestoreState(std::prev(firstAffected)->second);
+    if (!highlighter_->ContinueLine(text.substr(static_cast<std::size_t>(restart)), index, marks_.start)) {
+      marks_.line = -1;
+      return false;
+    }
+  }
+  marks.erase(firstAffected, marks.end());
+  const int size = static_cast<int>(text.size());
+  int next = (marks.empty() ? 0 : marks.back().first) + kMarkSpacing;
+  std::size_t budget = 2 * (text.size() - static_cast<std::size_t>(restart)) + 16;
+  std::size_t j = 0;
+  while (!highlighter_->AtEndOfLine() && budget-- > 0) {
+    const int end = restart + highlighter_->TokenStart() + static_cast<int>(highlighter_->TokenText().size());
+    const RangeState state = highlighter_->CurrentState();
+    if (end >= newChangeEnd && end < size) {
+      while (j < after.size() && after[j].first < end) ++j;
+      if (j < after.size() && after[j].first == end && after[j].second == state) {
+        // From here the line is what it was, and scans as it did: its end
+        // state stays.
+        marks.insert(marks.end(), after.begin() + static_cast<std::ptrdiff_t>(j), after.end());
+        return true;
+      }
+    }
+    if (end >= next && end < size) {
+      marks.emplace_back(end, state);
+      next = end + kMarkSpacing;
+    }
+    highlighter_->NextToken();
+  }
+  lines_.SetRange(index, highlighter_->CurrentState());
+  return true;
 }
 
 void TDocument::RestoreLineStart(int index) const {
@@ -349,6 +442,7 @@ void TDocument::RestoreLineStart(int index) const {
 
 int TDocument::LineEndPass() {
   lastRescan_ = 0;
+  marks_.line = -1;
   if (!highlighter_ || LineCount() == 0) return -1;
   highlighter_->ResetState();
   TEditorLines::Cursor c = lines_.Locate(0);

@@ -29,6 +29,9 @@ struct TTextChange {
   };
   TKind Kind = Edit;
   int FirstLine = 0;
+  // Where in FirstLine the change begins (1-based; nothing before it in
+  // that line changed).
+  int FirstChar = 1;
   // The last line of the changed range before and after the change; one
   // less than FirstLine when the range held no line.
   int LastLineBefore = -1;
@@ -161,7 +164,14 @@ class TDocument {
   void ReplaceWhole(std::string_view text, TTextForm form);
   // Takes the lines (and their line-break style) of a list filled outside.
   void ReplaceWhole(TEditorLines& lines);
-  void ScanLine(std::string_view text, int index) const;
+  void ScanLine(std::string_view text, int index);
+  RangeState LineStartState(int index) const;
+  // A change within one long line with remembered token ends: rescans it
+  // from the last token end before the change, and stops where the scan
+  // meets a remembered token end after the change in the same state (the
+  // rest of the line then scans as before). False when the highlighter
+  // cannot scan from the middle of a line.
+  bool RescanWithinLine(int index, int changeStart, int oldChangeEnd, int newChangeEnd);
   void RestoreLineStart(int index) const;
   int LineEndPass();
   int Rescan(int first, int lastChanged);
@@ -174,6 +184,17 @@ class TDocument {
   int listenerHandle_ = 0;
   int lastRescan_ = 0;
   std::vector<TDocumentListener*> listeners_;
+  // Token ends, with the state after each, every kMarkSpacing bytes or so
+  // along the long line scanned last (a line of kLongLine bytes or more),
+  // so that typing in it rescans little of it.
+  struct TLineMarks {
+    int line = -1;
+    RangeState start = kRangeNotScanned;  // the state the line started in
+    std::vector<std::pair<int, RangeState>> marks;
+  };
+  static constexpr std::size_t kLongLine = std::size_t{1} << 16;
+  static constexpr int kMarkSpacing = 1 << 14;
+  TLineMarks marks_;
   // The painted line must outlive the highlighter's look at it.
   mutable std::string paintLine_;
 };

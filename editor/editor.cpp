@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "editor/text/line_split.h"
 #include "editor/text/tabs.h"
@@ -142,7 +143,16 @@ struct TEditor::Impl final : TDocumentListener {
 
   // Every change of the document is something to show; a change made
   // outside a call of ours (new rules) is reported at once.
-  void TextChanged(const TTextChange&) override {
+  void TextChanged(const TTextChange& change) override {
+    // A remembered column stays right while nothing before it changed.
+    if (columnCache.line >= 0) {
+      if (change.Kind != TTextChange::Edit || change.FirstLine < columnCache.line - 1) {
+        columnCache.line = -1;
+      } else if (change.FirstLine == columnCache.line - 1) {
+        std::erase_if(columnCache.points, [&](const auto& point) { return point.first > change.FirstChar; });
+        if (columnCache.last.first > change.FirstChar) columnCache.last = {0, 0};
+      }
+    }
     if (batchDepth > 0) {
       visibleChange = true;
       return;
@@ -166,7 +176,40 @@ struct TEditor::Impl final : TDocumentListener {
   std::string GetRange(TBufferCoord from, TBufferCoord to) const { return doc.GetRange(from, to); }
   TCharSet WordChars(int line) const { return doc.WordCharsAt(line - 1); }  // 1-based
 
-  int CharToColumn(int line, int ch) const { return ColumnsOf(Text(line), ch - 1, tabWidth) + 1; }
+  int CharToColumn(int line, int ch) const {
+    const std::string_view t = Text(line);
+    if (t.size() < kLongLine) return ColumnsOf(t, ch - 1, tabWidth) + 1;
+    // In a long line columns are counted on from the nearest position
+    // remembered before: one every kColumnSpacing characters, and the last
+    // one asked for (typing moves the caret a character at a time).
+    TColumnCache& cache = columnCache;
+    if (cache.line != line || cache.tabWidth != tabWidth) cache = {line, tabWidth, {{1, 1}}, {0, 0}};
+    const auto after = std::upper_bound(cache.points.begin(), cache.points.end(), ch,
+                                        [](int c, const auto& point) { return c < point.first; });
+    std::pair<int, int> from = *std::prev(after);
+    if (cache.last.first > from.first && cache.last.first <= ch) from = cache.last;
+    auto columnAt = [&](std::pair<int, int> start, int target) {
+      const std::size_t skip = std::min<std::size_t>(static_cast<std::size_t>(start.first - 1), t.size());
+      return ColumnsOf(t.substr(skip), target - start.first, tabWidth, start.second - 1) + 1;
+    };
+    for (int next = (from.first - 1) / kColumnSpacing * kColumnSpacing + kColumnSpacing + 1; next <= ch;
+         next += kColumnSpacing) {
+      from = {next, columnAt(from, next)};
+      const auto place = std::lower_bound(cache.points.begin(), cache.points.end(), from);
+      if (place == cache.points.end() || place->first != next) cache.points.insert(place, from);
+    }
+    cache.last = {ch, columnAt(from, ch)};
+    return cache.last.second;
+  }
+  static constexpr std::size_t kLongLine = 4096;
+  static constexpr int kColumnSpacing = 1 << 16;
+  struct TColumnCache {
+    int line = -1;  // 1-based; -1: none
+    int tabWidth = 8;
+    std::vector<std::pair<int, int>> points;  // (char, column) every kColumnSpacing, sorted
+    std::pair<int, int> last;                 // the last asked for; char 0: none
+  };
+  mutable TColumnCache columnCache;
   int ColumnToChar(int line, int column) const {
     return PositionOfColumn(Text(line), column - 1, tabWidth, TColumnRounding::Down) + 1;
   }

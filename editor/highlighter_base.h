@@ -75,6 +75,17 @@ class TCustomHighlighter {
   virtual void StartLine(std::string_view text, int lineIndex) = 0;
   virtual void RestoreState(RangeState state) = 0;
   virtual void ResetState() = 0;
+  // A long line may be scanned from the middle: ContinueLine scans rest, a
+  // line's bytes from a place where a scan of the line in the same state
+  // ended a token, in the state current there (set with RestoreState), as
+  // the scan from the line's start would; lineStartState is the state the
+  // line started in, where that matters for the whole line. Token positions
+  // count from rest's start. A highlighter that cannot returns false and
+  // the caller scans from the line's start.
+  virtual bool ContinueLine(std::string_view rest, int lineIndex, RangeState lineStartState) {
+    (void)rest, (void)lineIndex, (void)lineStartState;
+    return false;
+  }
 
   // Change notification: listeners (the editors using this highlighter)
   // rescan and repaint. Returns a handle for RemoveChangeListener.

@@ -300,6 +300,21 @@ void TEditorLines::RemoveEmptyBlock(int block) {
 
 void TEditorLines::Delete(int index, int count) {
   assert(index >= 0 && count >= 0 && index + count <= count_);
+  if (count > 0) {
+    // Whole blocks inside the range go in one step.
+    const Cursor first = Locate(index);
+    int from = first.local == 0 ? first.block : first.block + 1;
+    int to = from;
+    int lines = 0;
+    const int available = count - (first.local == 0 ? 0 : blocks_[first.block].Size() - first.local);
+    while (to < static_cast<int>(blocks_.size()) && lines + blocks_[to].Size() <= available) lines += blocks_[to++].Size();
+    if (to > from) {
+      blocks_.erase(blocks_.begin() + from, blocks_.begin() + to);
+      count_ -= lines;
+      count -= lines;
+      RenumberFrom(std::max(0, std::min(from, static_cast<int>(blocks_.size())) - 1));
+    }
+  }
   while (count > 0) {
     const Cursor c = Locate(index);
     Block& b = blocks_[c.block];

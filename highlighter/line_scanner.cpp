@@ -183,12 +183,24 @@ template <bool kCloseOnTerm, bool kBounded>
 
 void TRuleHighlighter::StartLine(std::string_view text, int lineIndex) {
   if (!CurrentRange->Prepared) [[unlikely]] Prepare();
+  StartLineIn(text, lineIndex, *CurrentRange);
+}
+
+bool TRuleHighlighter::ContinueLine(std::string_view rest, int lineIndex, RangeState lineStartState) {
+  if (!CurrentRange->Prepared) [[unlikely]] Prepare();
+  const bool fromRoot = lineStartState == kRangeNotScanned || lineStartState == 0;
+  const TRuleRange& lineStart = fromRoot ? *Root : *reinterpret_cast<const TRuleRange*>(lineStartState);
+  StartLineIn(rest, lineIndex, lineStart);
+  return true;
+}
+
+void TRuleHighlighter::StartLineIn(std::string_view text, int lineIndex, const TRuleRange& lineStart) {
   if (!line_) [[unlikely]] line_ = std::make_unique<TLineBuffer>();
   TRuleRange* const range = CurrentRange;
   const TRangeScan* scan = &TRangeScan::Of(*range);
-  const int fold = TRangeScan::FoldOf(*range);
+  const int fold = TRangeScan::FoldOf(lineStart);
   LineText = text;
-  ConvertedLine.Set(text, TRangeScan::ConvertTableOf(*range));
+  ConvertedLine.Set(text, TRangeScan::ConvertTableOf(lineStart));
   ScanPos = 0;
   TokenPos = 0;
   LineNumber = lineIndex;

@@ -378,6 +378,10 @@ class TRuleHighlighter : public TCustomHighlighter {
     }
   }
   void StartLine(std::string_view text, int lineIndex) override;
+  // Scans rest in CurrentRange with the case rule of the range the line
+  // started in (which decides for the whole line); ConvertedLine then holds
+  // rest, converted.
+  bool ContinueLine(std::string_view rest, int lineIndex, RangeState lineStartState) override;
   void RestoreState(RangeState state) override;
   void ResetState() override;
 
@@ -400,6 +404,8 @@ class TRuleHighlighter : public TCustomHighlighter {
   // StartLine cuts the tokens of a line (of a long line, of a batch of it)
   // into line_, the common case itself and the rest with ScanRest;
   // NextToken hands them out one at a time from nextToken_.
+  // StartLine with the case rule of lineStart.
+  void StartLineIn(std::string_view text, int lineIndex, const TRuleRange& lineStart);
   [[gnu::noinline]] void ScanRest(const unsigned char* p, const TRangeScan* scan, TScanToken* out);
   void ScanNextBatch();
 

@@ -10,18 +10,23 @@
 // The column after a TAB that starts at column col.
 inline int NextTabStop(int col, int tabWidth) { return (col / tabWidth + 1) * tabWidth; }
 
-// Columns the first n bytes of the line take (n may exceed the line: each
-// position past its end takes one column).
-inline int ColumnsOf(std::string_view line, int n, int tabWidth) {
+// The column after the first n bytes of the line (n may exceed the line:
+// each position past its end takes one column), the line's first byte
+// standing at startColumn (a line's start, or a place within it).
+inline int ColumnsOf(std::string_view line, int n, int tabWidth, int startColumn = 0) {
   const int inLine = std::clamp(n, 0, static_cast<int>(line.size()));
-  int col = 0;
-  // An empty view may have no data at all, which memchr must not be given.
-  if (inLine > 0 && std::memchr(line.data(), '\t', static_cast<std::size_t>(inLine)) != nullptr) {
-    for (int i = 0; i < inLine; ++i) col = line[i] == '\t' ? NextTabStop(col, tabWidth) : col + 1;
-  } else {
-    col = inLine;
+  // From TAB to TAB: the bytes between take a column each.
+  const char* p = line.data();
+  const char* const end = p + inLine;
+  int col = startColumn;
+  // (An empty view may have no data at all, which memchr must not be given.)
+  while (p < end) {
+    const void* tab = std::memchr(p, '\t', static_cast<std::size_t>(end - p));
+    if (tab == nullptr) break;
+    col = NextTabStop(col + static_cast<int>(static_cast<const char*>(tab) - p), tabWidth);
+    p = static_cast<const char*>(tab) + 1;
   }
-  return col + std::max(0, n - inLine);
+  return col + static_cast<int>(end - p) + std::max(0, n - inLine);
 }
 
 // Columns the whole line takes.

@@ -206,6 +206,18 @@ struct TEditorView::Impl final : TDocumentListener {
 
   int Width(int index) const { return DisplayWidth(editor.LineBytes(index), editor.TabWidth()); }
 
+  // The widest of lines first..last (0-based, inclusive, within the text),
+  // walked without a search per line.
+  int WidestOf(int first, int last) const {
+    if (first > last) return 0;
+    const TEditorLines& lines = editor.Lines();
+    const int tab = editor.TabWidth();
+    int widest = 0;
+    TEditorLines::Cursor c = lines.Locate(first);
+    for (int i = first; i <= last; ++i, lines.Advance(c)) widest = std::max(widest, DisplayWidth(lines.TextAt(c), tab));
+    return widest;
+  }
+
   void StartFullScan(bool reset) {
     if (reset) maxLineWidth = 0;
     widestMayShrink = false;
@@ -221,7 +233,7 @@ struct TEditorView::Impl final : TDocumentListener {
   void ContinueScan() {
     const int n = editor.LineCount();
     const int end = std::min(n, scanNext + kScanSlice);
-    for (int i = scanNext; i < end; ++i) scanWidest = std::max(scanWidest, Width(i));
+    scanWidest = std::max(scanWidest, WidestOf(scanNext, end - 1));
     scanNext = end;
     if (scanNext < n) return;
     scanNext = -1;
@@ -232,8 +244,7 @@ struct TEditorView::Impl final : TDocumentListener {
 
   // Measures lines first..last (0-based) and returns the widest of them.
   int WidenFor(int first, int last) {
-    int widest = 0;
-    for (int i = std::max(0, first); i <= std::min(editor.LineCount() - 1, last); ++i) widest = std::max(widest, Width(i));
+    const int widest = WidestOf(std::max(0, first), std::min(editor.LineCount() - 1, last));
     maxLineWidth = std::max(maxLineWidth, widest);
     if (scanNext >= 0) scanWidest = std::max(scanWidest, widest);
     return widest;

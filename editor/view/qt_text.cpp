@@ -15,36 +15,44 @@ QString BytesToQString(std::string_view bytes) {
 
 namespace {
 
-// UTF-16 to Windows-1250 in one pass; with normalise, every line break (CR
-// LF, LF, CR) becomes CR LF on the way.
+// UTF-16 to Windows-1250; with normalise, every line break (CR LF, LF, CR)
+// becomes CR LF on the way. Written through a pointer into a buffer sized
+// beforehand: a clipboard can hold a whole file.
 std::string ToBytes(QStringView text, bool normaliseBreaks, bool* replaced) {
-  std::string out;
-  out.reserve(static_cast<std::size_t>(text.size()) + (normaliseBreaks ? text.size() / 16 : 0));
-  bool lost = false;
   const char16_t* p = text.utf16();
   const char16_t* const end = p + text.size();
+  // Each LF or CR may take two bytes.
+  std::size_t extra = 0;
+  if (normaliseBreaks) {
+    for (const char16_t* q = p; q < end; ++q) extra += (*q == u'\n') | (*q == u'\r');
+  }
+  std::string out(static_cast<std::size_t>(text.size()) + extra, '\0');
+  char* o = out.data();
+  bool lost = false;
   while (p < end) {
-    char16_t c = *p++;
+    const char16_t c = *p++;
     if (c < 0x80) {
       if (normaliseBreaks && (c == u'\r' || c == u'\n')) {
         if (c == u'\r' && p < end && *p == u'\n') ++p;
-        out += "\r\n";
+        *o++ = '\r';
+        *o++ = '\n';
       } else {
-        out.push_back(static_cast<char>(c));
+        *o++ = static_cast<char>(c);
       }
       continue;
     }
     // A pair of surrogates is one character, and none of the code page's.
     if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
       ++p;
-      out.push_back('?');
+      *o++ = '?';
       lost = true;
       continue;
     }
     const char b = Cp1250FromUnicode(c);
-    if (b == '?') lost = true;
-    out.push_back(b);
+    lost |= b == '?';
+    *o++ = b;
   }
+  out.resize(static_cast<std::size_t>(o - out.data()));
   if (replaced) *replaced = lost;
   return out;
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <sstream>
 
 #include "editor/editor.h"
@@ -84,6 +85,59 @@ TEST_F(BuiltinRules, TextAfterAByteZeroIsStillPainted) {
   const auto runs = Paint(2);
   ExpectTiled(runs, 10);
   EXPECT_EQ(runs.back().attr, rules.DefaultAttribute(0));
+}
+
+}  // namespace
+
+namespace {
+
+// A long line is rescanned from the token ends remembered along it, and
+// its caret columns are counted on from remembered places: after any mix
+// of edits and the caret line's capitals, the states and columns must be
+// those a fresh document of the same text gives.
+TEST(LongLines, EditsGiveTheStatesAndColumnsOfAFreshScan) {
+  TRuleHighlighter rules;
+  std::istringstream in{std::string(BuiltinResource("ID_AM8051"))};
+  rules.LoadFromStream(in);
+  std::mt19937 rng(8051);
+  std::string line;
+  // Long enough for remembered token ends and column places.
+  // Strings all along it (a quote typed or taken away turns the rest of
+  // the line inside out); a semicolon typed comments out the rest.
+  static const char* kPieces[] = {"MOV A,#10H ", "\tDB 'x' ", "nop ", "\tADD\tA,R1 ", "LJMP 'start' "};
+  while (line.size() < 300'000) line += kPieces[rng() % 5];
+  TEditor ed;
+  ed.SetHighlighter(&rules);
+  ed.SetText("first\r\n" + line + "\r\nlast 'x");
+  const int size = static_cast<int>(line.size());
+  for (int step = 0; step < 300; ++step) {
+    // Mostly near one place, as typing is; sometimes anywhere.
+    const int at = step % 10 == 0 ? static_cast<int>(rng() % size) : size / 2 + static_cast<int>(rng() % 64);
+    ed.SetCaretXY({at, 2});
+    switch (rng() % 5) {
+      case 0: ed.ExecuteCommand(ecChar, "a'\t;x"[rng() % 5]); break;
+      case 1: ed.ExecuteCommand(ecDeleteChar); break;
+      case 2: ed.ExecuteCommand(ecDeleteLastChar); break;
+      case 3: ed.UpperCaseCaretLine(); break;
+      case 4: ed.Undo(); break;
+    }
+    TEditor fresh;
+    fresh.SetHighlighter(&rules);
+    fresh.SetText(ed.GetText());
+    for (int i = 0; i < ed.LineCount(); ++i) ASSERT_EQ(ed.LineRange(i), fresh.LineRange(i)) << "line " << i << " step " << step;
+    const TBufferCoord caret = ed.CaretXY();
+    ASSERT_EQ(ed.CharToColumn(caret.Line, caret.Char), fresh.CharToColumn(caret.Line, caret.Char)) << "step " << step;
+    const int probe = 1 + static_cast<int>(rng() % (ed.LineBytes(1).size() + 1));
+    ASSERT_EQ(ed.CharToColumn(2, probe), fresh.CharToColumn(2, probe)) << "step " << step;
+    fresh.SetHighlighter(nullptr);
+  }
+  // The remembered ends spare the rescan most of the line: one line
+  // scanned, and the keystroke far cheaper than the line (see the
+  // benchmark); here only that the rescan stays on the line.
+  ed.SetCaretXY({size / 2, 2});
+  ed.ExecuteCommand(ecChar, 'x');
+  EXPECT_EQ(ed.LastRescanLineCount(), 1);
+  ed.SetHighlighter(nullptr);
 }
 
 }  // namespace

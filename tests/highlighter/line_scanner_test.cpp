@@ -292,6 +292,36 @@ static void ExpectScannerAgreesWithMatch(const std::string& rules, const std::st
       EXPECT_EQ(tokens[i].attributes, expectedAttributes[i]) << line;
     }
     ASSERT_EQ(hl.CurrentRange, range) << line;
+
+    // Scanned again from each token's end in the state there, the rest of
+    // the line gives the same tokens and the same end state.
+    const RangeState lineStart = reinterpret_cast<RangeState>(referenceRange);
+    std::vector<std::pair<int, RangeState>> boundaries;
+    hl.RestoreState(lineStart);
+    hl.StartLine(line, lineIndex);
+    while (!hl.AtEndOfLine()) {
+      const int end = hl.TokenStart() + static_cast<int>(hl.TokenText().size());
+      const RangeState after = hl.CurrentState();
+      hl.NextToken();
+      if (!hl.AtEndOfLine() && end < static_cast<int>(line.size())) boundaries.emplace_back(end, after);
+    }
+    for (const auto& [at, state] : boundaries) {
+      hl.RestoreState(state);
+      ASSERT_TRUE(hl.ContinueLine(std::string_view(line).substr(at), lineIndex, lineStart));
+      std::size_t i = 0;
+      while (i < tokens.size() && tokens[i].start < at) ++i;
+      while (!hl.AtEndOfLine()) {
+        ASSERT_LT(i, tokens.size()) << line << " from " << at;
+        EXPECT_EQ(hl.TokenStart() + at, tokens[i].start) << line << " from " << at;
+        EXPECT_EQ(std::string(hl.TokenText()), tokens[i].text) << line << " from " << at;
+        EXPECT_EQ(hl.TokenAttribute(), tokens[i].attributes) << line << " from " << at;
+        ++i;
+        hl.NextToken();
+      }
+      EXPECT_EQ(i, tokens.size()) << line << " from " << at;
+      EXPECT_EQ(hl.CurrentRange, range) << line << " from " << at;
+    }
+    hl.RestoreState(reinterpret_cast<RangeState>(range));
     referenceRange = range;
   }
   EXPECT_EQ(visited.size(), ranges);  // every range was scanned
