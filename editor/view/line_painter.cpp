@@ -8,25 +8,37 @@
 namespace {
 
 // Columns [first, last) of the line as shown, TABs as blanks; last is at
-// most the line's width.
+// most the line's width. The bytes before column first are passed from TAB
+// to TAB, so that a line scrolled far to the right costs little.
 void ShownColumns(std::string_view line, int tabWidth, int first, int last, std::string& out) {
   out.clear();
   if (last <= first) return;
-  if (std::memchr(line.data(), '\t', line.size()) == nullptr) {
-    out.assign(line.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first)));
-    return;
-  }
+  const char* p = line.data();
+  const char* const end = p + line.size();
   int col = 0;
-  for (const char c : line) {
-    const int next = c == '\t' ? NextTabStop(col, tabWidth) : col + 1;
-    if (next > first) {
-      const int from = std::max(col, first);
-      const int to = std::min(next, last);
-      if (c == '\t') out.append(static_cast<std::size_t>(to - from), ' ');
-      else out.push_back(c);
+  while (true) {
+    const void* found = std::memchr(p, '\t', static_cast<std::size_t>(end - p));
+    const char* tab = found ? static_cast<const char*>(found) : end;
+    if (col + (tab - p) > first) {  // column first is a byte before the TAB
+      p += first - col;
+      col = first;
+      break;
     }
-    col = next;
-    if (col >= last) break;
+    col += static_cast<int>(tab - p);
+    p = tab;
+    if (tab == end || NextTabStop(col, tabWidth) > first) break;  // at the end, or inside this TAB
+    col = NextTabStop(col, tabWidth);
+    ++p;
+  }
+  for (; p < end && col < last; ++p) {
+    if (*p == '\t') {
+      const int next = std::min(NextTabStop(col, tabWidth), last);
+      out.append(static_cast<std::size_t>(next - std::max(col, first)), ' ');
+      col = next;
+    } else {
+      out.push_back(*p);
+      ++col;
+    }
   }
 }
 

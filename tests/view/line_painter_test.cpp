@@ -87,6 +87,10 @@ TEST_F(LinePainterTest, TabsShowAsBlanksAndOnlyTheVisibleColumnsArePlanned) {
       {0, 0, 20, 16, {Plain(0, 16, "a       bc      ", kBack, kFore), Plain(16, 20, "", kBack, kFore)}},
       // Scrolled into the first TAB; cut off inside the second.
       {0, 3, 12, 16, {Plain(3, 12, "     bc  ", kBack, kFore)}},
+      // Scrolled past the first TAB: into the letters after it, and to
+      // where the second TAB starts.
+      {0, 9, 12, 16, {Plain(9, 12, "c  ", kBack, kFore)}},
+      {0, 10, 14, 16, {Plain(10, 14, "    ", kBack, kFore)}},
       // Scrolled beyond the line's end.
       {0, 20, 25, 16, {Plain(20, 25, "", kBack, kFore)}},
       {1, 0, 10, 9, {Plain(0, 9, "        x", kBack, kFore), Plain(9, 10, "", kBack, kFore)}},
