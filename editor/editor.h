@@ -190,6 +190,7 @@ class TEditor {
   // The view tells the control how much it shows; the control keeps the
   // caret visible by moving TopLine/LeftChar (raising scTopLine/scLeftChar).
   int TopLine() const;        // 1-based
+  // Kept between 1 and the line that shows the last line at the bottom.
   void SetTopLine(int line);
   int LeftChar() const;       // 1-based display column
   void SetLeftChar(int column);

@@ -343,8 +343,7 @@ struct TEditorView::Impl final : TDocumentListener {
   // Ctrl+Up and Ctrl+Down scroll the text; the caret moves only as far as
   // it must to stay on the screen.
   void ScrollByLines(int delta) {
-    const int maxTop = std::max(1, editor.LineCount() - editor.LinesInWindow() + 1);
-    editor.SetTopLine(std::clamp(editor.TopLine() + delta, 1, maxTop));
+    editor.SetTopLine(editor.TopLine() + delta);  // kept within the text by the control
     const TBufferCoord caret = editor.CaretXY();
     const int lastVisible = editor.TopLine() + std::max(1, editor.LinesInWindow()) - 1;
     const int line = std::clamp(caret.Line, editor.TopLine(), lastVisible);
@@ -914,8 +913,7 @@ void TEditorView::wheelEvent(QWheelEvent* event) {
   d_->wheelRemainder -= notches * 120;
   d_->hwheelRemainder -= hnotches * 120;
   if (notches != 0) {
-    const int maxTop = std::max(1, d_->editor.LineCount() - d_->editor.LinesInWindow() + 1);
-    d_->editor.SetTopLine(std::clamp(d_->editor.TopLine() - notches * kWheelLinesPerNotch, 1, maxTop));
+    d_->editor.SetTopLine(d_->editor.TopLine() - notches * kWheelLinesPerNotch);  // kept within the text
   }
   if (hnotches != 0) {
     d_->editor.SetLeftChar(std::max(1, d_->editor.LeftChar() - hnotches * kWheelLinesPerNotch));
