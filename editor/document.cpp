@@ -387,14 +387,21 @@ bool TDocument::RescanWithinLine(int index, int changeStart, int oldChangeEnd, i
   }
   auto& marks = marks_.marks;
   const int delta = newChangeEnd - oldChangeEnd;
-  // Token ends before the change stay; those after it are where the old
-  // text's scan was, in the new text's positions.
-  const auto firstAffected = std::lower_bound(marks.begin(), marks.end(), changeStart,
-                                              [](const auto& mark, int at) { return mark.first < at; });
+  // Token ends far enough before the change stay (the scan may have looked
+  // past a token's end); those after it are where the old text's scan was,
+  // in the new text's positions.
+  const long long lookahead = highlighter_->TokenLookahead();
+  const auto firstAffected =
+      std::lower_bound(marks.begin(), marks.end(), changeStart, [lookahead](const auto& mark, int at) {
+        return static_cast<long long>(mark.first) + lookahead <= at;
+      });
   std::vector<std::pair<int, RangeState>> after;
   for (auto it = firstAffected; it != marks.end(); ++it) {
     if (it->first >= oldChangeEnd) after.emplace_back(it->first + delta, it->second);
   }
+  // (A token end met at or after the change's end where the old scan had
+  // one in the same state continues as before: its token was cut from the
+  // new bytes, and everything after it is as it was.)
   const bool fromStart = firstAffected == marks.begin();
   const int restart = fromStart ? 0 : std::prev(firstAffected)->first;
   if (fromStart) {

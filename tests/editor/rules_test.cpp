@@ -141,3 +141,45 @@ TEST(LongLines, EditsGiveTheStatesAndColumnsOfAFreshScan) {
 }
 
 }  // namespace
+
+namespace {
+
+// A token's end depends on the byte after it: changing the byte right at a
+// remembered token end can change the token before it ("<<" followed by a
+// blank is plain text, followed by "<" it opens a range), so the rescan
+// must start before that token.
+TEST(LongLines, AChangeRightAtARememberedTokenEndIsRescannedFromBeforeIt) {
+  TRuleHighlighter rules;
+  std::istringstream in{std::string(
+      "<Highlighter><Range><DelimiterChars> &lt;&gt;</DelimiterChars>"
+      "<KW><W>&lt;</W></KW>"
+      "<Range><OpenSymbol>&lt;&lt;&lt;</OpenSymbol><CloseSymbol>&gt;</CloseSymbol></Range>"
+      "</Range></Highlighter>")};
+  rules.LoadFromStream(in);
+  // Wherever the pattern falls around the places where token ends are
+  // remembered (one about every 16 KB), one of them is the end of its "<<".
+  for (int at = 16360; at < 16400; ++at) {
+    SCOPED_TRACE("pattern at " + std::to_string(at));
+    std::string line(static_cast<std::size_t>(at), ' ');
+    for (int i = 0; i < at; i += 2) line[static_cast<std::size_t>(i)] = 'a';
+    line += " << ";
+    while (line.size() < 70'000) line += " a";
+    TEditor ed;
+    ed.SetHighlighter(&rules);
+    ed.SetText(line + "\r\nnext");
+    const RangeState before = ed.LineRange(0);
+    // "<< " becomes "<<<", which opens a range that runs on to the end.
+    ed.SetSelection({at + 4, 1}, {at + 5, 1});
+    ed.ExecuteCommand(ecChar, '<');
+    TEditor fresh;
+    fresh.SetHighlighter(&rules);
+    fresh.SetText(ed.GetText());
+    ASSERT_NE(fresh.LineRange(0), before);
+    ASSERT_EQ(ed.LineRange(0), fresh.LineRange(0));
+    ASSERT_EQ(ed.LineRange(1), fresh.LineRange(1));
+    ed.SetHighlighter(nullptr);
+    fresh.SetHighlighter(nullptr);
+  }
+}
+
+}  // namespace
