@@ -41,10 +41,12 @@ enum class TColumnRounding {
 };
 
 // The 0-based byte position for a column. Down: positions past the line's
-// end count one column each; Nearest: never past the line's end.
-inline int PositionOfColumn(std::string_view line, int column, int tabWidth, TColumnRounding rounding) {
-  if (column <= 0) return 0;
-  int col = 0;
+// end count one column each; Nearest: never past the line's end. The
+// line's first byte stands at startColumn (see ColumnsOf).
+inline int PositionOfColumn(std::string_view line, int column, int tabWidth, TColumnRounding rounding,
+                            int startColumn = 0) {
+  if (column <= startColumn) return 0;
+  int col = startColumn;
   const int size = static_cast<int>(line.size());
   for (int i = 0; i < size; ++i) {
     const int next = line[i] == '\t' ? NextTabStop(col, tabWidth) : col + 1;

@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <random>
 #include <sstream>
+#include <tuple>
+#include <vector>
 
 #include "editor/editor.h"
+#include "editor/text/tabs.h"
 #include "highlighter/rule_highlighter.h"
 #include "resources/builtin_resources.h"
 #include "tests/editor/editor_test_util.h"
@@ -129,6 +132,23 @@ TEST(LongLines, EditsGiveTheStatesAndColumnsOfAFreshScan) {
     ASSERT_EQ(ed.CharToColumn(caret.Line, caret.Char), fresh.CharToColumn(caret.Line, caret.Char)) << "step " << step;
     const int probe = 1 + static_cast<int>(rng() % (ed.LineBytes(1).size() + 1));
     ASSERT_EQ(ed.CharToColumn(2, probe), fresh.CharToColumn(2, probe)) << "step " << step;
+    const int end = static_cast<int>(ed.LineBytes(1).size()) + 1;  // the line's width
+    ASSERT_EQ(ed.CharToColumn(2, end), fresh.CharToColumn(2, end)) << "step " << step;
+    // A window of the line, as a scrolled view paints it: the runs the
+    // whole line's walk gives there, and the byte at its first column.
+    const int width = ed.LineWidth(1);
+    ASSERT_EQ(width, fresh.CharToColumn(2, end) - 1);
+    const int first = step % 3 == 0 ? static_cast<int>(rng() % width)
+                                    : std::max(0, ed.CharToColumn(2, caret.Char) - 1 - static_cast<int>(rng() % 100));
+    const int last = first + 1 + static_cast<int>(rng() % 300);
+    ASSERT_EQ(ed.ColumnToChar(2, first + 1),
+              PositionOfColumn(ed.LineBytes(1), first, ed.TabWidth(), TColumnRounding::Down) + 1) << "step " << step;
+    std::vector<std::tuple<int, int, const void*>> whole, window;
+    ed.PaintTokens(1, [&](const TPaintToken& t) {
+      if (t.Start < last && t.Start + t.Length > first) whole.emplace_back(t.Start, t.Length, t.Attr);
+    });
+    ed.PaintTokens(1, first, last, [&](const TPaintToken& t) { window.emplace_back(t.Start, t.Length, t.Attr); });
+    ASSERT_EQ(window, whole) << "step " << step << " columns " << first << ".." << last;
     fresh.SetHighlighter(nullptr);
   }
   // The remembered ends spare the rescan most of the line: one line
