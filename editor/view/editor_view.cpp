@@ -204,7 +204,14 @@ struct TEditorView::Impl final : TDocumentListener {
     editor.SetWindowSize(lines, chars);
   }
 
-  int Width(int index) const { return DisplayWidth(editor.LineBytes(index), editor.TabWidth()); }
+  // A long line's width comes from the control, which counts columns on
+  // from places it remembers instead of from the line's start.
+  static constexpr std::size_t kLongLine = 4096;
+  int WidthOf(int index, std::string_view text, int tab) const {
+    if (text.size() < kLongLine) return DisplayWidth(text, tab);
+    return editor.CharToColumn(index + 1, static_cast<int>(text.size()) + 1) - 1;
+  }
+  int Width(int index) const { return WidthOf(index, editor.LineBytes(index), editor.TabWidth()); }
 
   // The widest of lines first..last (0-based, inclusive, within the text),
   // walked without a search per line.
@@ -214,7 +221,7 @@ struct TEditorView::Impl final : TDocumentListener {
     const int tab = editor.TabWidth();
     int widest = 0;
     TEditorLines::Cursor c = lines.Locate(first);
-    for (int i = first; i <= last; ++i, lines.Advance(c)) widest = std::max(widest, DisplayWidth(lines.TextAt(c), tab));
+    for (int i = first; i <= last; ++i, lines.Advance(c)) widest = std::max(widest, WidthOf(i, lines.TextAt(c), tab));
     return widest;
   }
 
@@ -644,9 +651,10 @@ int TEditorView::CharWidth() const { return d_->CharWidth(); }
 
 QPoint TEditorView::PixelForCoord(TBufferCoord pos) const {
   const TEditor& ed = d_->editor;
-  const std::string_view line =
-      (pos.Line >= 1 && pos.Line <= ed.LineCount()) ? ed.LineBytes(pos.Line - 1) : std::string_view();
-  const int column = ColumnsOf(line, pos.Char - 1, ed.TabWidth()) + 1;
+  // Within the text the control counts the column (on from places it
+  // remembers, in a long line); past it every position is one column.
+  const int column = (pos.Line >= 1 && pos.Line <= ed.LineCount()) ? ed.CharToColumn(pos.Line, pos.Char)
+                                                                   : ColumnsOf({}, pos.Char - 1, ed.TabWidth()) + 1;
   return QPoint(d_->TextLeft() + (column - ed.LeftChar()) * CharWidth(), (pos.Line - ed.TopLine()) * LineHeight());
 }
 

@@ -8,14 +8,15 @@
 namespace {
 
 // Columns [first, last) of the line as shown, TABs as blanks; last is at
-// most the line's width. The bytes before column first are passed from TAB
-// to TAB, so that a line scrolled far to the right costs little.
-void ShownColumns(std::string_view line, int tabWidth, int first, int last, std::string& out) {
+// most the line's width. The line's first byte stands at startColumn (at
+// or before first). The bytes before column first are passed from TAB to
+// TAB, so that a line scrolled far to the right costs little.
+void ShownColumns(std::string_view line, int tabWidth, int first, int last, std::string& out, int startColumn = 0) {
   out.clear();
   if (last <= first) return;
   const char* p = line.data();
   const char* const end = p + line.size();
-  int col = 0;
+  int col = startColumn;
   while (true) {
     const void* found = std::memchr(p, '\t', static_cast<std::size_t>(end - p));
     const char* tab = found ? static_cast<const char*>(found) : end;
@@ -49,17 +50,27 @@ class TPlanner {
       : editor_(editor), first_(std::max(0, firstColumn)), last_(lastColumn), colors_(colors), plan_(plan) {
     const std::string_view line = editor.LineBytes(index);
     const int tab = editor.TabWidth();
-    width_ = DisplayWidth(line, tab);
+    // Columns of a long line come from the control, which counts them on
+    // from places it remembers; the shown part is cut from the byte at
+    // column first_ on.
+    long_ = line.size() >= kLongLine;
+    width_ = long_ ? editor.LineWidth(index) : DisplayWidth(line, tab);
     plan.lineWidth = width_;
     plan.runs.clear();
-    ShownColumns(line, tab, first_, std::min(last_, width_), shown_);
+    if (long_ && first_ < std::min(last_, width_)) {
+      const int from = editor.ColumnToChar(index + 1, first_ + 1);  // the byte holding column first_
+      ShownColumns(line.substr(static_cast<std::size_t>(from - 1)), tab, first_, std::min(last_, width_), shown_,
+                   editor.CharToColumn(index + 1, from) - 1);
+    } else {
+      ShownColumns(line, tab, first_, std::min(last_, width_), shown_);
+    }
     FindSelection(index, line, tab);
     lineBack_ = editor.LineBackground(index);
   }
 
   void Run(int index) {
     int painted = 0;
-    editor_.PaintTokens(index, [&](const TPaintToken& token) {
+    editor_.PaintTokens(index, first_, last_, [&](const TPaintToken& token) {
       const THighlighterAttributes* a = token.Attr;
       const TColor fore = (a && a->Foreground() != clNone) ? a->Foreground() : colors_.fore;
       AddToken(token.Start, token.Start + token.Length, Back(a ? a->Background() : clNone), fore, a ? a->Style() : 0);
@@ -82,8 +93,12 @@ class TPlanner {
     const TBufferCoord e = editor_.BlockEnd();
     const int lineNo = index + 1;
     if (lineNo < b.Line || lineNo > e.Line) return;
-    selFirst_ = lineNo == b.Line ? ColumnsOf(line, b.Char - 1, tab) : 0;
-    selLast_ = lineNo == e.Line ? ColumnsOf(line, e.Char - 1, tab) : width_ + 1;
+    selFirst_ = lineNo == b.Line ? Column(lineNo, line, b.Char, tab) : 0;
+    selLast_ = lineNo == e.Line ? Column(lineNo, line, e.Char, tab) : width_ + 1;
+  }
+  // The 0-based column of position ch (1-based) of line lineNo.
+  int Column(int lineNo, std::string_view line, int ch, int tab) const {
+    return long_ ? editor_.CharToColumn(lineNo, ch) - 1 : ColumnsOf(line, ch - 1, tab);
   }
 
   // A token in up to three pieces: before, inside and after the selection.
@@ -116,6 +131,8 @@ class TPlanner {
   const int last_;
   const TLineColors& colors_;
   TLinePlan& plan_;
+  static constexpr std::size_t kLongLine = 4096;
+  bool long_ = false;
   int width_ = 0;
   std::string shown_;  // columns [first_, min(last_, width_)) as shown
   TColor lineBack_ = clNone;

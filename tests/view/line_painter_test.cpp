@@ -136,3 +136,37 @@ TEST_F(LinePainterTest, SelectionSplitsRunsAndCoversTheLineBreak) {
   editor.SetSelection({1, 1}, {4, 1});
   EXPECT_EQ(Runs(0, 0, 5)[0], Selected(0, 3, "mov", fsBold));
 }
+
+// A long line's columns and tokens are counted on from places the control
+// remembers along it: a window far along it, with the selection inside,
+// is planned as the same bytes are at the start of a short line.
+TEST_F(LinePainterTest, AWindowFarAlongALongLineIsPlannedLikeTheSameBytesInAShortLine) {
+  const std::string unit = "mov\tbc x\t;c";  // 18 columns, a comment at its end
+  std::string longLine;
+  for (int i = 0; i < 1000; ++i) longLine += "mov\tbc x\t";  // 16 columns a piece, no comment
+  const int shiftBytes = static_cast<int>(longLine.size());
+  const int shift = 1000 * 16;
+  longLine += unit;
+  editor.SetText(unit + "\r\n" + longLine);
+  editor.SetHighlighter(&highlighter);
+  auto shifted = [&](std::vector<TLineRun> runs) {
+    for (TLineRun& run : runs) {
+      run.start += shift;
+      run.end += shift;
+    }
+    return runs;
+  };
+  const std::pair<int, int> windows[] = {{0, 30}, {2, 9}, {5, 20}, {17, 26}, {24, 40}};
+  const std::pair<int, int> selections[] = {{0, 0}, {2, 6}, {6, 12}, {10, 13}};  // bytes, 0-based
+  for (const auto& [selFirst, selLast] : selections) {
+    for (const auto& [first, last] : windows) {
+      if (selFirst != selLast) editor.SetSelection({selFirst + 1, 1}, {selLast + 1, 1});
+      else editor.SetCaretXY({1, 1});
+      const std::vector<TLineRun> near = Runs(0, first, last);
+      if (selFirst != selLast) editor.SetSelection({shiftBytes + selFirst + 1, 2}, {shiftBytes + selLast + 1, 2});
+      EXPECT_EQ(Runs(1, shift + first, shift + last), shifted(near))
+          << "columns " << first << ".." << last << " selection " << selFirst << ".." << selLast;
+    }
+  }
+  EXPECT_EQ(PlanLine(editor, 1, 0, 1, kColors).lineWidth, shift + 18);
+}
