@@ -95,9 +95,10 @@ TEST_F(BuiltinRules, TextAfterAByteZeroIsStillPainted) {
 namespace {
 
 // A long line is rescanned from the token ends remembered along it, and
-// its caret columns are counted on from remembered places: after any mix
-// of edits and the caret line's capitals, the states and columns must be
-// those a fresh document of the same text gives.
+// its columns and painted tokens are counted on from remembered places:
+// after any mix of edits, the caret line's capitals, undo, saves and
+// reloads, the states, columns and tokens must be those a fresh document
+// of the same text (or the whole line's walk) gives.
 TEST(LongLines, EditsGiveTheStatesAndColumnsOfAFreshScan) {
   TRuleHighlighter rules;
   std::istringstream in{std::string(BuiltinResource("ID_AM8051"))};
@@ -112,17 +113,36 @@ TEST(LongLines, EditsGiveTheStatesAndColumnsOfAFreshScan) {
   TEditor ed;
   ed.SetHighlighter(&rules);
   ed.SetText("first\r\n" + line + "\r\nlast 'x");
+  std::string saved = ed.SaveToBytes();
+  ed.SetModified(false);
+  bool capitalsSinceSave = false;
   const int size = static_cast<int>(line.size());
   for (int step = 0; step < 300; ++step) {
     // Mostly near one place, as typing is; sometimes anywhere.
     const int at = step % 10 == 0 ? static_cast<int>(rng() % size) : size / 2 + static_cast<int>(rng() % 64);
     ed.SetCaretXY({at, 2});
-    switch (rng() % 5) {
+    switch (rng() % 8) {
       case 0: ed.ExecuteCommand(ecChar, "a'\t;x"[rng() % 5]); break;
       case 1: ed.ExecuteCommand(ecDeleteChar); break;
       case 2: ed.ExecuteCommand(ecDeleteLastChar); break;
-      case 3: ed.UpperCaseCaretLine(); break;
+      case 3:  // changes the text without a step of its own
+        ed.UpperCaseCaretLine();
+        capitalsSinceSave = true;
+        break;
       case 4: ed.Undo(); break;
+      case 5:  // saved
+        saved = ed.SaveToBytes();
+        ed.SetModified(false);
+        capitalsSinceSave = false;
+        break;
+      case 6:  // undone back to where it was saved, if undo reaches it
+        while (ed.Modified() && ed.CanUndo()) ed.Undo();
+        if (!ed.Modified() && !capitalsSinceSave) ASSERT_TRUE(ed.SaveToBytes() == saved) << "step " << step;
+        break;
+      case 7:  // the saved file opened again
+        ed.LoadFromBytes(saved);
+        capitalsSinceSave = false;
+        break;
     }
     TEditor fresh;
     fresh.SetHighlighter(&rules);
