@@ -247,10 +247,6 @@ void TOkno::BuildEditor() {
           [this](int key, Qt::KeyboardModifiers modifiers) {
             Guarded([&] { EdytorKeyUp(key, modifiers); });
           });
-  // The menu's shortcuts must reach the menu even where the editor has a
-  // key of its own for them.
-  Edytor->installEventFilter(this);
-  Edytor->viewport()->installEventFilter(this);
   Edytor->setFocus();
 }
 
@@ -351,6 +347,14 @@ void TOkno::BuildMenu() {
   // Ticked at every start; each click toggles the tick.
   Automatycznie->setCheckable(true);
   Automatycznie->setChecked(true);
+
+  // The menu's shortcuts must reach the menu even where the editor has a
+  // key of its own for them.
+  QList<QKeyCombination> shortcuts;
+  for (const QAction* item : actions()) {
+    if (!item->shortcut().isEmpty()) shortcuts.append(item->shortcut()[0]);
+  }
+  Edytor->SetWindowShortcuts(shortcuts);
 }
 
 void TOkno::BuildContextMenu() {
@@ -639,29 +643,16 @@ void TOkno::Oprogramie1Click() {
 // --------------------------------------------------------- shortcuts ---
 
 bool TOkno::HandleShortcutOverride(QKeyEvent* event) {
+  // A menu's handler runs before a shortcut of one of its items acts, as it
+  // does when the menu opens: the Options handler decides whether the
+  // assemble item, and with it F9, is enabled.
   const QKeySequence pressed(event->keyCombination());
-  for (QAction* item : actions()) {
+  for (const QAction* item : Opcje1->actions()) {
     if (item->shortcut().isEmpty() || item->shortcut() != pressed) continue;
-    // As the original toolkit did, the parent item is clicked before a
-    // shortcut of its items acts: the Options handler decides whether the
-    // assemble item, and with it F9, is enabled.
-    if (Opcje1->actions().contains(item)) Guarded([this] { Opcje1Click(); });
+    Guarded([this] { Opcje1Click(); });
     return true;
   }
   return false;
-}
-
-bool TOkno::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::ShortcutOverride &&
-      (watched == Edytor || watched == Edytor->viewport())) {
-    const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
-    for (QAction* item : actions()) {
-      // Kept from the editor, so it cannot claim the key; the event goes
-      // on to the window and then to the menu's shortcut.
-      if (!item->shortcut().isEmpty() && item->shortcut() == pressed) return true;
-    }
-  }
-  return QMainWindow::eventFilter(watched, event);
 }
 
 bool TOkno::event(QEvent* event) {

@@ -122,7 +122,6 @@ class TOkno : public QMainWindow, public TOknoOpis {
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool event(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // Handlers, reached through the menu, the editor's events and the
@@ -173,7 +172,8 @@ class TOkno : public QMainWindow, public TOknoOpis {
   // Runs a handler the way the original's event loop did: an error ends the
   // handler and shows the error box.
   void Guarded(const std::function<void()>& handler);
-  // The key sequence matches one of the window's shortcuts.
+  // A shortcut of the Options menu's items about to act: the menu's handler
+  // runs first. Returns whether the key was one.
   bool HandleShortcutOverride(QKeyEvent* event);
 
   std::unique_ptr<TOknoDialogs> dialogs_;

@@ -98,6 +98,7 @@ void TDocument::ReplaceWhole(std::string_view text, TTextForm form) {
 
 void TDocument::ReplaceWhole(TEditorLines& lines) {
   marks_.line = -1;
+  paintMarks_.line = -1;
   const int before = LineCount();
   if (before > 0) Changing(0, before - 1);
   lines_.Swap(lines);
@@ -130,6 +131,7 @@ TBufferCoord TDocument::ApplyEdit(TBufferCoord from, TBufferCoord to, std::strin
     change.FirstLine = from.Line - 1;
     change.FirstChar = from.Char;
     change.LastLineBefore = to.Line - 1;
+    change.LastCharBefore = to.Char;
     Changing(change.FirstLine, change.LastLineBefore);
   }
   const int n = from.Line - 1;
@@ -141,6 +143,13 @@ TBufferCoord TDocument::ApplyEdit(TBufferCoord from, TBufferCoord to, std::strin
     lines_.ReplaceInLine(n, from.Char - 1, to.Char - from.Char, text);
     end = {from.Char + static_cast<int>(text.size()), from.Line};
     change.LastLineAfter = n;
+    change.LastCharAfter = end.Char;
+    // Painted token ends stay where the bytes before them (and the one
+    // after) did not change.
+    if (paintMarks_.line == n && highlighter_) {
+      const long long keepBefore = static_cast<long long>(from.Char - 1) - highlighter_->TokenLookahead();
+      std::erase_if(paintMarks_.marks, [&](const TPaintMark& mark) { return mark.byte > keepBefore; });
+    }
     const RangeState before = lines_.Range(n);
     if (RescanWithinLine(n, from.Char - 1, to.Char - 1, end.Char - 1)) {
       int through = n;
@@ -154,6 +163,7 @@ TBufferCoord TDocument::ApplyEdit(TBufferCoord from, TBufferCoord to, std::strin
   } else {
     // Lines come and go: the remembered token ends no longer name a line.
     marks_.line = -1;
+    paintMarks_.line = -1;
     const std::string suffix(lines_.Text(m).substr(to.Char - 1));
     // The last replaced line's end state is what the line after the change
     // started in; the rescan compares against it.
@@ -189,6 +199,7 @@ TBufferCoord TDocument::ApplyEdit(TBufferCoord from, TBufferCoord to, std::strin
     }
   }
   change.LastLineAfter = end.Line - 1;
+  change.LastCharAfter = end.Char;
   change.StatesChangedThrough = std::max(change.LastLineAfter, Rescan(n, change.LastLineAfter));
   Changed(change);
   return end;
@@ -338,7 +349,7 @@ bool TDocument::UpperCaseLine(int index) {
   const std::size_t at = FindAsciiLower(text);
   if (at == std::string_view::npos) return false;
   const auto first = text.begin() + static_cast<std::ptrdiff_t>(at);
-  const auto last = std::find_if(text.rbegin(), text.rend(), IsAsciiLower).base();
+  const auto last = text.begin() + static_cast<std::ptrdiff_t>(FindLastAsciiLower(text) + 1);
   std::string upper(first, last);
   UpperCaseAscii(upper);
   const int from = static_cast<int>(first - text.begin()) + 1;
@@ -387,14 +398,21 @@ bool TDocument::RescanWithinLine(int index, int changeStart, int oldChangeEnd, i
   }
   auto& marks = marks_.marks;
   const int delta = newChangeEnd - oldChangeEnd;
-  // Token ends before the change stay; those after it are where the old
-  // text's scan was, in the new text's positions.
-  const auto firstAffected = std::lower_bound(marks.begin(), marks.end(), changeStart,
-                                              [](const auto& mark, int at) { return mark.first < at; });
+  // Token ends far enough before the change stay (the scan may have looked
+  // past a token's end); those after it are where the old text's scan was,
+  // in the new text's positions.
+  const long long lookahead = highlighter_->TokenLookahead();
+  const auto firstAffected =
+      std::lower_bound(marks.begin(), marks.end(), changeStart, [lookahead](const auto& mark, int at) {
+        return static_cast<long long>(mark.first) + lookahead <= at;
+      });
   std::vector<std::pair<int, RangeState>> after;
   for (auto it = firstAffected; it != marks.end(); ++it) {
     if (it->first >= oldChangeEnd) after.emplace_back(it->first + delta, it->second);
   }
+  // (A token end met at or after the change's end where the old scan had
+  // one in the same state continues as before: its token was cut from the
+  // new bytes, and everything after it is as it was.)
   const bool fromStart = firstAffected == marks.begin();
   const int restart = fromStart ? 0 : std::prev(firstAffected)->first;
   if (fromStart) {
@@ -443,6 +461,7 @@ void TDocument::RestoreLineStart(int index) const {
 int TDocument::LineEndPass() {
   lastRescan_ = 0;
   marks_.line = -1;
+  paintMarks_.line = -1;
   if (!highlighter_ || LineCount() == 0) return -1;
   highlighter_->ResetState();
   TEditorLines::Cursor c = lines_.Locate(0);
@@ -529,6 +548,110 @@ void TDocument::PaintTokens(int index, int tabWidth, const std::function<void(co
   // A byte 0 ends the highlighter's scan early; what follows it is still
   // part of the line and is shown in the range's plain attributes.
   if (covered < length) sink({covered, length - covered, hl->DefaultAttribute(0)});
+}
+
+void TDocument::PaintTokens(int index, int tabWidth, int lineWidth, int firstColumn, int lastColumn,
+                            const std::function<void(const TPaintToken&)>& sink) const {
+  if (index < 0 || index >= LineCount()) return;
+  const std::string_view text = lines_.Text(index);
+  TCustomHighlighter* hl = highlighter_;
+  if (text.size() < kLongLine || hl == nullptr) {
+    PaintTokens(index, tabWidth, [&](const TPaintToken& token) {
+      if (token.Start < lastColumn && token.Start + token.Length > firstColumn) sink(token);
+    });
+    return;
+  }
+  const RangeState lineStart = LineStartState(index);
+  TPaintMarks& cache = paintMarks_;
+  if (cache.line != index || cache.start != lineStart || cache.tabWidth != tabWidth) {
+    cache = {index, lineStart, tabWidth, {}};
+  }
+  // Scanned from the last token end at or before firstColumn.
+  const auto after = std::upper_bound(cache.marks.begin(), cache.marks.end(), firstColumn,
+                                      [](int column, const TPaintMark& mark) { return column < mark.column; });
+  const TPaintMark from = after == cache.marks.begin() ? TPaintMark{0, 0, lineStart} : *std::prev(after);
+  const int lookahead = hl->TokenLookahead();
+  std::vector<TPaintToken> tokens;
+  std::vector<int> byteColumns;  // the column each byte of the piece begins at
+  for (long long window = std::max(lastColumn - from.column, 0) + 4096;; window *= 2) {
+    // The line as painted from the mark on, window columns of it (or the
+    // rest): an end of the piece that is not the line's end is no token
+    // end to trust.
+    paintLine_.clear();
+    byteColumns.clear();
+    int column = from.column;
+    std::size_t byte = static_cast<std::size_t>(from.byte);
+    for (; byte < text.size() && column - from.column < window; ++byte) {
+      byteColumns.push_back(column);
+      if (text[byte] == '\t') {
+        const int next = NextTabStop(column, tabWidth);
+        paintLine_.append(static_cast<std::size_t>(next - column), '\t');
+        column = next;
+      } else {
+        paintLine_ += text[byte];
+        ++column;
+      }
+    }
+    const bool wholeRest = byte == text.size();
+    if (from.column == 0) {
+      RestoreLineStart(index);
+      hl->StartLine(paintLine_, index);
+    } else {
+      hl->RestoreState(from.state);
+      if (!hl->ContinueLine(paintLine_, index, lineStart)) {
+        cache.line = -1;
+        PaintTokens(index, tabWidth, [&](const TPaintToken& token) {
+          if (token.Start < lastColumn && token.Start + token.Length > firstColumn) sink(token);
+        });
+        return;
+      }
+    }
+    tokens.clear();
+    const int pieceEnd = from.column + static_cast<int>(paintLine_.size());
+    int covered = from.column;
+    bool complete = true;
+    std::size_t b = 0;  // byte cursor for the marks
+    int nextMark = (cache.marks.empty() ? 0 : cache.marks.back().column) + kMarkSpacing;
+    while (!hl->AtEndOfLine()) {
+      std::string_view token = hl->TokenText();
+      if (token.empty()) {
+        hl->NextToken();
+        if (hl->AtEndOfLine()) break;
+        token = hl->TokenText();
+        if (token.empty()) throw std::runtime_error("The highlighter gave two empty tokens in a row");
+      }
+      const int start = from.column + hl->TokenStart();
+      if (start >= lastColumn) break;
+      const int end = start + static_cast<int>(token.size());
+      if (!wholeRest && static_cast<long long>(end) + lookahead > pieceEnd) {
+        complete = false;  // cut by the piece's end: a larger piece
+        break;
+      }
+      tokens.push_back({start, end - start, hl->TokenAttribute()});
+      covered = end;
+      // Remember token ends that begin a byte, along the way.
+      if (end >= nextMark && end < pieceEnd) {
+        while (b < byteColumns.size() && byteColumns[b] < end) ++b;
+        if (b < byteColumns.size() && byteColumns[b] == end) {
+          const TPaintMark mark{end, from.byte + static_cast<int>(b), hl->CurrentState()};
+          const auto place = std::lower_bound(cache.marks.begin(), cache.marks.end(), end,
+                                              [](const TPaintMark& m, int c) { return m.column < c; });
+          if (place == cache.marks.end() || place->column != end) cache.marks.insert(place, mark);
+          nextMark = end + kMarkSpacing;
+        }
+      }
+      hl->NextToken();
+    }
+    if (!complete) continue;
+    for (const TPaintToken& t : tokens)
+      if (t.Start + t.Length > firstColumn) sink(t);
+    // A byte 0 ended the scan: the rest of the line shows in the range's
+    // plain attributes.
+    if (hl->AtEndOfLine() && covered < pieceEnd && covered < lastColumn) {
+      sink({covered, lineWidth - covered, hl->DefaultAttribute(0)});
+    }
+    return;
+  }
 }
 
 TColor TDocument::LineBackground(int index) const {

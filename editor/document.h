@@ -30,8 +30,12 @@ struct TTextChange {
   TKind Kind = Edit;
   int FirstLine = 0;
   // Where in FirstLine the change begins (1-based; nothing before it in
-  // that line changed).
+  // that line changed), and where the replaced text ended in
+  // LastLineBefore and the new text ends in LastLineAfter: what follows
+  // them is the same bytes.
   int FirstChar = 1;
+  int LastCharBefore = 1;
+  int LastCharAfter = 1;
   // The last line of the changed range before and after the change; one
   // less than FirstLine when the range held no line.
   int LastLineBefore = -1;
@@ -149,6 +153,12 @@ class TDocument {
   // The tokens of a line as painted (tabs expanded to tabWidth); see
   // TEditor::PaintTokens.
   void PaintTokens(int index, int tabWidth, const std::function<void(const TPaintToken&)>& sink) const;
+  // The same for display columns [firstColumn, lastColumn) only (lineWidth:
+  // the line's display width): the runs that reach into them, as the whole
+  // line's walk gives them. A long line is scanned from a token end
+  // remembered at or before firstColumn, a few kilobytes at a time.
+  void PaintTokens(int index, int tabWidth, int lineWidth, int firstColumn, int lastColumn,
+                   const std::function<void(const TPaintToken&)>& sink) const;
   TColor LineBackground(int index) const;
   TCharSet WordCharsAt(int index) const;
   int LastRescanLineCount() const { return lastRescan_; }
@@ -195,6 +205,21 @@ class TDocument {
   static constexpr std::size_t kLongLine = std::size_t{1} << 16;
   static constexpr int kMarkSpacing = 1 << 14;
   TLineMarks marks_;
+  // The same for painting the long line painted last: token ends of the
+  // line as painted (tabs expanded), where a column begins a byte, with
+  // the byte and the state after the token.
+  struct TPaintMark {
+    int column;
+    int byte;
+    RangeState state;
+  };
+  struct TPaintMarks {
+    int line = -1;
+    RangeState start = kRangeNotScanned;
+    int tabWidth = 0;
+    std::vector<TPaintMark> marks;
+  };
+  mutable TPaintMarks paintMarks_;
   // The painted line must outlive the highlighter's look at it.
   mutable std::string paintLine_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "editor/text/line_split.h"
@@ -144,15 +145,7 @@ struct TEditor::Impl final : TDocumentListener {
   // Every change of the document is something to show; a change made
   // outside a call of ours (new rules) is reported at once.
   void TextChanged(const TTextChange& change) override {
-    // A remembered column stays right while nothing before it changed.
-    if (columnCache.line >= 0) {
-      if (change.Kind != TTextChange::Edit || change.FirstLine < columnCache.line - 1) {
-        columnCache.line = -1;
-      } else if (change.FirstLine == columnCache.line - 1) {
-        std::erase_if(columnCache.points, [&](const auto& point) { return point.first > change.FirstChar; });
-        if (columnCache.last.first > change.FirstChar) columnCache.last = {0, 0};
-      }
-    }
+    UpdateColumnCache(change);
     if (batchDepth > 0) {
       visibleChange = true;
       return;
@@ -201,6 +194,51 @@ struct TEditor::Impl final : TDocumentListener {
     cache.last = {ch, columnAt(from, ch)};
     return cache.last.second;
   }
+  // After a change: a remembered column stays right while nothing before
+  // it changed; after a change within the line, those behind it move with
+  // the bytes, their columns by what the change did to the columns there.
+  void UpdateColumnCache(const TTextChange& change) {
+    TColumnCache& cache = columnCache;
+    if (cache.line < 0 || change.FirstLine > cache.line - 1) return;
+    if (change.Kind != TTextChange::Edit || change.FirstLine < cache.line - 1) {
+      cache.line = -1;
+      return;
+    }
+    std::vector<std::pair<int, int>> behind;  // (old position, column)
+    for (const auto& point : cache.points)
+      if (point.first >= change.LastCharBefore && point.first > change.FirstChar) behind.push_back(point);
+    if (cache.last.first >= change.LastCharBefore && cache.last.first > change.FirstChar) behind.push_back(cache.last);
+    std::erase_if(cache.points, [&](const auto& point) { return point.first > change.FirstChar; });
+    if (cache.last.first > change.FirstChar) cache.last = {0, 0};
+    const bool oneLine = change.LastLineBefore == change.FirstLine && change.LastLineAfter == change.FirstLine;
+    if (!oneLine || behind.empty()) return;
+    std::sort(behind.begin(), behind.end());
+    // Columns behind the change move by what they moved at the first such
+    // place until the next TAB; from there on by what that TAB leaves of
+    // it (a whole number of tab stops).
+    const std::string_view t = Text(cache.line);
+    const int delta = change.LastCharAfter - change.LastCharBefore;
+    const int firstNew = behind.front().first + delta;
+    if (firstNew < 1 || firstNew - 1 > static_cast<int>(t.size())) return;
+    const int firstColumn = CharToColumn(cache.line, firstNew);
+    const int shift = firstColumn - behind.front().second;
+    const void* tab = std::memchr(t.data() + (firstNew - 1), '\t', t.size() - static_cast<std::size_t>(firstNew - 1));
+    int tabAt = std::numeric_limits<int>::max();  // 1-based, new positions
+    int shiftAfterTab = shift;
+    if (tab != nullptr) {
+      tabAt = static_cast<int>(static_cast<const char*>(tab) - t.data()) + 1;
+      const int tabColumn = firstColumn + (tabAt - firstNew) - 1;  // 0-based, new text
+      shiftAfterTab = NextTabStop(tabColumn, tabWidth) - NextTabStop(tabColumn - shift, tabWidth);
+    }
+    for (std::size_t i = 1; i < behind.size(); ++i) {
+      const int at = behind[i].first + delta;
+      if (at - 1 > static_cast<int>(t.size())) break;
+      const std::pair<int, int> moved{at, behind[i].second + (at > tabAt ? shiftAfterTab : shift)};
+      const auto place = std::lower_bound(cache.points.begin(), cache.points.end(), moved);
+      if (place == cache.points.end() || place->first != at) cache.points.insert(place, moved);
+    }
+  }
+
   static constexpr std::size_t kLongLine = 4096;
   static constexpr int kColumnSpacing = 1 << 16;
   struct TColumnCache {
@@ -211,7 +249,17 @@ struct TEditor::Impl final : TDocumentListener {
   };
   mutable TColumnCache columnCache;
   int ColumnToChar(int line, int column) const {
-    return PositionOfColumn(Text(line), column - 1, tabWidth, TColumnRounding::Down) + 1;
+    const std::string_view t = Text(line);
+    if (t.size() < kLongLine || column <= 1) return PositionOfColumn(t, column - 1, tabWidth, TColumnRounding::Down) + 1;
+    // Counted on from the last remembered place at or before the column;
+    // the places reach the line's end once its width has been asked.
+    CharToColumn(line, static_cast<int>(t.size()) + 1);
+    const auto& points = columnCache.points;
+    const auto after = std::upper_bound(points.begin(), points.end(), column,
+                                        [](int c, const auto& point) { return c < point.second; });
+    const std::pair<int, int> from = *std::prev(after);
+    const std::size_t skip = std::min<std::size_t>(static_cast<std::size_t>(from.first - 1), t.size());
+    return from.first + PositionOfColumn(t.substr(skip), column - 1, tabWidth, TColumnRounding::Down, from.second - 1);
   }
 
   void PlaceCaret(TBufferCoord pos, bool extend, bool keepWanted = false) {
@@ -853,6 +901,16 @@ RangeState TEditor::LineRange(int index) const { return d_->doc.LineRange(index)
 
 void TEditor::PaintTokens(int index, const std::function<void(const TPaintToken&)>& sink) const {
   d_->doc.PaintTokens(index, d_->tabWidth, sink);
+}
+
+void TEditor::PaintTokens(int index, int firstColumn, int lastColumn,
+                          const std::function<void(const TPaintToken&)>& sink) const {
+  d_->doc.PaintTokens(index, d_->tabWidth, LineWidth(index), firstColumn, lastColumn, sink);
+}
+
+int TEditor::LineWidth(int index) const {
+  if (index < 0 || index >= LineCount()) return 0;
+  return d_->CharToColumn(index + 1, static_cast<int>(d_->doc.Line(index).size()) + 1) - 1;
 }
 
 TColor TEditor::LineBackground(int index) const { return d_->doc.LineBackground(index); }

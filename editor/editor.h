@@ -190,6 +190,7 @@ class TEditor {
   // The view tells the control how much it shows; the control keeps the
   // caret visible by moving TopLine/LeftChar (raising scTopLine/scLeftChar).
   int TopLine() const;        // 1-based
+  // Kept between 1 and the line that shows the last line at the bottom.
   void SetTopLine(int line);
   int LeftChar() const;       // 1-based display column
   void SetLeftChar(int column);
@@ -230,6 +231,13 @@ class TEditor {
   // row") when the highlighter misbehaves. Without a highlighter, one run
   // with a null Attr.
   void PaintTokens(int index, const std::function<void(const TPaintToken&)>& sink) const;
+  // Only the runs that reach into display columns [firstColumn,
+  // lastColumn) (0-based), as the whole line's walk gives them; a long line
+  // costs about what is shown of it.
+  void PaintTokens(int index, int firstColumn, int lastColumn,
+                   const std::function<void(const TPaintToken&)>& sink) const;
+  // The line's display width (columns, tabs expanded).
+  int LineWidth(int index) const;
   // Background for the area behind the line's end: DefaultAttribute(4)
   // asked in the state the line starts in (clNone without highlighter).
   TColor LineBackground(int index) const;

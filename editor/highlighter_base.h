@@ -6,6 +6,7 @@
 #include <bitset>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +87,12 @@ class TCustomHighlighter {
     (void)rest, (void)lineIndex, (void)lineStartState;
     return false;
   }
+  // How many bytes past a token's end the scan may have looked to decide
+  // where that token ends (a longer symbol tried and given up). A token end
+  // of an earlier scan stays a token end, in the same state, as long as the
+  // bytes before it and this many after it are the same. Unknown by
+  // default: no token end can then be trusted once its line changed.
+  virtual int TokenLookahead() const { return std::numeric_limits<int>::max(); }
 
   // Change notification: listeners (the editors using this highlighter)
   // rescan and repaint. Returns a handle for RemoveChangeListener.

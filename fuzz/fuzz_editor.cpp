@@ -96,13 +96,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   bool direct = false;     // a change that undo does not know of
   bool savedLater = false;  // the save point moved
+  std::string saved = original;  // the bytes at the save point
   for (int steps = 0; script.More() && steps < 500; ++steps) {
     const std::uint8_t op = script.Byte();
     auto pos = [&] {
       const int line = script.Byte() % (ed.LineCount() + 2);
       return TBufferCoord{script.Byte() % 40, line};
     };
-    switch (op % 20) {
+    switch (op % 24) {
       case 0: ed.SetCaretXY(pos()); break;
       case 1: {
         const TBufferCoord a = pos();
@@ -135,9 +136,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           direct = true;
         } else {
           ed.SetModified(false);
+          saved = ed.SaveToBytes();
           savedLater = true;
         }
         break;
+      case 20: ed.ExecuteCommand(script.Byte() & 1 ? ecDeleteWord : ecDeleteLastWord); break;
+      case 21: ed.SelectLine(script.Byte() % (ed.LineCount() + 2)); break;
+      case 22:
+        ed.UpperCaseCaretLine();
+        direct = true;
+        break;
+      case 23: {
+        // The stored end states are those of a scan from scratch (of the
+        // same lines: one empty line is saved as no bytes, which read back
+        // as no line).
+        TEditor fresh;
+        fresh.SetHighlighter(&Rules());
+        fresh.LoadFromBytes(ed.SaveToBytes());
+        if (fresh.LineCount() != ed.LineCount()) break;
+        for (int i = 0; i < ed.LineCount(); ++i)
+          if (ed.LineRange(i) != fresh.LineRange(i)) Fail("a stored state differs from a fresh scan");
+        fresh.SetHighlighter(nullptr);
+        break;
+      }
       case 19: {
         const int line = ed.LineCount() ? script.Byte() % ed.LineCount() : 0;
         if (ed.LineCount()) {
@@ -149,6 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
     CheckLines(ed);
+    if (!direct && !ed.Modified() && ed.SaveToBytes() != saved) Fail("not modified, yet not the saved bytes");
   }
 
   while (ed.CanUndo()) ed.Undo();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 
 #include "highlighter/line_scanner_p.h"
 #include "highlighter/rule_highlighter.h"
@@ -126,6 +127,15 @@ bool TRuleHighlighter::ContinueLine(std::string_view rest, int lineIndex, RangeS
   const TRuleRange& lineStart = fromRoot ? *Root : *reinterpret_cast<const TRuleRange*>(lineStartState);
   StartLineIn(rest, lineIndex, lineStart);
   return true;
+}
+
+int TRuleHighlighter::TokenLookahead() const {
+  // A walk through a symbol tree that gives up goes on as plain text up to
+  // a delimiter, so a token never ends before a byte the walk looked at;
+  // what a token's end depends on beyond its own bytes is the one byte
+  // after it (the delimiter a delimited keyword or a number needs, the
+  // delimiter that closes a range on a delimiter).
+  return 1;
 }
 
 void TRuleHighlighter::StartLineIn(std::string_view text, int lineIndex, const TRuleRange& lineStart) {

@@ -383,6 +383,8 @@ class TRuleHighlighter : public TCustomHighlighter {
   // started in (which decides for the whole line); ConvertedLine then holds
   // rest, converted.
   bool ContinueLine(std::string_view rest, int lineIndex, RangeState lineStartState) override;
+  // One byte: see line_scanner.cpp.
+  int TokenLookahead() const override;
   void RestoreState(RangeState state) override;
   void ResetState() override;
 

@@ -3,6 +3,8 @@
 // the code page holds beyond them.
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -13,20 +15,46 @@ inline void UpperCaseAscii(std::span<char> bytes) {
   for (char& c : bytes) c = AsciiUpper(c);
 }
 
-// Where the first of a to z stands, or npos. Looks at 32 bytes at a time
-// (a loop the compiler turns into vector instructions), so that a long line
-// in capitals costs one quick pass.
+// Whether 32 bytes from p hold one of a to z: eight bytes at a time, each
+// byte tested for lying between '`' and '{' (exclusive) without a branch;
+// bytes of 128 and more never count.
+inline bool ChunkHasAsciiLower(const unsigned char* p) {
+  constexpr std::uint64_t kOnes = ~std::uint64_t{0} / 255;
+  constexpr std::uint64_t kLow7 = kOnes * 127;
+  constexpr std::uint64_t kHigh = kOnes * 128;
+  std::uint64_t found = 0;
+  for (int k = 0; k < 4; ++k) {
+    std::uint64_t x;
+    std::memcpy(&x, p + 8 * k, 8);
+    const std::uint64_t low = x & kLow7;
+    found |= (kOnes * (127 + 'z' + 1) - low) & ~x & (low + kOnes * (127 - ('a' - 1)));
+  }
+  return (found & kHigh) != 0;
+}
+
+// Where the first of a to z stands, or npos. Looks at 32 bytes at a time,
+// so that a long line in capitals costs one quick pass.
 inline std::size_t FindAsciiLower(std::string_view text) {
   constexpr std::size_t kChunk = 32;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   std::size_t i = 0;
-  for (; i + kChunk <= n; i += kChunk) {
-    unsigned any = 0;
-    for (std::size_t k = 0; k < kChunk; ++k) any |= static_cast<unsigned char>(p[i + k] - 'a') < 26;
-    if (any) break;
-  }
+  while (i + kChunk <= n && !ChunkHasAsciiLower(p + i)) i += kChunk;
   for (; i < n; ++i) {
+    if (static_cast<unsigned char>(p[i] - 'a') < 26) return i;
+  }
+  return std::string_view::npos;
+}
+
+// Where the last of a to z stands, or npos; the same pass from the line's
+// end.
+inline std::size_t FindLastAsciiLower(std::string_view text) {
+  constexpr std::size_t kChunk = 32;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t i = text.size();
+  while (i >= kChunk && !ChunkHasAsciiLower(p + i - kChunk)) i -= kChunk;
+  while (i > 0) {
+    --i;
     if (static_cast<unsigned char>(p[i] - 'a') < 26) return i;
   }
   return std::string_view::npos;

@@ -19,7 +19,10 @@ inline int ColumnsOf(std::string_view line, int n, int tabWidth, int startColumn
   const char* p = line.data();
   const char* const end = p + inLine;
   int col = startColumn;
-  while (const void* tab = std::memchr(p, '\t', static_cast<std::size_t>(end - p))) {
+  // (An empty view may have no data at all, which memchr must not be given.)
+  while (p < end) {
+    const void* tab = std::memchr(p, '\t', static_cast<std::size_t>(end - p));
+    if (tab == nullptr) break;
     col = NextTabStop(col + static_cast<int>(static_cast<const char*>(tab) - p), tabWidth);
     p = static_cast<const char*>(tab) + 1;
   }
@@ -38,10 +41,12 @@ enum class TColumnRounding {
 };
 
 // The 0-based byte position for a column. Down: positions past the line's
-// end count one column each; Nearest: never past the line's end.
-inline int PositionOfColumn(std::string_view line, int column, int tabWidth, TColumnRounding rounding) {
-  if (column <= 0) return 0;
-  int col = 0;
+// end count one column each; Nearest: never past the line's end. The
+// line's first byte stands at startColumn (see ColumnsOf).
+inline int PositionOfColumn(std::string_view line, int column, int tabWidth, TColumnRounding rounding,
+                            int startColumn = 0) {
+  if (column <= startColumn) return 0;
+  int col = startColumn;
   const int size = static_cast<int>(line.size());
   for (int i = 0; i < size; ++i) {
     const int next = line[i] == '\t' ? NextTabStop(col, tabWidth) : col + 1;

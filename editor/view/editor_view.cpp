@@ -12,7 +12,6 @@
 #include <QFocusEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -28,13 +27,15 @@
 #include <QUrl>
 #include <QWheelEvent>
 #include <algorithm>
-#include <array>
-#include <cmath>
-#include <cstring>
 #include <functional>
 #include <optional>
+#include <vector>
 
+#include "editor/keymap.h"
 #include "editor/text/tabs.h"
+#include "editor/view/line_painter.h"
+#include "editor/view/line_renderer.h"
+#include "editor/view/qt_keys.h"
 #include "editor/view/qt_text.h"
 #include "platform/codepage1250.h"
 
@@ -47,10 +48,6 @@ constexpr int kWheelLinesPerNotch = 3;
 // so that a drop can tell a move inside the same control from text coming
 // from elsewhere without relying on the platform's drag source.
 constexpr char kInternalDragMime[] = "application/x-velmora-editor-drag";
-
-QColor ToQColor(TColor c) {
-  return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
 
 // Text handed to the system as the editor's bytes and converted only when
 // a program asks for it: copying or selecting a large text costs little
@@ -102,16 +99,6 @@ class TSystemClipboard final : public TClipboard {
   QClipboard::Mode mode_;
 };
 
-// 1-based display column of the 1-based character position ch.
-int ColumnOfChar(std::string_view line, int ch, int tabWidth) { return ColumnsOf(line, ch - 1, tabWidth) + 1; }
-
-// Character position for the 1-based column boundary nearest to a click;
-// a click inside a TAB goes to whichever side of it is closer. Never beyond
-// the line's end: the caret cannot stand past it.
-int CharOfColumn(std::string_view line, int column, int tabWidth) {
-  return PositionOfColumn(line, column - 1, tabWidth, TColumnRounding::Nearest) + 1;
-}
-
 QFont DefaultEditorFont(int pointSize) {
   QFont font;
   if (QFontDatabase::families().contains(QStringLiteral("Courier New"))) {
@@ -123,10 +110,6 @@ QFont DefaultEditorFont(int pointSize) {
   font.setStyleHint(QFont::Monospace);
   font.setFixedPitch(true);
   return font;
-}
-
-bool IsPrintable(char32_t cp) {
-  return cp >= 0x20 && cp != 0x7F && !(cp >= 0x80 && cp < 0xA0);
 }
 
 }  // namespace
@@ -150,15 +133,11 @@ struct TEditorView::Impl final : TDocumentListener {
 
   QFont font;
   QFont gutterFont;
-  int charWidth = 8;
-  int lineHeight = 16;
-  int ascent = 12;
   int gutterCharWidth = 6;
-  // The font for each combination of the four styles, and whether its
-  // advance matches the grid; a style that does not is drawn one character
-  // at a time so that columns stay in place.
-  std::array<QFont, 16> styledFonts;
-  std::array<bool, 16> styleOnGrid{};
+  TLineRenderer renderer;
+  TLinePlan plan;  // reused from line to line
+  // The window's shortcuts: they win over the control's keys.
+  std::vector<TKeyChord> windowShortcuts;
 
   int rightEdge = 24;
   QColor rightEdgeColor{192, 192, 192};
@@ -210,36 +189,29 @@ struct TEditorView::Impl final : TDocumentListener {
 
   int TextLeft() const { return q->GutterWidth() + kTextMargin; }
 
+  int CharWidth() const { return renderer.CharWidth(); }
+  int LineHeight() const { return renderer.LineHeight(); }
+
   void UpdateMetrics() {
-    const QFontMetrics fm(font);
-    charWidth = std::max(1, fm.horizontalAdvance(QLatin1Char('M')));
-    lineHeight = std::max(1, fm.height());
-    ascent = fm.ascent();
+    renderer.SetFont(font);
     gutterCharWidth = QFontMetrics(gutterFont).horizontalAdvance(QLatin1Char('0'));
-    for (int style = 0; style < 16; ++style) {
-      QFont f = font;
-      f.setBold(style & fsBold);
-      f.setItalic(style & fsItalic);
-      f.setUnderline(style & fsUnderline);
-      f.setStrikeOut(style & fsStrikeOut);
-      // Advances are fractional (7.8 pixels, say) while cells are whole
-      // pixels: spacing the letters by the difference keeps a whole run of
-      // text on the cell grid.
-      const qreal advance = QFontMetricsF(f).horizontalAdvance(QLatin1Char('M'));
-      if (std::abs(advance - charWidth) > 0.001) f.setLetterSpacing(QFont::AbsoluteSpacing, charWidth - advance);
-      styledFonts[style] = f;
-      styleOnGrid[style] = std::abs(QFontMetricsF(f).horizontalAdvance(QLatin1Char('M')) - charWidth) < 0.01;
-    }
   }
 
   void UpdateWindowSize() {
     const QRect r = q->viewport()->rect();
-    const int lines = std::max(1, r.height() / lineHeight);
-    const int chars = std::max(1, (r.width() - TextLeft()) / charWidth);
+    const int lines = std::max(1, r.height() / LineHeight());
+    const int chars = std::max(1, (r.width() - TextLeft()) / CharWidth());
     editor.SetWindowSize(lines, chars);
   }
 
-  int Width(int index) const { return DisplayWidth(editor.LineBytes(index), editor.TabWidth()); }
+  // A long line's width comes from the control, which counts columns on
+  // from places it remembers instead of from the line's start.
+  static constexpr std::size_t kLongLine = 4096;
+  int WidthOf(int index, std::string_view text, int tab) const {
+    if (text.size() < kLongLine) return DisplayWidth(text, tab);
+    return editor.CharToColumn(index + 1, static_cast<int>(text.size()) + 1) - 1;
+  }
+  int Width(int index) const { return WidthOf(index, editor.LineBytes(index), editor.TabWidth()); }
 
   // The widest of lines first..last (0-based, inclusive, within the text),
   // walked without a search per line.
@@ -249,7 +221,7 @@ struct TEditorView::Impl final : TDocumentListener {
     const int tab = editor.TabWidth();
     int widest = 0;
     TEditorLines::Cursor c = lines.Locate(first);
-    for (int i = first; i <= last; ++i, lines.Advance(c)) widest = std::max(widest, DisplayWidth(lines.TextAt(c), tab));
+    for (int i = first; i <= last; ++i, lines.Advance(c)) widest = std::max(widest, WidthOf(i, lines.TextAt(c), tab));
     return widest;
   }
 
@@ -378,8 +350,7 @@ struct TEditorView::Impl final : TDocumentListener {
   // Ctrl+Up and Ctrl+Down scroll the text; the caret moves only as far as
   // it must to stay on the screen.
   void ScrollByLines(int delta) {
-    const int maxTop = std::max(1, editor.LineCount() - editor.LinesInWindow() + 1);
-    editor.SetTopLine(std::clamp(editor.TopLine() + delta, 1, maxTop));
+    editor.SetTopLine(editor.TopLine() + delta);  // kept within the text by the control
     const TBufferCoord caret = editor.CaretXY();
     const int lastVisible = editor.TopLine() + std::max(1, editor.LinesInWindow()) - 1;
     const int line = std::clamp(caret.Line, editor.TopLine(), lastVisible);
@@ -393,7 +364,7 @@ struct TEditorView::Impl final : TDocumentListener {
     bool taken = false;
     bool typed = false;
     for (char32_t cp : text.toUcs4()) {
-      if (!IsPrintable(cp)) continue;
+      if (!IsTypedCharacter(cp)) continue;
       taken = true;
       if (!Cp1250Holds(cp)) {
         q->Beep();
@@ -418,19 +389,58 @@ struct TEditorView::Impl final : TDocumentListener {
     if (primary && editor.SelAvail()) primary->SetText(editor.SelText());
   }
 
-  // Column range [first, last) of the line that the selection covers, in
-  // 0-based display columns; the line break counts as one column past the
-  // line's end.
-  bool SelectedColumns(int index, std::string_view line, int width, int& first, int& last) const {
-    if (!editor.SelAvail()) return false;
-    const TBufferCoord b = editor.BlockBegin();
-    const TBufferCoord e = editor.BlockEnd();
-    const int lineNo = index + 1;
-    if (lineNo < b.Line || lineNo > e.Line) return false;
-    const int tab = editor.TabWidth();
-    first = lineNo == b.Line ? ColumnOfChar(line, b.Char, tab) - 1 : 0;
-    last = lineNo == e.Line ? ColumnOfChar(line, e.Char, tab) - 1 : width + 1;
-    return last > first;
+  // The right edge over the text, as a guide line.
+  void PaintRightEdge(QPainter& p) const {
+    const int width = q->viewport()->width();
+    const int edgeX = TextLeft() + (rightEdge - (editor.LeftChar() - 1)) * CharWidth();
+    if (rightEdge > 0 && edgeX >= TextLeft() && edgeX < width) {
+      p.setPen(rightEdgeColor);
+      p.drawLine(edgeX, 0, edgeX, q->viewport()->height());
+    }
+  }
+
+  // The caret (a bar, or in overwrite mode a block that inverts the cell)
+  // while the widget has the focus, and where a drag would drop.
+  void PaintCarets(QPainter& p) const {
+    const QColor fontColor = q->palette().color(QPalette::Text);
+    auto caretRect = [&](TBufferCoord pos, bool block) {
+      const QPoint at = q->PixelForCoord(pos);
+      return QRect(at.x(), at.y(), block ? CharWidth() : 2, LineHeight());
+    };
+    if (q->hasFocus() && caretShown) {
+      const bool block = !editor.InsertMode();
+      const QRect r = caretRect(editor.CaretXY(), block);
+      if (block) {
+        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        p.fillRect(r, Qt::white);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      } else {
+        p.fillRect(r, fontColor);
+      }
+    }
+    if (dropCaret) p.fillRect(caretRect(*dropCaret, false), fontColor);
+  }
+
+  // Line numbers of the rows shown, on the button face, and the border.
+  void PaintGutter(QPainter& p, int rows) const {
+    const int gw = q->GutterWidth();
+    const int height = q->viewport()->height();
+    const int lh = LineHeight();
+    p.fillRect(QRect(0, 0, gw, height), q->palette().color(QPalette::Button));
+    p.setFont(gutterFont);
+    p.setPen(q->palette().color(QPalette::WindowText));
+    const QFontMetrics gfm(gutterFont);
+    const int numberWidth = gw - 1 - gutterLeft - gutterRight;
+    if (numberWidth > 0) {
+      p.setClipRect(QRect(gutterLeft, 0, numberWidth, height));
+      for (int row = 0; row < rows; ++row) {
+        const int baseline = row * lh + (lh - gfm.height()) / 2 + gfm.ascent();
+        p.drawText(gutterLeft, baseline, q->LineNumberText(editor.TopLine() + row));
+      }
+      p.setClipping(false);
+    }
+    p.setPen(gutterBorder);
+    p.drawLine(gw - 1, 0, gw - 1, height);
   }
 
   void ShowHint(int topLine) {
@@ -636,21 +646,22 @@ QRect TEditorView::ScrollBoxRect() const {
 }
 
 int TEditorView::TextLeft() const { return d_->TextLeft(); }
-int TEditorView::LineHeight() const { return d_->lineHeight; }
-int TEditorView::CharWidth() const { return d_->charWidth; }
+int TEditorView::LineHeight() const { return d_->LineHeight(); }
+int TEditorView::CharWidth() const { return d_->CharWidth(); }
 
 QPoint TEditorView::PixelForCoord(TBufferCoord pos) const {
   const TEditor& ed = d_->editor;
-  const std::string_view line =
-      (pos.Line >= 1 && pos.Line <= ed.LineCount()) ? ed.LineBytes(pos.Line - 1) : std::string_view();
-  const int column = ColumnOfChar(line, pos.Char, ed.TabWidth());
-  return QPoint(d_->TextLeft() + (column - ed.LeftChar()) * d_->charWidth, (pos.Line - ed.TopLine()) * d_->lineHeight);
+  // Within the text the control counts the column (on from places it
+  // remembers, in a long line); past it every position is one column.
+  const int column = (pos.Line >= 1 && pos.Line <= ed.LineCount()) ? ed.CharToColumn(pos.Line, pos.Char)
+                                                                   : ColumnsOf({}, pos.Char - 1, ed.TabWidth()) + 1;
+  return QPoint(d_->TextLeft() + (column - ed.LeftChar()) * CharWidth(), (pos.Line - ed.TopLine()) * LineHeight());
 }
 
 TBufferCoord TEditorView::CoordForPixel(QPoint pixel) const {
   const TEditor& ed = d_->editor;
-  const int cw = d_->charWidth;
-  const int lh = d_->lineHeight;
+  const int cw = CharWidth();
+  const int lh = LineHeight();
   // Floor division: pixels above or left of the text area give positions
   // before the first visible cell, which drags use to scroll.
   auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
@@ -658,7 +669,9 @@ TBufferCoord TEditorView::CoordForPixel(QPoint pixel) const {
   line = std::clamp(line, 1, std::max(1, ed.LineCount()));
   const int column = std::max(1, ed.LeftChar() + floorDiv(pixel.x() - d_->TextLeft() + cw / 2, cw));
   if (line > ed.LineCount()) return {1, line};
-  return {CharOfColumn(ed.LineBytes(line - 1), column, ed.TabWidth()), line};
+  // A click inside a TAB goes to whichever side of it is closer; never
+  // beyond the line's end, where the caret cannot stand.
+  return {PositionOfColumn(ed.LineBytes(line - 1), column - 1, ed.TabWidth(), TColumnRounding::Nearest) + 1, line};
 }
 
 // --- painting ---------------------------------------------------------------
@@ -669,131 +682,24 @@ void TEditorView::paintEvent(QPaintEvent* /*event*/) {
   const QRect area = viewport()->rect();
   const int gw = GutterWidth();
   const int textLeft = d_->TextLeft();
-  const int cw = d_->charWidth;
-  const int lh = d_->lineHeight;
   const QColor editorBack = palette().color(QPalette::Base);
-  const QColor fontColor = palette().color(QPalette::Text);
-  const QColor selBack = palette().color(QPalette::Highlight);
-  const QColor selFore = palette().color(QPalette::HighlightedText);
-  const int top = ed.TopLine();
+  const TLineColors colors{ToTColor(editorBack), ToTColor(palette().color(QPalette::Text)),
+                           ToTColor(palette().color(QPalette::Highlight)),
+                           ToTColor(palette().color(QPalette::HighlightedText))};
   const int firstColumn = ed.LeftChar() - 1;  // 0-based column at textLeft
-  const int lineCount = ed.LineCount();
-  const int rows = area.height() / lh + 1;
-  const int lastVisibleColumn = firstColumn + (area.width() - textLeft) / cw + 2;
-  const int tab = ed.TabWidth();
-
-  auto resolveBack = [&](TColor c, TColor lineBack) {
-    if (c != clNone) return ToQColor(c);
-    if (lineBack != clNone) return ToQColor(lineBack);
-    return editorBack;
-  };
+  const int lastColumn = firstColumn + (area.width() - textLeft) / CharWidth() + 2;
+  const int rows = std::min(area.height() / LineHeight() + 1, ed.LineCount() - (ed.TopLine() - 1));
 
   p.fillRect(QRect(gw, 0, area.width() - gw, area.height()), editorBack);
   p.setClipRect(QRect(gw, 0, area.width() - gw, area.height()));
-
   for (int row = 0; row < rows; ++row) {
-    const int index = top - 1 + row;
-    if (index < 0 || index >= lineCount) break;
-    const int y = row * lh;
-    const std::string_view raw = ed.LineBytes(index);
-    std::string shown;
-    shown.reserve(raw.size());
-    for (char c : raw) {
-      if (c == '\t') shown.append(static_cast<std::size_t>(tab - static_cast<int>(shown.size()) % tab), ' ');
-      else shown.push_back(c);
-    }
-    const int width = static_cast<int>(shown.size());
-    const TColor lineBack = ed.LineBackground(index);
-    int selFirst = 0, selLast = 0;
-    const bool hasSel = d_->SelectedColumns(index, raw, width, selFirst, selLast);
-
-    auto drawRun = [&](int from, int to, const QColor& back, const QColor& fore, TFontStyles style) {
-      from = std::max(from, firstColumn);
-      to = std::min(to, lastVisibleColumn);
-      if (to <= from) return;
-      const int x = textLeft + (from - firstColumn) * cw;
-      p.fillRect(QRect(x, y, (to - from) * cw, lh), back);
-      if (from >= width) return;
-      const int textTo = std::min(to, width);
-      p.setFont(d_->styledFonts[style & 0xF]);
-      p.setPen(fore);
-      const QString text = BytesToQString(std::string_view(shown).substr(from, textTo - from));
-      if (d_->styleOnGrid[style & 0xF]) {
-        p.drawText(x, y + d_->ascent, text);
-      } else {
-        for (int i = 0; i < text.size(); ++i) p.drawText(x + i * cw, y + d_->ascent, QString(text[i]));
-      }
-    };
-
-    // Each token in up to three pieces: before, inside and after the selection.
-    auto drawToken = [&](int start, int end, const QColor& back, const QColor& fore, TFontStyles style) {
-      if (!hasSel || selLast <= start || selFirst >= end) {
-        drawRun(start, end, back, fore, style);
-        return;
-      }
-      drawRun(start, std::max(start, selFirst), back, fore, style);
-      drawRun(std::max(start, selFirst), std::min(end, selLast), selBack, selFore, style);
-      drawRun(std::min(end, selLast), end, back, fore, style);
-    };
-
-    int painted = 0;
-    ed.PaintTokens(index, [&](const TPaintToken& token) {
-      const THighlighterAttributes* a = token.Attr;
-      const QColor back = resolveBack(a ? a->Background() : clNone, lineBack);
-      const QColor fore = (a && a->Foreground() != clNone) ? ToQColor(a->Foreground()) : fontColor;
-      drawToken(token.Start, token.Start + token.Length, back, fore, a ? a->Style() : 0);
-      painted = std::max(painted, token.Start + token.Length);
-    });
-    // Behind the line's end; a selected line break shows as one cell.
-    const QColor tail = resolveBack(clNone, lineBack);
-    const int tailStart = std::max(painted, width);
-    drawToken(tailStart, lastVisibleColumn, tail, fontColor, 0);
+    PlanLine(ed, ed.TopLine() - 1 + row, firstColumn, lastColumn, colors, d_->plan);
+    d_->renderer.Draw(p, d_->plan, textLeft, firstColumn, row * LineHeight());
   }
-
-  // The right edge over the text, as a guide line.
-  const int edgeX = textLeft + (d_->rightEdge - firstColumn) * cw;
-  if (d_->rightEdge > 0 && edgeX >= textLeft && edgeX < area.width()) {
-    p.setPen(d_->rightEdgeColor);
-    p.drawLine(edgeX, 0, edgeX, area.height());
-  }
-
-  auto caretRect = [&](TBufferCoord pos, bool block) {
-    const QPoint at = PixelForCoord(pos);
-    return block ? QRect(at.x(), at.y(), cw, lh) : QRect(at.x(), at.y(), 2, lh);
-  };
-  if (hasFocus() && d_->caretShown) {
-    const bool block = !ed.InsertMode();
-    const QRect r = caretRect(ed.CaretXY(), block);
-    if (block) {
-      p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-      p.fillRect(r, Qt::white);
-      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    } else {
-      p.fillRect(r, fontColor);
-    }
-  }
-  if (d_->dropCaret) p.fillRect(caretRect(*d_->dropCaret, false), fontColor);
-
-  // Gutter.
+  d_->PaintRightEdge(p);
+  d_->PaintCarets(p);
   p.setClipping(false);
-  p.fillRect(QRect(0, 0, gw, area.height()), palette().color(QPalette::Button));
-  p.setFont(d_->gutterFont);
-  p.setPen(palette().color(QPalette::WindowText));
-  const QFontMetrics gfm(d_->gutterFont);
-  const int numberWidth = gw - 1 - d_->gutterLeft - d_->gutterRight;
-  if (numberWidth > 0) {
-    p.setClipRect(QRect(d_->gutterLeft, 0, numberWidth, area.height()));
-    for (int row = 0; row < rows; ++row) {
-      const int index = top - 1 + row;
-      if (index < 0 || index >= lineCount) break;
-      const QString number = LineNumberText(index + 1);
-      const int baseline = row * lh + (lh - gfm.height()) / 2 + gfm.ascent();
-      p.drawText(d_->gutterLeft, baseline, number);
-    }
-    p.setClipping(false);
-  }
-  p.setPen(d_->gutterBorder);
-  p.drawLine(gw - 1, 0, gw - 1, area.height());
+  d_->PaintGutter(p, rows);
 }
 
 void TEditorView::resizeEvent(QResizeEvent* event) {
@@ -816,12 +722,10 @@ void TEditorView::scrollContentsBy(int /*dx*/, int /*dy*/) {
 bool TEditorView::event(QEvent* event) {
   switch (event->type()) {
     case QEvent::ShortcutOverride: {
-      // Keys with Ctrl, Alt or Meta, and function keys, belong to the
-      // window's menu first; the rest is text and caret movement.
+      // Claiming the key keeps shortcuts from acting on it; the key press
+      // follows.
       auto* ke = static_cast<QKeyEvent*>(event);
-      const auto mods = ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-      const bool functionKey = ke->key() >= Qt::Key_F1 && ke->key() <= Qt::Key_F35;
-      if (mods == Qt::NoModifier && !functionKey && ke->key() != Qt::Key_Escape) {
+      if (KeyOwner(ChordOf(ke->key(), ke->modifiers()), d_->windowShortcuts) == TKeyOwner::Control) {
         event->accept();
         return true;
       }
@@ -844,75 +748,26 @@ bool TEditorView::event(QEvent* event) {
 
 bool TEditorView::focusNextPrevChild(bool /*next*/) { return false; }
 
+void TEditorView::SetWindowShortcuts(const QList<QKeyCombination>& chords) {
+  d_->windowShortcuts.clear();
+  for (const QKeyCombination& chord : chords) d_->windowShortcuts.push_back(ChordOf(chord));
+}
+
 void TEditorView::keyPressEvent(QKeyEvent* event) {
-  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-  const bool shift = mods & Qt::ShiftModifier;
-  const bool ctrl = mods & Qt::ControlModifier;
-  const bool alt = mods & Qt::AltModifier;
-  const bool meta = mods & Qt::MetaModifier;
-
-  auto move = [&](TEditorCommand plain, TEditorCommand select) {
-    d_->Execute(shift ? select : plain);
-    event->accept();
-  };
-
-  if (!alt && !meta) {
-    switch (event->key()) {
-      case Qt::Key_Left: return ctrl ? move(ecWordLeft, ecSelWordLeft) : move(ecLeft, ecSelLeft);
-      case Qt::Key_Right: return ctrl ? move(ecWordRight, ecSelWordRight) : move(ecRight, ecSelRight);
-      case Qt::Key_Up:
-        if (ctrl && !shift) return d_->ScrollByLines(-1);
-        return move(ecUp, ecSelUp);
-      case Qt::Key_Down:
-        if (ctrl && !shift) return d_->ScrollByLines(1);
-        return move(ecDown, ecSelDown);
-      case Qt::Key_Home: return ctrl ? move(ecEditorTop, ecSelEditorTop) : move(ecLineStart, ecSelLineStart);
-      case Qt::Key_End: return ctrl ? move(ecEditorBottom, ecSelEditorBottom) : move(ecLineEnd, ecSelLineEnd);
-      case Qt::Key_PageUp: return move(ecPageUp, ecSelPageUp);
-      case Qt::Key_PageDown: return move(ecPageDown, ecSelPageDown);
-      default: break;
-    }
-  }
-
-  TEditorCommand command = ecNone;
-  if (!alt && !meta) {
-    const int key = event->key();
-    if (!ctrl) {
-      switch (key) {
-        case Qt::Key_Insert: command = shift ? ecPaste : ecToggleMode; break;
-        case Qt::Key_Delete: command = shift ? ecCut : ecDeleteChar; break;
-        case Qt::Key_Backspace: command = ecDeleteLastChar; break;
-        case Qt::Key_Return:
-        case Qt::Key_Enter: command = ecLineBreak; break;
-        case Qt::Key_Tab: command = ecTab; break;
-        case Qt::Key_Backtab: command = ecShiftTab; break;
-        default: break;
-      }
-    } else {
-      // Reached only when no window shortcut claimed the key.
-      switch (key) {
-        case Qt::Key_Z: command = shift ? ecRedo : ecUndo; break;
-        case Qt::Key_C:
-        case Qt::Key_Insert: command = shift ? ecNone : ecCopy; break;
-        case Qt::Key_X: command = shift ? ecNone : ecCut; break;
-        case Qt::Key_V: command = shift ? ecNone : ecPaste; break;
-        case Qt::Key_A: command = shift ? ecNone : ecSelectAll; break;
-        case Qt::Key_Backspace: command = shift ? ecNone : ecDeleteLastWord; break;
-        case Qt::Key_Delete: command = shift ? ecNone : ecDeleteWord; break;
-        default: break;
-      }
-    }
-  }
-  if (command != ecNone) {
-    d_->Execute(command);
+  const TKeyChord chord = ChordOf(event->key(), event->modifiers());
+  const TKeyCommand command = KeyCommand(chord);
+  if (command.scrollLines != 0) {
+    d_->ScrollByLines(command.scrollLines);
     event->accept();
     return;
   }
-
-  // Typed text; Ctrl or Alt combinations type nothing, except both together,
-  // which is how AltGr arrives on some systems.
+  if (command.command != ecNone) {
+    d_->Execute(command.command);
+    event->accept();
+    return;
+  }
   const QString text = event->text();
-  if (!text.isEmpty() && (ctrl == alt) && !meta && d_->TypeText(text)) {
+  if (!text.isEmpty() && TypesText(chord.modifiers) && d_->TypeText(text)) {
     event->accept();
     return;
   }
@@ -940,7 +795,7 @@ QVariant TEditorView::inputMethodQuery(Qt::InputMethodQuery query) const {
     case Qt::ImCursorRectangle:
     case Qt::ImAnchorRectangle: {
       const QPoint at = PixelForCoord(d_->editor.CaretXY());
-      return QRect(viewport()->mapTo(this, at), QSize(2, d_->lineHeight));
+      return QRect(viewport()->mapTo(this, at), QSize(2, LineHeight()));
     }
     case Qt::ImFont: return d_->font;
     case Qt::ImEnabled: return true;
@@ -1066,8 +921,7 @@ void TEditorView::wheelEvent(QWheelEvent* event) {
   d_->wheelRemainder -= notches * 120;
   d_->hwheelRemainder -= hnotches * 120;
   if (notches != 0) {
-    const int maxTop = std::max(1, d_->editor.LineCount() - d_->editor.LinesInWindow() + 1);
-    d_->editor.SetTopLine(std::clamp(d_->editor.TopLine() - notches * kWheelLinesPerNotch, 1, maxTop));
+    d_->editor.SetTopLine(d_->editor.TopLine() - notches * kWheelLinesPerNotch);  // kept within the text
   }
   if (hnotches != 0) {
     d_->editor.SetLeftChar(std::max(1, d_->editor.LeftChar() - hnotches * kWheelLinesPerNotch));

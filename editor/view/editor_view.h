@@ -1,11 +1,15 @@
 #pragma once
 // The editor control's widget: paints the lines the TEditor holds through
-// its highlighter, with the gutter and the right edge, and turns keyboard,
-// mouse, wheel, drag-and-drop and clipboard events into calls on it.
+// its highlighter (each line planned by line_painter.h, drawn by
+// line_renderer.h), with the gutter and the right edge, and turns keyboard
+// (through editor/keymap.h), mouse, wheel, drag-and-drop and clipboard
+// events into calls on it.
 
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QFont>
+#include <QKeyCombination>
+#include <QList>
 #include <QVariant>
 #include <memory>
 
@@ -50,6 +54,10 @@ class TEditorView : public QAbstractScrollArea {
   QString ScrollHintText() const;
   // Where the vertical scroll bar's box is, in the bar's coordinates.
   QRect ScrollBoxRect() const;
+
+  // The window's shortcuts (their first chords): pressed in the widget, they
+  // go to the window even where the widget has a key of its own for them.
+  void SetWindowShortcuts(const QList<QKeyCombination>& chords);
 
   // Where a selection is offered to other programs and where a middle
   // click takes text from: the system's primary selection where it has one

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
+#include <string>
+#include <string_view>
 
 #include "editor/editor.h"
+#include "editor/text/ascii.h"
 #include "tests/editor/editor_test_util.h"
 
 namespace {
@@ -120,6 +125,24 @@ TEST(CaretLine, CapitalsTouchOnlySmallLettersAToZ) {
   ed.ClearLines();
   ed.UpperCaseCaretLine();
   EXPECT_EQ(ed.LineCount(), 1);
+}
+
+// The small letters are looked for 32 bytes at a time from either end:
+// wherever they stand against those chunks, the first and last are found.
+TEST(CaretLine, TheFirstAndLastSmallLettersAreFoundWhereverTheyStand) {
+  std::mt19937 rng(51);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(rng() % 140, 'A');
+    for (char& c : text) c = std::string_view("AZ@[`{\xE0 a z\0", 12)[rng() % 12];
+    if (rng() % 3 == 0) std::replace_if(text.begin(), text.end(), IsAsciiLower, 'Q');
+    const auto isLower = [](char c) { return c >= 'a' && c <= 'z'; };
+    const auto first = std::find_if(text.begin(), text.end(), isLower);
+    const auto last = std::find_if(text.rbegin(), text.rend(), isLower);
+    const std::size_t npos = std::string_view::npos;
+    ASSERT_EQ(FindAsciiLower(text), first == text.end() ? npos : static_cast<std::size_t>(first - text.begin())) << text;
+    ASSERT_EQ(FindLastAsciiLower(text), last == text.rend() ? npos : static_cast<std::size_t>(text.rend() - last - 1))
+        << text;
+  }
 }
 
 TEST(Undo, TakesBackWhatADirectChangeMadeOfTheTypedText) {

@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <random>
 #include <sstream>
+#include <tuple>
+#include <vector>
 
 #include "editor/editor.h"
+#include "editor/text/tabs.h"
 #include "highlighter/rule_highlighter.h"
 #include "resources/builtin_resources.h"
 #include "tests/editor/editor_test_util.h"
@@ -92,9 +95,10 @@ TEST_F(BuiltinRules, TextAfterAByteZeroIsStillPainted) {
 namespace {
 
 // A long line is rescanned from the token ends remembered along it, and
-// its caret columns are counted on from remembered places: after any mix
-// of edits and the caret line's capitals, the states and columns must be
-// those a fresh document of the same text gives.
+// its columns and painted tokens are counted on from remembered places:
+// after any mix of edits, the caret line's capitals, undo, saves and
+// reloads, the states, columns and tokens must be those a fresh document
+// of the same text (or the whole line's walk) gives.
 TEST(LongLines, EditsGiveTheStatesAndColumnsOfAFreshScan) {
   TRuleHighlighter rules;
   std::istringstream in{std::string(BuiltinResource("ID_AM8051"))};
@@ -109,17 +113,36 @@ TEST(LongLines, EditsGiveTheStatesAndColumnsOfAFreshScan) {
   TEditor ed;
   ed.SetHighlighter(&rules);
   ed.SetText("first\r\n" + line + "\r\nlast 'x");
+  std::string saved = ed.SaveToBytes();
+  ed.SetModified(false);
+  bool capitalsSinceSave = false;
   const int size = static_cast<int>(line.size());
   for (int step = 0; step < 300; ++step) {
     // Mostly near one place, as typing is; sometimes anywhere.
     const int at = step % 10 == 0 ? static_cast<int>(rng() % size) : size / 2 + static_cast<int>(rng() % 64);
     ed.SetCaretXY({at, 2});
-    switch (rng() % 5) {
+    switch (rng() % 8) {
       case 0: ed.ExecuteCommand(ecChar, "a'\t;x"[rng() % 5]); break;
       case 1: ed.ExecuteCommand(ecDeleteChar); break;
       case 2: ed.ExecuteCommand(ecDeleteLastChar); break;
-      case 3: ed.UpperCaseCaretLine(); break;
+      case 3:  // changes the text without a step of its own
+        ed.UpperCaseCaretLine();
+        capitalsSinceSave = true;
+        break;
       case 4: ed.Undo(); break;
+      case 5:  // saved
+        saved = ed.SaveToBytes();
+        ed.SetModified(false);
+        capitalsSinceSave = false;
+        break;
+      case 6:  // undone back to where it was saved, if undo reaches it
+        while (ed.Modified() && ed.CanUndo()) ed.Undo();
+        if (!ed.Modified() && !capitalsSinceSave) ASSERT_TRUE(ed.SaveToBytes() == saved) << "step " << step;
+        break;
+      case 7:  // the saved file opened again
+        ed.LoadFromBytes(saved);
+        capitalsSinceSave = false;
+        break;
     }
     TEditor fresh;
     fresh.SetHighlighter(&rules);
@@ -129,6 +152,23 @@ TEST(LongLines, EditsGiveTheStatesAndColumnsOfAFreshScan) {
     ASSERT_EQ(ed.CharToColumn(caret.Line, caret.Char), fresh.CharToColumn(caret.Line, caret.Char)) << "step " << step;
     const int probe = 1 + static_cast<int>(rng() % (ed.LineBytes(1).size() + 1));
     ASSERT_EQ(ed.CharToColumn(2, probe), fresh.CharToColumn(2, probe)) << "step " << step;
+    const int end = static_cast<int>(ed.LineBytes(1).size()) + 1;  // the line's width
+    ASSERT_EQ(ed.CharToColumn(2, end), fresh.CharToColumn(2, end)) << "step " << step;
+    // A window of the line, as a scrolled view paints it: the runs the
+    // whole line's walk gives there, and the byte at its first column.
+    const int width = ed.LineWidth(1);
+    ASSERT_EQ(width, fresh.CharToColumn(2, end) - 1);
+    const int first = step % 3 == 0 ? static_cast<int>(rng() % width)
+                                    : std::max(0, ed.CharToColumn(2, caret.Char) - 1 - static_cast<int>(rng() % 100));
+    const int last = first + 1 + static_cast<int>(rng() % 300);
+    ASSERT_EQ(ed.ColumnToChar(2, first + 1),
+              PositionOfColumn(ed.LineBytes(1), first, ed.TabWidth(), TColumnRounding::Down) + 1) << "step " << step;
+    std::vector<std::tuple<int, int, const void*>> whole, window;
+    ed.PaintTokens(1, [&](const TPaintToken& t) {
+      if (t.Start < last && t.Start + t.Length > first) whole.emplace_back(t.Start, t.Length, t.Attr);
+    });
+    ed.PaintTokens(1, first, last, [&](const TPaintToken& t) { window.emplace_back(t.Start, t.Length, t.Attr); });
+    ASSERT_EQ(window, whole) << "step " << step << " columns " << first << ".." << last;
     fresh.SetHighlighter(nullptr);
   }
   // The remembered ends spare the rescan most of the line: one line
@@ -138,6 +178,48 @@ TEST(LongLines, EditsGiveTheStatesAndColumnsOfAFreshScan) {
   ed.ExecuteCommand(ecChar, 'x');
   EXPECT_EQ(ed.LastRescanLineCount(), 1);
   ed.SetHighlighter(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A token's end depends on the byte after it: changing the byte right at a
+// remembered token end can change the token before it ("<<" followed by a
+// blank is plain text, followed by "<" it opens a range), so the rescan
+// must start before that token.
+TEST(LongLines, AChangeRightAtARememberedTokenEndIsRescannedFromBeforeIt) {
+  TRuleHighlighter rules;
+  std::istringstream in{std::string(
+      "<Highlighter><Range><DelimiterChars> &lt;&gt;</DelimiterChars>"
+      "<KW><W>&lt;</W></KW>"
+      "<Range><OpenSymbol>&lt;&lt;&lt;</OpenSymbol><CloseSymbol>&gt;</CloseSymbol></Range>"
+      "</Range></Highlighter>")};
+  rules.LoadFromStream(in);
+  // Wherever the pattern falls around the places where token ends are
+  // remembered (one about every 16 KB), one of them is the end of its "<<".
+  for (int at = 16360; at < 16400; ++at) {
+    SCOPED_TRACE("pattern at " + std::to_string(at));
+    std::string line(static_cast<std::size_t>(at), ' ');
+    for (int i = 0; i < at; i += 2) line[static_cast<std::size_t>(i)] = 'a';
+    line += " << ";
+    while (line.size() < 70'000) line += " a";
+    TEditor ed;
+    ed.SetHighlighter(&rules);
+    ed.SetText(line + "\r\nnext");
+    const RangeState before = ed.LineRange(0);
+    // "<< " becomes "<<<", which opens a range that runs on to the end.
+    ed.SetSelection({at + 4, 1}, {at + 5, 1});
+    ed.ExecuteCommand(ecChar, '<');
+    TEditor fresh;
+    fresh.SetHighlighter(&rules);
+    fresh.SetText(ed.GetText());
+    ASSERT_NE(fresh.LineRange(0), before);
+    ASSERT_EQ(ed.LineRange(0), fresh.LineRange(0));
+    ASSERT_EQ(ed.LineRange(1), fresh.LineRange(1));
+    ed.SetHighlighter(nullptr);
+    fresh.SetHighlighter(nullptr);
+  }
 }
 
 }  // namespace

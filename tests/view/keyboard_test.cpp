@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
+#include "editor/view/qt_keys.h"
 #include "view_fixture.h"
 
 using KeyboardTest = ViewTest;
@@ -261,4 +262,60 @@ TEST_F(KeyboardTest, StatusChangesAreForwarded) {
   QTest::keyClick(view.get(), Qt::Key_Right);
   ASSERT_GE(status.count(), 1);
   EXPECT_TRUE(status.last()[0].value<TStatusChanges>() & scCaretX);
+}
+
+TEST_F(KeyboardTest, AListedWindowShortcutWinsEvenOverAPlainKey) {
+  QWidget& window = HostWindow();
+  int runs = 0;
+  auto* action = new QAction(&window);  // owned by the window
+  action->setShortcut(QKeySequence(Qt::Key_Delete));
+  QObject::connect(action, &QAction::triggered, [&runs] { ++runs; });
+  window.addAction(action);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  view->setFocus();
+  SetLines("abc");
+  Editor().SetCaretXY({1, 1});
+
+  // Not handed to the widget: Delete is the widget's own key.
+  QTest::keyClick(view.get(), Qt::Key_Delete);
+  EXPECT_EQ(runs, 0);
+  EXPECT_EQ(Editor().Line(0), "bc");
+  // Handed over: the window's.
+  view->SetWindowShortcuts({QKeyCombination(Qt::Key_Delete)});
+  QTest::keyClick(view.get(), Qt::Key_Delete);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(Editor().Line(0), "bc");
+  // Other chords of the same key stay the widget's: Shift+Delete cuts.
+  Editor().SetSelection({1, 1}, {2, 1});
+  QTest::keyClick(view.get(), Qt::Key_Delete, Qt::ShiftModifier);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(Editor().Line(0), "c");
+}
+
+TEST(QtKeys, QtKeysMapOntoTheKeyTable) {
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    TKeyChord chord;
+  };
+  const Case cases[] = {
+      {Qt::Key_A, Qt::ControlModifier, {KeyOfChar('a'), kmCtrl}},
+      {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, {KeyOfChar('z'), kmCtrl | kmShift}},
+      {Qt::Key_Enter, Qt::KeypadModifier, {keyEnter, 0}},
+      {Qt::Key_5, Qt::KeypadModifier | Qt::AltModifier, {KeyOfChar('5'), kmAlt}},
+      {Qt::Key_Backtab, Qt::ShiftModifier, {keyBacktab, kmShift}},
+      {Qt::Key_F1, Qt::NoModifier, {FunctionKey(1), 0}},
+      {Qt::Key_F9, Qt::MetaModifier, {FunctionKey(9), kmMeta}},
+      {Qt::Key_F35, Qt::NoModifier, {FunctionKey(35), 0}},
+      {Qt::Key_PageDown, Qt::NoModifier, {keyPageDown, 0}},
+      {Qt::Key_Adiaeresis, Qt::NoModifier, {TKey(0xC4), 0}},
+      {Qt::Key_Print, Qt::NoModifier, {keyNone, 0}},
+      {Qt::Key_Control, Qt::ControlModifier, {keyNone, kmCtrl}},
+  };
+  for (const Case& c : cases) {
+    const TKeyChord got = ChordOf(c.key, c.modifiers);
+    EXPECT_EQ(got, c.chord) << "Qt key " << std::hex << c.key << ": got " << got.key << " modifiers " << got.modifiers;
+  }
 }

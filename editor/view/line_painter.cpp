@@ -1,0 +1,155 @@
+#include "editor/view/line_painter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "editor/text/tabs.h"
+
+namespace {
+
+// Columns [first, last) of the line as shown, TABs as blanks; last is at
+// most the line's width. The line's first byte stands at startColumn (at
+// or before first). The bytes before column first are passed from TAB to
+// TAB, so that a line scrolled far to the right costs little.
+void ShownColumns(std::string_view line, int tabWidth, int first, int last, std::string& out, int startColumn = 0) {
+  out.clear();
+  if (last <= first) return;
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  int col = startColumn;
+  while (true) {
+    const void* found = std::memchr(p, '\t', static_cast<std::size_t>(end - p));
+    const char* tab = found ? static_cast<const char*>(found) : end;
+    if (col + (tab - p) > first) {  // column first is a byte before the TAB
+      p += first - col;
+      col = first;
+      break;
+    }
+    col += static_cast<int>(tab - p);
+    p = tab;
+    if (tab == end || NextTabStop(col, tabWidth) > first) break;  // at the end, or inside this TAB
+    col = NextTabStop(col, tabWidth);
+    ++p;
+  }
+  for (; p < end && col < last; ++p) {
+    if (*p == '\t') {
+      const int next = std::min(NextTabStop(col, tabWidth), last);
+      out.append(static_cast<std::size_t>(next - std::max(col, first)), ' ');
+      col = next;
+    } else {
+      out.push_back(*p);
+      ++col;
+    }
+  }
+}
+
+class TPlanner {
+ public:
+  TPlanner(const TEditor& editor, int index, int firstColumn, int lastColumn, const TLineColors& colors,
+           TLinePlan& plan)
+      : editor_(editor), first_(std::max(0, firstColumn)), last_(lastColumn), colors_(colors), plan_(plan) {
+    const std::string_view line = editor.LineBytes(index);
+    const int tab = editor.TabWidth();
+    // Columns of a long line come from the control, which counts them on
+    // from places it remembers; the shown part is cut from the byte at
+    // column first_ on.
+    long_ = line.size() >= kLongLine;
+    width_ = long_ ? editor.LineWidth(index) : DisplayWidth(line, tab);
+    plan.lineWidth = width_;
+    plan.runs.clear();
+    if (long_ && first_ < std::min(last_, width_)) {
+      const int from = editor.ColumnToChar(index + 1, first_ + 1);  // the byte holding column first_
+      ShownColumns(line.substr(static_cast<std::size_t>(from - 1)), tab, first_, std::min(last_, width_), shown_,
+                   editor.CharToColumn(index + 1, from) - 1);
+    } else {
+      ShownColumns(line, tab, first_, std::min(last_, width_), shown_);
+    }
+    FindSelection(index, line, tab);
+    lineBack_ = editor.LineBackground(index);
+  }
+
+  void Run(int index) {
+    int painted = 0;
+    editor_.PaintTokens(index, first_, last_, [&](const TPaintToken& token) {
+      const THighlighterAttributes* a = token.Attr;
+      const TColor fore = (a && a->Foreground() != clNone) ? a->Foreground() : colors_.fore;
+      AddToken(token.Start, token.Start + token.Length, Back(a ? a->Background() : clNone), fore, a ? a->Style() : 0);
+      painted = std::max(painted, token.Start + token.Length);
+    });
+    AddToken(std::max(painted, width_), last_, Back(clNone), colors_.fore, 0);
+  }
+
+ private:
+  TColor Back(TColor own) const {
+    if (own != clNone) return own;
+    return lineBack_ != clNone ? lineBack_ : colors_.back;
+  }
+
+  // Columns [selFirst_, selLast_) of this line are selected; the line
+  // break counts as one column past the line's end.
+  void FindSelection(int index, std::string_view line, int tab) {
+    if (!editor_.SelAvail()) return;
+    const TBufferCoord b = editor_.BlockBegin();
+    const TBufferCoord e = editor_.BlockEnd();
+    const int lineNo = index + 1;
+    if (lineNo < b.Line || lineNo > e.Line) return;
+    selFirst_ = lineNo == b.Line ? Column(lineNo, line, b.Char, tab) : 0;
+    selLast_ = lineNo == e.Line ? Column(lineNo, line, e.Char, tab) : width_ + 1;
+  }
+  // The 0-based column of position ch (1-based) of line lineNo.
+  int Column(int lineNo, std::string_view line, int ch, int tab) const {
+    return long_ ? editor_.CharToColumn(lineNo, ch) - 1 : ColumnsOf(line, ch - 1, tab);
+  }
+
+  // A token in up to three pieces: before, inside and after the selection.
+  void AddToken(int start, int end, TColor back, TColor fore, TFontStyles style) {
+    if (selLast_ <= start || selFirst_ >= end || selLast_ <= selFirst_) {
+      AddRun(start, end, back, fore, style, false);
+      return;
+    }
+    AddRun(start, std::max(start, selFirst_), back, fore, style, false);
+    AddRun(std::max(start, selFirst_), std::min(end, selLast_), colors_.selBack, colors_.selFore, style, true);
+    AddRun(std::min(end, selLast_), end, back, fore, style, false);
+  }
+
+  void AddRun(int from, int to, TColor back, TColor fore, TFontStyles style, bool selected) {
+    from = std::max(from, first_);
+    to = std::min(to, last_);
+    if (to <= from) return;
+    TLineRun& run = plan_.runs.emplace_back();
+    run.start = from;
+    run.end = to;
+    if (from < width_) run.text.assign(shown_, static_cast<std::size_t>(from - first_), static_cast<std::size_t>(std::min(to, width_) - from));
+    run.back = back;
+    run.fore = fore;
+    run.style = style;
+    run.selected = selected;
+  }
+
+  const TEditor& editor_;
+  const int first_;
+  const int last_;
+  const TLineColors& colors_;
+  TLinePlan& plan_;
+  static constexpr std::size_t kLongLine = 4096;
+  bool long_ = false;
+  int width_ = 0;
+  std::string shown_;  // columns [first_, min(last_, width_)) as shown
+  TColor lineBack_ = clNone;
+  int selFirst_ = 0;
+  int selLast_ = 0;
+};
+
+}  // namespace
+
+void PlanLine(const TEditor& editor, int index, int firstColumn, int lastColumn, const TLineColors& colors,
+              TLinePlan& plan) {
+  TPlanner planner(editor, index, firstColumn, lastColumn, colors, plan);
+  planner.Run(index);
+}
+
+TLinePlan PlanLine(const TEditor& editor, int index, int firstColumn, int lastColumn, const TLineColors& colors) {
+  TLinePlan plan;
+  PlanLine(editor, index, firstColumn, lastColumn, colors, plan);
+  return plan;
+}

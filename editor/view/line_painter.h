@@ -1,0 +1,51 @@
+#pragma once
+// What one line of the editor looks like on the screen, as a plain value:
+// runs of display columns, each with its text (TABs expanded to blanks),
+// its colours resolved down to the editor's own, its font style, and the
+// selection applied. The widget draws a plan with TLineRenderer; tests
+// compare plans.
+
+#include <string>
+#include <vector>
+
+#include "editor/editor.h"
+
+// The editor's own colours, for what the highlighter leaves without
+// colour, and the selection's.
+struct TLineColors {
+  TColor back = 0x00FFFFFF;
+  TColor fore = 0x00000000;
+  TColor selBack = 0x00FF0000;
+  TColor selFore = 0x00FFFFFF;
+};
+
+struct TLineRun {
+  int start = 0;  // 0-based display columns, [start, end)
+  int end = 0;
+  // The characters shown; empty where the run lies behind the line's end.
+  std::string text;
+  TColor back = 0;
+  TColor fore = 0;
+  TFontStyles style = 0;
+  bool selected = false;
+  bool operator==(const TLineRun&) const = default;
+};
+
+struct TLinePlan {
+  // Display columns of the line's text; runs from here on cover the area
+  // behind the line's end (a selected line break shows as one cell there).
+  int lineWidth = 0;
+  // Left to right, within the columns asked for; a gap shows the editor's
+  // background.
+  std::vector<TLineRun> runs;
+  bool operator==(const TLinePlan&) const = default;
+};
+
+// Plans line index (0-based) of the editor for display columns
+// [firstColumn, lastColumn), reusing plan's storage. Tokens come from the
+// editor's highlighter; a colour the token's attributes leave unset falls
+// back to the line's background (the highlighter's default attribute in
+// the state the line starts in), then to the editor's own.
+void PlanLine(const TEditor& editor, int index, int firstColumn, int lastColumn, const TLineColors& colors,
+              TLinePlan& plan);
+TLinePlan PlanLine(const TEditor& editor, int index, int firstColumn, int lastColumn, const TLineColors& colors);

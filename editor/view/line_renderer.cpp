@@ -1,0 +1,54 @@
+#include "editor/view/line_renderer.h"
+
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "editor/view/qt_text.h"
+
+QColor ToQColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+TColor ToTColor(const QColor& color) {
+  return static_cast<TColor>(color.red() | (color.green() << 8) | (color.blue() << 16));
+}
+
+void TLineRenderer::SetFont(const QFont& font) {
+  const QFontMetrics fm(font);
+  charWidth_ = std::max(1, fm.horizontalAdvance(QLatin1Char('M')));
+  lineHeight_ = std::max(1, fm.height());
+  ascent_ = fm.ascent();
+  for (int style = 0; style < 16; ++style) {
+    QFont f = font;
+    f.setBold(style & fsBold);
+    f.setItalic(style & fsItalic);
+    f.setUnderline(style & fsUnderline);
+    f.setStrikeOut(style & fsStrikeOut);
+    // Advances are fractional (7.8 pixels, say) while cells are whole
+    // pixels: spacing the letters by the difference keeps a whole run of
+    // text on the cell grid.
+    const qreal advance = QFontMetricsF(f).horizontalAdvance(QLatin1Char('M'));
+    if (std::abs(advance - charWidth_) > 0.001) f.setLetterSpacing(QFont::AbsoluteSpacing, charWidth_ - advance);
+    styledFonts_[style] = f;
+    styleOnGrid_[style] = std::abs(QFontMetricsF(f).horizontalAdvance(QLatin1Char('M')) - charWidth_) < 0.01;
+  }
+}
+
+void TLineRenderer::Draw(QPainter& p, const TLinePlan& plan, int left, int firstColumn, int y) const {
+  const int cw = charWidth_;
+  for (const TLineRun& run : plan.runs) {
+    const int x = left + (run.start - firstColumn) * cw;
+    p.fillRect(QRect(x, y, (run.end - run.start) * cw, lineHeight_), ToQColor(run.back));
+    if (run.text.empty()) continue;
+    const int style = run.style & 0xF;
+    p.setFont(styledFonts_[style]);
+    p.setPen(ToQColor(run.fore));
+    const QString text = BytesToQString(run.text);
+    if (styleOnGrid_[style]) {
+      p.drawText(x, y + ascent_, text);
+    } else {
+      for (int i = 0; i < text.size(); ++i) p.drawText(x + i * cw, y + ascent_, QString(text[i]));
+    }
+  }
+}
