@@ -1,5 +1,7 @@
 #include "editor/lines.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <cassert>
 
@@ -118,6 +120,48 @@ std::string TEditorLines::Joined(std::string_view separator) const {
   return out;
 }
 
+std::string TEditorLines::JoinedRange(int first, std::size_t firstOffset, int last, std::size_t lastEnd) const {
+  if (first > last) return {};
+  if (first == last) {
+    const std::string_view text = Text(first);
+    const std::size_t end = std::min(lastEnd, text.size());
+    return std::string(text.substr(std::min(firstOffset, end), end - std::min(firstOffset, end)));
+  }
+  const Cursor from = Locate(first);
+  const Cursor to = Locate(last);
+  // The asked part of the first and the last line (the same one, maybe).
+  const std::string_view firstText = TextAt(from);
+  const std::string_view lastText = TextAt(to);
+  const std::size_t skip = std::min(firstOffset, firstText.size());
+  const std::size_t cut = lastText.size() - std::min(lastEnd, lastText.size());
+  // Sizes first: a block's lines take its bytes and one separator each.
+  std::size_t total = 0;
+  for (int b = from.block; b <= to.block; ++b) {
+    const Block& block = blocks_[b];
+    const int a = b == from.block ? from.local : 0;
+    const int z = b == to.block ? to.local : block.Size() - 1;
+    total += block.ends[z] - block.Begin(a) + static_cast<std::size_t>(z - a + 1);
+  }
+  total -= 1 + skip + cut;
+  std::string out(total, '\n');
+  char* p = out.data();
+  for (int b = from.block; b <= to.block; ++b) {
+    const Block& block = blocks_[b];
+    const int a = b == from.block ? from.local : 0;
+    const int z = b == to.block ? to.local : block.Size() - 1;
+    const char* bytes = block.bytes.data();
+    for (int i = a; i <= z; ++i) {
+      std::size_t begin = block.Begin(i);
+      std::size_t end = block.ends[i];
+      if (b == from.block && i == a) begin += skip;
+      if (b == to.block && i == z) end -= cut;
+      if (end > begin) std::memcpy(p, bytes + begin, end - begin);
+      p += end - begin + 1;  // the separator is already there
+    }
+  }
+  return out;
+}
+
 void TEditorLines::WriteFileBytes(std::ostream& out) const {
   const std::string_view br = BreakBytes(lineBreak_);
   bool first = true;
@@ -156,14 +200,6 @@ TEditorLines::Cursor TEditorLines::Locate(int index) const {
   return {block, index - firstLine_[block]};
 }
 
-void TEditorLines::Advance(Cursor& c) const {
-  if (++c.local >= blocks_[c.block].Size()) {
-    ++c.block;
-    c.local = 0;
-  }
-}
-
-std::string_view TEditorLines::TextAt(Cursor c) const { return blocks_[c.block].Text(c.local); }
 
 RangeState TEditorLines::Range(int index) const { return RangeAt(Locate(index)); }
 

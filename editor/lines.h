@@ -62,6 +62,10 @@ class TEditorLines {
   void Swap(TEditorLines& other);
   // The lines joined by separator, nothing after the last.
   std::string Joined(std::string_view separator) const;
+  // Lines first..last (0-based, inclusive) joined by '\n', from byte
+  // firstOffset of the first to byte lastEnd of the last, copied a block
+  // at a time.
+  std::string JoinedRange(int first, std::size_t firstOffset, int last, std::size_t lastEnd) const;
   // Writes the lines as a file: each followed by the style's break except
   // the last.
   void WriteFileBytes(std::ostream& out) const;
@@ -88,8 +92,13 @@ class TEditorLines {
     int local = 0;
   };
   Cursor Locate(int index) const;
-  void Advance(Cursor& c) const;
-  std::string_view TextAt(Cursor c) const;
+  void Advance(Cursor& c) const {
+    if (++c.local >= blocks_[c.block].Size()) {
+      ++c.block;
+      c.local = 0;
+    }
+  }
+  std::string_view TextAt(Cursor c) const { return blocks_[c.block].Text(c.local); }
   RangeState RangeAt(Cursor c) const { return states_[blocks_[c.block].ranges[c.local]]; }
   void SetRangeAt(Cursor c, RangeState state) { blocks_[c.block].ranges[c.local] = StateIndex(state); }
 

@@ -106,7 +106,8 @@ TEST(FileBytes, PiecesGiveTheSameLinesAsTheWholeFile) {
 }
 
 // The blocks must behave exactly like a plain vector of lines through
-// inserts, batch inserts, deletes across block borders and replacements.
+// inserts, batch inserts, deletes across block borders and replacements;
+// so must ranges of lines joined across them.
 TEST(LineBlocks, MatchAPlainListThroughRandomChanges) {
   std::mt19937 rng(42);
   TEditorLines lines;
@@ -158,6 +159,20 @@ TEST(LineBlocks, MatchAPlainListThroughRandomChanges) {
     ASSERT_EQ(lines.Count(), static_cast<int>(model.size()));
     if (step % 50 == 0 || model.size() < 100) {
       for (int i = 0; i < lines.Count(); ++i) ASSERT_EQ(lines.Text(i), model[i]) << "step " << step;
+    }
+    // A range of lines joined, across blocks, cut inside its first and
+    // last line (or past their ends).
+    if (!model.empty()) {
+      const int first = static_cast<int>(rng() % model.size());
+      const int last = first + static_cast<int>(rng() % std::min<std::size_t>(model.size() - first, 3000));
+      const std::size_t from = rng() % 14;
+      const std::size_t to = first == last ? from + rng() % 14 : rng() % 14;
+      std::string expected;
+      for (int i = first; i <= last; ++i) expected += model[i] + (i < last ? "\n" : "");
+      const std::size_t lastStart = expected.size() - model[last].size();
+      expected = expected.substr(0, lastStart + std::min(to, model[last].size()));
+      expected.erase(0, std::min(from, std::min(model[first].size(), expected.size())));
+      ASSERT_EQ(lines.JoinedRange(first, from, last, to), expected) << "step " << step;
     }
   }
 }
