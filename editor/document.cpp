@@ -59,23 +59,8 @@ TBufferCoord TDocument::End() const {
 std::string TDocument::GetRange(TBufferCoord from, TBufferCoord to) const {
   if (LineCount() == 0 || !(from < to)) return {};
   if (from.Line == to.Line) return std::string(Line(from.Line - 1).substr(from.Char - 1, to.Char - from.Char));
-  // Walked with a cursor: a search per line would cost more than the copy.
-  std::size_t total = 0;
-  TEditorLines::Cursor c = lines_.Locate(from.Line - 1);
-  for (int l = from.Line; l <= to.Line; ++l, lines_.Advance(c)) total += lines_.TextAt(c).size() + 1;
-  std::string out;
-  out.reserve(total);
-  c = lines_.Locate(from.Line - 1);
-  out += lines_.TextAt(c).substr(from.Char - 1);
-  for (int l = from.Line + 1; l < to.Line; ++l) {
-    lines_.Advance(c);
-    out += '\n';
-    out += lines_.TextAt(c);
-  }
-  lines_.Advance(c);
-  out += '\n';
-  out += lines_.TextAt(c).substr(0, to.Char - 1);
-  return out;
+  return lines_.JoinedRange(from.Line - 1, static_cast<std::size_t>(from.Char - 1), to.Line - 1,
+                            static_cast<std::size_t>(to.Char - 1));
 }
 
 // ----------------------------------------------------------- the gateway ---
@@ -215,6 +200,10 @@ void TDocument::BeginStep(TChangeKind kind, TSelectionState before) {
 }
 
 TBufferCoord TDocument::Edit(TBufferCoord from, TBufferCoord to, std::string_view text) {
+  return EditOwning(from, to, std::string(text));
+}
+
+TBufferCoord TDocument::EditOwning(TBufferCoord from, TBufferCoord to, std::string&& text) {
   from = Clamp(from);
   to = Clamp(to);
   if (to < from) std::swap(from, to);
@@ -222,9 +211,9 @@ TBufferCoord TDocument::Edit(TBufferCoord from, TBufferCoord to, std::string_vie
   change.From = from;
   change.Removed = GetRange(from, to);
   if (change.Removed.empty() && text.empty()) return from;
-  change.Inserted.assign(text);
   change.CreatedLine = LineCount() == 0;
   const TBufferCoord end = ApplyEdit(from, to, text);
+  change.Inserted = std::move(text);
   if (recording_) recording_->Changes.push_back(std::move(change));
   return end;
 }

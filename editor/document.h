@@ -104,6 +104,8 @@ class TDocument {
   // An undo step: every Edit between BeginStep and EndStep is one step.
   void BeginStep(TChangeKind kind, TSelectionState before);
   TBufferCoord Edit(TBufferCoord from, TBufferCoord to, std::string_view text);
+  // The same, keeping the text itself for undo instead of a copy.
+  TBufferCoord EditOwning(TBufferCoord from, TBufferCoord to, std::string&& text);
   // Records the step if it changed anything (the flag is then set);
   // grouping joins it to the step before when both are of a kind that
   // groups.

@@ -26,11 +26,14 @@ class TMemoryClipboard : public TClipboard {
 
 // Outside texts (clipboard, SetSelText) use any of the three breaks;
 // inside, '\n' alone separates lines.
-std::string NormalizeBreaks(std::string_view text) {
-  std::string out(text.size(), '\0');
-  char* o = out.data();
-  const char* p = text.data();
-  const char* const end = p + text.size();
+std::string NormalizeBreaks(std::string text) {
+  // In place: the text only shrinks. Most texts hold no CR at all and are
+  // handed back as they came.
+  const void* cr = std::memchr(text.data(), '\r', text.size());
+  if (cr == nullptr) return text;
+  char* o = text.data() + (static_cast<const char*>(cr) - text.data());
+  const char* p = o;
+  const char* const end = text.data() + text.size();
   while (p < end) {
     const char c = *p++;
     if (c == '\r') {
@@ -40,8 +43,8 @@ std::string NormalizeBreaks(std::string_view text) {
       *o++ = c;
     }
   }
-  out.resize(static_cast<std::size_t>(o - out.data()));
-  return out;
+  text.resize(static_cast<std::size_t>(o - text.data()));
+  return text;
 }
 
 std::string InnerToCrLf(std::string_view text) {
@@ -273,6 +276,9 @@ struct TEditor::Impl final : TDocumentListener {
 
   void BeginStep(TChangeKind kind) { doc.BeginStep(kind, {anchor, caret}); }
   TBufferCoord Edit(TBufferCoord from, TBufferCoord to, std::string_view text) { return doc.Edit(from, to, text); }
+  TBufferCoord EditOwning(TBufferCoord from, TBufferCoord to, std::string&& text) {
+    return doc.EditOwning(from, to, std::move(text));
+  }
   void EndStep() { doc.EndStep({anchor, caret}, (options & eoGroupUndo) != 0); }
 
   void ClearLines() {
@@ -520,10 +526,11 @@ struct TEditor::Impl final : TDocumentListener {
     TypeChar('\t');
   }
 
-  void InsertText(std::string_view inner, TChangeKind kind) {
+  void InsertText(std::string inner, TChangeKind kind) {
     doc.BreakGroup();
     BeginStep(kind);
-    const TBufferCoord end = SelAvail() ? Edit(BlockBegin(), BlockEnd(), inner) : Edit(caret, caret, inner);
+    const TBufferCoord end =
+        SelAvail() ? EditOwning(BlockBegin(), BlockEnd(), std::move(inner)) : EditOwning(caret, caret, std::move(inner));
     PlaceCaret(end, false);
     EndStep();
     doc.BreakGroup();
@@ -798,7 +805,7 @@ void TEditor::SelectLine(int line) {
 
 void TEditor::SetSelText(std::string_view text) {
   Impl::TStatusBatch batch(*d_);
-  d_->InsertText(NormalizeBreaks(text), TChangeKind::Replace);
+  d_->InsertText(NormalizeBreaks(std::string(text)), TChangeKind::Replace);
   d_->EnsureCaretVisible();
 }
 

@@ -567,12 +567,15 @@ TEST(Clipboard, CopyCutPaste) {
   EXPECT_EQ(LinesOf(ed), (L{"one", "two", "three"}));
 
   // Pasting replaces the selection; a text with any of the three breaks.
-  ed.Clipboard().SetText("A\nB\rC");
+  // Undo and redo give back both texts.
+  ed.Clipboard().SetText("A\nB\rC\r\nD");
   ed.SetSelection({1, 2}, {4, 2});
   ed.PasteFromClipboard();
-  EXPECT_EQ(LinesOf(ed), (L{"one", "A", "B", "C", "three"}));
+  EXPECT_EQ(LinesOf(ed), (L{"one", "A", "B", "C", "D", "three"}));
   ed.Undo();
   EXPECT_EQ(LinesOf(ed), (L{"one", "two", "three"}));
+  ed.Redo();
+  EXPECT_EQ(LinesOf(ed), (L{"one", "A", "B", "C", "D", "three"}));
 }
 
 TEST(Clipboard, InstalledClipboardIsUsedAndEmptyOneIgnored) {
