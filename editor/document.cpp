@@ -8,6 +8,19 @@
 
 namespace {
 
+// The highlighter's current token, past one empty token (a highlighter may
+// hand one out where a range begins); false when that reaches the line's
+// end. Two empty tokens in a row would never end the line.
+bool NonEmptyToken(TCustomHighlighter& hl, std::string_view& token) {
+  token = hl.TokenText();
+  if (!token.empty()) return true;
+  hl.NextToken();
+  if (hl.AtEndOfLine()) return false;
+  token = hl.TokenText();
+  if (token.empty()) throw std::runtime_error("The highlighter gave two empty tokens in a row");
+  return true;
+}
+
 // Where text inserted at from ends.
 TBufferCoord EndOf(TBufferCoord from, std::string_view text) {
   const auto lastBreak = text.rfind('\n');
@@ -521,13 +534,8 @@ void TDocument::PaintTokens(int index, int tabWidth, const std::function<void(co
   hl->StartLine(shown, index);
   int covered = 0;
   while (!hl->AtEndOfLine()) {
-    std::string_view text = hl->TokenText();
-    if (text.empty()) {
-      hl->NextToken();
-      if (hl->AtEndOfLine()) break;
-      text = hl->TokenText();
-      if (text.empty()) throw std::runtime_error("The highlighter gave two empty tokens in a row");
-    }
+    std::string_view text;
+    if (!NonEmptyToken(*hl, text)) break;
     const int start = hl->TokenStart();
     const int len = static_cast<int>(text.size());
     sink({start, len, hl->TokenAttribute()});
@@ -602,13 +610,8 @@ void TDocument::PaintTokens(int index, int tabWidth, int lineWidth, int firstCol
     std::size_t b = 0;  // byte cursor for the marks
     int nextMark = (cache.marks.empty() ? 0 : cache.marks.back().column) + kMarkSpacing;
     while (!hl->AtEndOfLine()) {
-      std::string_view token = hl->TokenText();
-      if (token.empty()) {
-        hl->NextToken();
-        if (hl->AtEndOfLine()) break;
-        token = hl->TokenText();
-        if (token.empty()) throw std::runtime_error("The highlighter gave two empty tokens in a row");
-      }
+      std::string_view token;
+      if (!NonEmptyToken(*hl, token)) break;
       const int start = from.column + hl->TokenStart();
       if (start >= lastColumn) break;
       const int end = start + static_cast<int>(token.size());
