@@ -105,6 +105,22 @@ TEST_F(FileIoTest, AFileWithSeveralNamesIsWrittenInPlace) {
   EXPECT_EQ(Names(dir_), (std::set<std::string>{"one.asm", "two.asm"}));
 }
 
+// Saving through a symbolic link writes the file it points to; the link
+// stays a link.
+TEST_F(FileIoTest, ALinkIsWrittenThrough) {
+  fs::create_directories(dir_ / "real");
+  const std::string target = Path("real/prog.asm");
+  const std::string link = Path("prog.asm");
+  Write(target, "old");
+  std::error_code ec;
+  fs::create_symlink(fs::path("real") / "prog.asm", link, ec);
+  if (ec) GTEST_SKIP() << "this system makes no symbolic links here: " << ec.message();
+  WriteFileBytes(link, "new text");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(Read(target), "new text");
+  EXPECT_EQ(Names(dir_ / "real"), (std::set<std::string>{"prog.asm"}));
+}
+
 TEST_F(FileIoTest, FailuresNameTheTargetAndLeaveNothingBehind) {
   const std::string missingFolder = Path("no/such/dir.asm");
   try {
