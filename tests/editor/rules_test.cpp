@@ -137,7 +137,9 @@ TEST(LongLines, EditsGiveTheStatesAndColumnsOfAFreshScan) {
         break;
       case 6:  // undone back to where it was saved, if undo reaches it
         while (ed.Modified() && ed.CanUndo()) ed.Undo();
-        if (!ed.Modified() && !capitalsSinceSave) ASSERT_TRUE(ed.SaveToBytes() == saved) << "step " << step;
+        if (!ed.Modified() && !capitalsSinceSave) {
+          ASSERT_TRUE(ed.SaveToBytes() == saved) << "step " << step;
+        }
         break;
       case 7:  // the saved file opened again
         ed.LoadFromBytes(saved);
