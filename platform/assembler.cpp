@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "platform/file_io.h"
 #include "platform/launch.h"
 
 namespace fs = std::filesystem;
@@ -22,14 +23,12 @@ std::string FindAssemblerIn(const std::string& folder) {
   };
   std::error_code ec;
   std::string found;
-  for (const auto& entry : fs::directory_iterator(fs::path(std::u8string(folder.begin(), folder.end())), ec)) {
+  for (const auto& entry : fs::directory_iterator(PathFromUtf8(folder), ec)) {
     std::error_code fileEc;
     if (!entry.is_regular_file(fileEc)) continue;
-    const std::u8string u8 = entry.path().filename().u8string();
-    const std::string name(u8.begin(), u8.end());
+    const std::string name = Utf8FromPath(entry.path().filename());
     if (!sameLetters(name)) continue;
-    const std::u8string full = entry.path().u8string();
-    if (found.empty() || name == kName) found.assign(full.begin(), full.end());
+    if (found.empty() || name == kName) found = Utf8FromPath(entry.path());
   }
   return found;
 }
@@ -88,7 +87,7 @@ std::vector<std::string> TerminalArguments(const TTerminal& terminal, const std:
 }
 
 bool IsWindows32BitImage(const std::string& path) {
-  std::ifstream in(fs::path(std::u8string(path.begin(), path.end())), std::ios::binary);
+  std::ifstream in(PathFromUtf8(path), std::ios::binary);
   unsigned char dos[64] = {};
   if (!in.read(reinterpret_cast<char*>(dos), sizeof dos) || dos[0] != 'M' || dos[1] != 'Z') return false;
   const std::uint32_t peOffset = dos[0x3C] | (dos[0x3D] << 8) | (dos[0x3E] << 16) | (std::uint32_t{dos[0x3F]} << 24);
@@ -157,30 +156,6 @@ std::unique_ptr<TAssemblerRun> StartAssembler(const std::string& program, const 
 namespace assembler_detail {
 
 namespace {
-
-bool IsExecutableFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
-// name itself when it holds a slash, else the first executable "name"
-// along PATH; empty when there is none.
-std::string FindProgram(const std::string& name) {
-  if (name.empty()) return {};
-  if (name.find('/') != std::string::npos) return IsExecutableFile(name) ? name : std::string();
-  const char* path = std::getenv("PATH");
-  if (!path) return {};
-  std::string_view rest(path);
-  while (true) {
-    const auto colon = rest.find(':');
-    const std::string_view dir = rest.substr(0, colon);
-    const std::string candidate = (dir.empty() ? std::string(".") : std::string(dir)) + "/" + name;
-    if (IsExecutableFile(candidate)) return candidate;
-    if (colon == std::string_view::npos) break;
-    rest.remove_prefix(colon + 1);
-  }
-  return {};
-}
 
 struct TKnownTerminal {
   const char* name;

@@ -9,8 +9,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
 fs::path PathFromUtf8(const std::string& path) {
   return fs::path(std::u8string(path.begin(), path.end()));
 }
@@ -19,6 +17,8 @@ std::string Utf8FromPath(const fs::path& path) {
   const std::u8string u8 = path.u8string();
   return std::string(u8.begin(), u8.end());
 }
+
+namespace {
 
 std::string FullPath(const fs::path& path) {
   std::error_code ec;

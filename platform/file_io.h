@@ -6,6 +6,7 @@
 // Paths are UTF-8 on every system (converted for the wide file functions on
 // Windows). Errors carry the exact texts the window shows.
 
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -21,6 +22,10 @@ class EFCreateError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// A UTF-8 path as the file functions take it, and back.
+std::filesystem::path PathFromUtf8(const std::string& path);
+std::string Utf8FromPath(const std::filesystem::path& path);
 
 // Reads the whole file. Throws EFOpenError (a folder is reported as one).
 std::string ReadFileBytes(const std::string& path);

@@ -46,21 +46,19 @@ void LaunchProgram(const std::string& program, const std::string& arg,
 #include <unistd.h>
 #include <vector>
 
-namespace {
-
 bool IsExecutableFile(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-// The first executable "name" along PATH, or empty.
-std::string FindOnPath(const std::string& name) {
+std::string FindProgram(const std::string& name) {
+  if (name.empty()) return {};
+  if (name.find('/') != std::string::npos) return IsExecutableFile(name) ? name : std::string();
   const char* path = std::getenv("PATH");
   if (!path) return {};
   std::string_view rest(path);
   while (true) {
     const auto colon = rest.find(':');
-    // An empty entry stands for the current folder.
     const std::string_view dir = rest.substr(0, colon);
     const std::string candidate = (dir.empty() ? std::string(".") : std::string(dir)) + "/" + name;
     if (IsExecutableFile(candidate)) return candidate;
@@ -69,6 +67,8 @@ std::string FindOnPath(const std::string& name) {
   }
   return {};
 }
+
+namespace {
 
 // What the grandchild reports through the pipe when it cannot start the
 // program; nothing arrives when exec succeeded, because the pipe closes on
@@ -97,7 +97,7 @@ void LaunchProgram(const std::string& program, const std::string& arg,
   if (!std::filesystem::exists(target, ec)) {
     throw std::runtime_error("Plik \"" + program + "\" nie istnieje");
   }
-  const std::string wine = FindOnPath("wine");
+  const std::string wine = FindProgram("wine");
   std::vector<std::string> args;
   std::vector<std::string> wineArgs;
   if (!wine.empty()) wineArgs = {wine, target, arg};

@@ -10,3 +10,12 @@
 // reason when the start fails.
 void LaunchProgram(const std::string& program, const std::string& arg,
                    const std::string& workDir);
+
+#ifndef _WIN32
+// Whether path names a regular file this user may execute.
+bool IsExecutableFile(const std::string& path);
+// name itself when it holds a slash, else the first executable "name"
+// along PATH (an empty entry stands for the current folder); empty when
+// there is none.
+std::string FindProgram(const std::string& name);
+#endif

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "highlighter/rule_highlighter.h"
+#include "platform/file_io.h"
 #include "resources/builtin_resources.h"
 #include "tools/line_splitter.h"
 #include "tools/output_buffer.h"
@@ -108,10 +109,6 @@ std::string PageName(std::string_view name) {
     }
   }
   return out;
-}
-
-std::filesystem::path PathFromUtf8(const std::string& path) {
-  return std::filesystem::path(std::u8string(path.begin(), path.end()));
 }
 
 // Opens a file named in UTF-8 for reading bytes; on Windows through the
