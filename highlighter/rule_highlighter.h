@@ -225,8 +225,14 @@ class TRuleRange {
  private:
   friend class TRangeScan;  // line_scanner_p.h
   friend class TTreeScan;
+  friend class TRuleHighlighter;
 
   void BuildSymbolTable();
+
+  // The highlighter whose root this is: the tokens it has still to hand
+  // out of a line were cut with this tree's tables, so a Reset anywhere in
+  // the tree ends that line.
+  TRuleHighlighter* owner_ = nullptr;
 
   bool caseSensitive_ = false;
   const unsigned char* convertTable_;

@@ -120,27 +120,22 @@ void TRuleRange::Clear() {
 
 TRuleHighlighter::TRuleHighlighter() : Root(std::make_unique<TRuleRange>("", "")) {
   Root->Name = "Root";
+  Root->owner_ = this;
   CurrentRange = Root.get();
 }
 
 TRuleHighlighter::~TRuleHighlighter() = default;
 
 void TRuleHighlighter::Clear() {
+  // The sub-ranges go, and with them the tables the line's remaining
+  // tokens were cut with (Reset ends the line); a scan state naming one of
+  // them or the last token's symbol would refer to freed memory.
   Root->Clear();
-  // The sub-ranges are gone: a scan state naming one of them, the last
-  // token's symbol or the tokens still to come of the line would refer to
-  // freed memory. A NextToken before the next line ends the line.
   CurrentRange = Root.get();
   TokenSymbol = nullptr;
-  LineEnded = true;
 }
 
-void TRuleHighlighter::Prepare() {
-  Root->Prepare(Root.get());
-  // The tokens still to come of a line were cut with the tables just
-  // replaced: a NextToken before the next line ends the line.
-  LineEnded = true;
-}
+void TRuleHighlighter::Prepare() { Root->Prepare(Root.get()); }
 
 std::string TRuleHighlighter::SampleText() const {
   std::string text;

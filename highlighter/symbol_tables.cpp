@@ -122,10 +122,14 @@ void TRuleRange::SortSymbols() {
 void TRuleRange::Reset() {
   if (!Prepared) return;
   // The tree's automaton holds this range's symbols and steps: the root
-  // builds it again at its next Prepare.
+  // builds it again at its next Prepare, and its highlighter's line (cut
+  // with the tables going now) ends.
   for (TRuleRange* range = this;; range = range->Parent) {
     range->treeScan_.reset();
-    if (range->Parent == nullptr || range->Parent == range) break;
+    if (range->Parent == nullptr || range->Parent == range) {
+      if (range->owner_ != nullptr) range->owner_->LineEnded = true;
+      break;
+    }
   }
   SymbolTable.fill(nullptr);
   scan_.reset();

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "highlighter/rule_highlighter.h"
 #include "test_support.h"
 
@@ -138,4 +141,29 @@ TEST(RuleHighlighter, ClearWhileInsideASubRangeLeavesTheScannerAtTheRoot) {
   // The sub-range is freed; continuing without ResetState must not touch it.
   EXPECT_EQ(hl.CurrentRange, hl.Root.get());
   EXPECT_EQ(TokenTexts(ScanLine(hl, "a b")), (std::vector<std::string>{"a", " ", "b"}));
+}
+
+// The tokens still to come of a line were cut with the tables of the
+// whole rule tree: preparing or clearing any part of it ends the line, and
+// the next line scans with the new tables.
+TEST(RuleHighlighter, ChangingAnyPartOfTheTablesInTheMiddleOfALineEndsTheLine) {
+  const std::pair<const char*, std::function<void(TRuleHighlighter&)>> changes[] = {
+      {"the highlighter prepared", [](TRuleHighlighter& hl) { hl.Prepare(); }},
+      {"the highlighter cleared", [](TRuleHighlighter& hl) { hl.Clear(); }},
+      {"a sub-range prepared", [](TRuleHighlighter& hl) { hl.Root->Ranges[0]->Prepare(hl.Root.get()); }},
+      {"a sub-range reset", [](TRuleHighlighter& hl) { hl.Root->Ranges[0]->Reset(); }},
+      {"the root reset", [](TRuleHighlighter& hl) { hl.Root->Reset(); }},
+  };
+  for (const auto& [what, change] : changes) {
+    TRuleHighlighter hl;
+    hl.Root->AddRange(std::make_unique<TRuleRange>("'", "'"));
+    hl.StartLine("k 'q' k", 0);
+    hl.NextToken();
+    ASSERT_FALSE(hl.AtEndOfLine()) << what;
+    change(hl);
+    hl.NextToken();
+    EXPECT_TRUE(hl.AtEndOfLine()) << what;
+    hl.ResetState();
+    EXPECT_EQ(TokenTexts(ScanLine(hl, "a b")), (std::vector<std::string>{"a", " ", "b"})) << what;
+  }
 }
