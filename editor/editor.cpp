@@ -282,12 +282,25 @@ struct TEditor::Impl final : TDocumentListener {
   void EndStep() { doc.EndStep({anchor, caret}, (options & eoGroupUndo) != 0); }
 
   void ClearLines() {
-    if (!doc.Clear()) return;
+    if (doc.Clear()) ResetPlace();
+  }
+  // The caret and the view back at the start after the text they were in
+  // went.
+  void ResetPlace() {
     caret = anchor = {1, 1};
     wantedColumn = 1;
     topLine = 1;
     leftChar = 1;
     pending |= scAll;
+  }
+  // A new text in the document's place (it reads and checks before it
+  // changes anything): the caret at its start.
+  template <class Load>
+  void TakeNewText(Load&& load) {
+    const bool hadLines = Count() > 0;
+    load();
+    if (hadLines) ResetPlace();
+    caret = anchor = {1, 1};
   }
 
   // ---------------------------------------------------------------------
@@ -683,20 +696,14 @@ void TEditor::ClearLines() {
 
 void TEditor::LoadFromFile(const std::string& path) {
   Impl::TStatusBatch batch(*d_);
-  // Read before anything changes: a file that cannot be read leaves the
-  // document, its history and the caret as they were.
-  TEditorLines loaded;
-  loaded.AssignFilePieces([&](const std::function<void(std::string_view)>& sink) { ReadFileInPieces(path, sink); });
-  d_->ClearLines();
-  d_->doc.LoadLines(loaded);
-  d_->caret = d_->anchor = {1, 1};
+  // A file that cannot be read leaves the document, its history and the
+  // caret as they were.
+  d_->TakeNewText([&] { d_->doc.LoadFromFile(path); });
 }
 
 void TEditor::LoadFromBytes(std::string_view bytes) {
   Impl::TStatusBatch batch(*d_);
-  d_->ClearLines();
-  d_->doc.LoadFromBytes(bytes);
-  d_->caret = d_->anchor = {1, 1};
+  d_->TakeNewText([&] { d_->doc.LoadFromBytes(bytes); });
 }
 
 std::string TEditor::SaveToBytes() const { return d_->doc.SaveToBytes(); }
@@ -707,9 +714,7 @@ std::string TEditor::GetText() const { return d_->doc.GetText(); }
 
 void TEditor::SetText(std::string_view text) {
   Impl::TStatusBatch batch(*d_);
-  d_->ClearLines();
-  d_->doc.SetText(text);
-  d_->caret = d_->anchor = {1, 1};
+  d_->TakeNewText([&] { d_->doc.SetText(text); });
 }
 
 std::string TEditor::GetLineText() const {
