@@ -242,21 +242,24 @@ void TEditorLines::InsertInBlock(int block, int local, std::string_view text) {
   b.ranges.insert(b.ranges.begin() + local, 0);
 }
 
-void TEditorLines::SplitIfLarge(int block) {
+void TEditorLines::CutBlock(int block, int local) {
   Block& b = blocks_[block];
-  if (b.Size() <= kMaxBlockLines) return;
-  const int half = b.Size() / 2;
-  const std::uint32_t cut = b.Begin(half);
+  const std::uint32_t cut = b.Begin(local);
   Block tail;
   tail.bytes.assign(b.bytes, cut, std::string::npos);
-  tail.ends.assign(b.ends.begin() + half, b.ends.end());
+  tail.ends.assign(b.ends.begin() + local, b.ends.end());
   for (auto& e : tail.ends) e -= cut;
-  tail.ranges.assign(b.ranges.begin() + half, b.ranges.end());
+  tail.ranges.assign(b.ranges.begin() + local, b.ranges.end());
   b.bytes.resize(cut);
-  b.bytes.shrink_to_fit();
-  b.ends.resize(half);
-  b.ranges.resize(half);
+  b.ends.resize(local);
+  b.ranges.resize(local);
   blocks_.insert(blocks_.begin() + block + 1, std::move(tail));
+}
+
+void TEditorLines::SplitIfLarge(int block) {
+  if (blocks_[block].Size() <= kMaxBlockLines) return;
+  CutBlock(block, blocks_[block].Size() / 2);
+  blocks_[block].bytes.shrink_to_fit();
 }
 
 void TEditorLines::Insert(int index, std::string_view text) {
@@ -295,17 +298,7 @@ void TEditorLines::InsertLines(int index, std::span<const std::string_view> text
     const Cursor c = Locate(index);
     at = c.block;
     if (c.local > 0) {
-      Block& b = blocks_[c.block];
-      const std::uint32_t cut = b.Begin(c.local);
-      Block tail;
-      tail.bytes.assign(b.bytes, cut, std::string::npos);
-      tail.ends.assign(b.ends.begin() + c.local, b.ends.end());
-      for (auto& e : tail.ends) e -= cut;
-      tail.ranges.assign(b.ranges.begin() + c.local, b.ranges.end());
-      b.bytes.resize(cut);
-      b.ends.resize(c.local);
-      b.ranges.resize(c.local);
-      blocks_.insert(blocks_.begin() + c.block + 1, std::move(tail));
+      CutBlock(c.block, c.local);
       at = c.block + 1;
     }
   }
@@ -328,10 +321,6 @@ void TEditorLines::InsertLines(int index, std::span<const std::string_view> text
   count_ += static_cast<int>(texts.size());
   RenumberFrom(0);
   Changed();
-}
-
-void TEditorLines::RemoveEmptyBlock(int block) {
-  if (blocks_[block].Size() == 0) blocks_.erase(blocks_.begin() + block);
 }
 
 void TEditorLines::Delete(int index, int count) {
@@ -399,14 +388,6 @@ void TEditorLines::ReplaceInLine(int index, std::size_t offset, std::size_t coun
   const auto grown = static_cast<std::uint32_t>(text.size() - count);  // wraps for a shrink, as intended
   for (std::size_t j = c.local; j < b.ends.size(); ++j) b.ends[j] += grown;
   Changed();
-}
-
-std::span<char> TEditorLines::MutableText(int index) {
-  const Cursor c = Locate(index);
-  Block& b = blocks_[c.block];
-  const std::uint32_t begin = b.Begin(c.local);
-  Changed();
-  return {b.bytes.data() + begin, b.ends[c.local] - begin};
 }
 
 bool TEditorLines::CheckConsistency() const {

@@ -80,8 +80,6 @@ class TEditorLines {
   // Replaces count bytes at offset within one line; only the bytes after
   // them in the line's block move.
   void ReplaceInLine(int index, std::size_t offset, std::size_t count, std::string_view text);
-  // The line's bytes, to be changed in place without changing its length.
-  std::span<char> MutableText(int index);
   RangeState Range(int index) const;
   void SetRange(int index, RangeState state);
 
@@ -121,9 +119,10 @@ class TEditorLines {
   template <class Split>
   void AssignLines(Split&& split);
   void RenumberFrom(int block);
+  // Lines [local, end) of a block move into a new block after it.
+  void CutBlock(int block, int local);
   void SplitIfLarge(int block);
   void InsertInBlock(int block, int local, std::string_view text);
-  void RemoveEmptyBlock(int block);
 
   // A line's end state is kept as its index in states_ (four bytes a line
   // instead of a pointer's eight: a highlighter has few distinct states).
