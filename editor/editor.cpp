@@ -242,7 +242,6 @@ struct TEditor::Impl final : TDocumentListener {
     }
   }
 
-  static constexpr std::size_t kLongLine = 4096;
   static constexpr int kColumnSpacing = 1 << 16;
   struct TColumnCache {
     int line = -1;  // 1-based; -1: none
@@ -251,9 +250,9 @@ struct TEditor::Impl final : TDocumentListener {
     std::pair<int, int> last;                 // the last asked for; char 0: none
   };
   mutable TColumnCache columnCache;
-  int ColumnToChar(int line, int column) const {
+  int ColumnToChar(int line, int column, TColumnRounding rounding = TColumnRounding::Down) const {
     const std::string_view t = Text(line);
-    if (t.size() < kLongLine || column <= 1) return PositionOfColumn(t, column - 1, tabWidth, TColumnRounding::Down) + 1;
+    if (t.size() < kLongLine || column <= 1) return PositionOfColumn(t, column - 1, tabWidth, rounding) + 1;
     // Counted on from the last remembered place at or before the column;
     // the places reach the line's end once its width has been asked.
     CharToColumn(line, static_cast<int>(t.size()) + 1);
@@ -262,7 +261,7 @@ struct TEditor::Impl final : TDocumentListener {
                                         [](int c, const auto& point) { return c < point.second; });
     const std::pair<int, int> from = *std::prev(after);
     const std::size_t skip = std::min<std::size_t>(static_cast<std::size_t>(from.first - 1), t.size());
-    return from.first + PositionOfColumn(t.substr(skip), column - 1, tabWidth, TColumnRounding::Down, from.second - 1);
+    return from.first + PositionOfColumn(t.substr(skip), column - 1, tabWidth, rounding, from.second - 1);
   }
 
   void PlaceCaret(TBufferCoord pos, bool extend, bool keepWanted = false) {
@@ -855,7 +854,9 @@ void TEditor::SetTabWidth(int width) {
   d_->visibleChange = true;
 }
 int TEditor::CharToColumn(int line, int ch) const { return d_->CharToColumn(line, ch); }
-int TEditor::ColumnToChar(int line, int column) const { return d_->ColumnToChar(line, column); }
+int TEditor::ColumnToChar(int line, int column, TColumnRounding rounding) const {
+  return d_->ColumnToChar(line, column, rounding);
+}
 
 std::string TEditor::ExpandTabs(int line) const { return ::ExpandTabs(d_->Text(line), d_->tabWidth); }
 

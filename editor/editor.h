@@ -17,6 +17,7 @@
 #include "editor/document.h"
 #include "editor/highlighter_base.h"
 #include "editor/lines.h"
+#include "editor/text/tabs.h"
 #include "platform/file_io.h"  // EFOpenError, EFCreateError
 
 enum TStatusChange : unsigned {
@@ -182,7 +183,12 @@ class TEditor {
   int TabWidth() const;
   void SetTabWidth(int width);
   int CharToColumn(int line, int ch) const;
-  int ColumnToChar(int line, int column) const;
+  // A column inside a TAB gives the TAB's position (Down) or the nearer
+  // side (Nearest, never past the line's end).
+  int ColumnToChar(int line, int column, TColumnRounding rounding = TColumnRounding::Down) const;
+  // Lines of this many bytes or more have their columns counted on from
+  // places remembered along them, not from their start.
+  static constexpr std::size_t kLongLine = 4096;
   // The line (1-based) as painted: each TAB repeated up to the next tab
   // stop.
   std::string ExpandTabs(int line) const;

@@ -206,10 +206,8 @@ struct TEditorView::Impl final : TDocumentListener {
 
   // A long line's width comes from the control, which counts columns on
   // from places it remembers instead of from the line's start.
-  static constexpr std::size_t kLongLine = 4096;
   int WidthOf(int index, std::string_view text, int tab) const {
-    if (text.size() < kLongLine) return DisplayWidth(text, tab);
-    return editor.CharToColumn(index + 1, static_cast<int>(text.size()) + 1) - 1;
+    return text.size() < TEditor::kLongLine ? DisplayWidth(text, tab) : editor.LineWidth(index);
   }
   int Width(int index) const { return WidthOf(index, editor.LineBytes(index), editor.TabWidth()); }
 
@@ -671,7 +669,7 @@ TBufferCoord TEditorView::CoordForPixel(QPoint pixel) const {
   if (line > ed.LineCount()) return {1, line};
   // A click inside a TAB goes to whichever side of it is closer; never
   // beyond the line's end, where the caret cannot stand.
-  return {PositionOfColumn(ed.LineBytes(line - 1), column - 1, ed.TabWidth(), TColumnRounding::Nearest) + 1, line};
+  return {ed.ColumnToChar(line, column, TColumnRounding::Nearest), line};
 }
 
 // --- painting ---------------------------------------------------------------

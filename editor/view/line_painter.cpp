@@ -53,7 +53,7 @@ class TPlanner {
     // Columns of a long line come from the control, which counts them on
     // from places it remembers; the shown part is cut from the byte at
     // column first_ on.
-    long_ = line.size() >= kLongLine;
+    long_ = line.size() >= TEditor::kLongLine;
     width_ = long_ ? editor.LineWidth(index) : DisplayWidth(line, tab);
     plan.lineWidth = width_;
     plan.runs.clear();
@@ -131,7 +131,6 @@ class TPlanner {
   const int last_;
   const TLineColors& colors_;
   TLinePlan& plan_;
-  static constexpr std::size_t kLongLine = 4096;
   bool long_ = false;
   int width_ = 0;
   std::string shown_;  // columns [first_, min(last_, width_)) as shown

@@ -163,8 +163,10 @@ TEST(LongLines, EditsGiveTheStatesAndColumnsOfAFreshScan) {
     const int first = step % 3 == 0 ? static_cast<int>(rng() % width)
                                     : std::max(0, ed.CharToColumn(2, caret.Char) - 1 - static_cast<int>(rng() % 100));
     const int last = first + 1 + static_cast<int>(rng() % 300);
-    ASSERT_EQ(ed.ColumnToChar(2, first + 1),
-              PositionOfColumn(ed.LineBytes(1), first, ed.TabWidth(), TColumnRounding::Down) + 1) << "step " << step;
+    for (const TColumnRounding rounding : {TColumnRounding::Down, TColumnRounding::Nearest}) {
+      ASSERT_EQ(ed.ColumnToChar(2, first + 1, rounding),
+                PositionOfColumn(ed.LineBytes(1), first, ed.TabWidth(), rounding) + 1) << "step " << step;
+    }
     std::vector<std::tuple<int, int, const void*>> whole, window;
     ed.PaintTokens(1, [&](const TPaintToken& t) {
       if (t.Start < last && t.Start + t.Length > first) whole.emplace_back(t.Start, t.Length, t.Attr);
