@@ -22,6 +22,7 @@
 
 #include "highlighter/line_scanner_p.h"
 #include "highlighter/rule_highlighter.h"
+#include "tests/highlighter/reference_scan.h"
 #include "tools/line_splitter.h"
 
 namespace {
@@ -61,49 +62,14 @@ struct TToken {
   bool operator==(const TToken&) const = default;
 };
 
-// The scanning steps with each slot's Match, from `range` on; returns the
-// range the line ends in. Leaves the highlighter's fields as it found them
-// but for ConvertedLine, ScanPos and CurrentRange, which StartLine sets anew.
-TRuleRange* MatchTokens(TRuleHighlighter& highlighter, std::string_view line, TRuleRange* range,
-                        std::vector<TToken>& tokens) {
-  std::string converted;
-  for (const char c : line) converted += range->ConvertChar(c);
-  converted += '\0';
-  highlighter.ConvertedLine = converted;
-  std::int32_t pos = 0;
-  for (;;) {
-    const std::int32_t start = pos;
-    const auto first = [&] { return static_cast<unsigned char>(converted[static_cast<std::size_t>(pos)]); };
-    if (range->CloseOnTerm && range->DelimiterChars[first()]) range = range->Parent;
-    highlighter.CurrentRange = range;
-    highlighter.ScanPos = pos;
-    TRuleSymbol* symbol = nullptr;
-    const bool matched = range->SymbolTable[first()]->Match(highlighter, symbol);
-    pos = highlighter.ScanPos;
-    TRuleRange* const scanning = range;
-    if (matched) {
-      if (symbol == scanning->ClosingSymbol) {
-        range = scanning->Parent;
-      } else if (symbol->OpenRange != nullptr) {
-        range = symbol->OpenRange;
-      }
-    } else {
-      symbol = scanning->DefaultSymbol.get();
-      while (!scanning->DelimiterChars[first()]) ++pos;
-    }
-    tokens.push_back({start, pos, symbol->Attributes});
-    if (first() == 0) break;
-  }
-  if (range->CloseOnEol || range->CloseOnTerm) range = range->Parent;
-  return range;
-}
-
 void ScanLine(TRuleHighlighter& highlighter, std::string_view line, int index,
               const std::set<RangeState>& ranges) {
   if (!highlighter.CurrentRange->Prepared) highlighter.Prepare();
   TRuleRange* const startRange = highlighter.CurrentRange;
   std::vector<TToken> expected;
-  TRuleRange* const expectedEnd = MatchTokens(highlighter, line, startRange, expected);
+  std::vector<TReferenceToken> reference;
+  TRuleRange* const expectedEnd = ReferenceTokens(highlighter, line, startRange, reference);
+  for (const TReferenceToken& t : reference) expected.push_back({t.start, t.end, t.attributes});
   highlighter.CurrentRange = startRange;
   std::vector<TToken> scannedTokens;
 

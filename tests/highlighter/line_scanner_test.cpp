@@ -8,6 +8,7 @@
 
 #include "highlighter/line_scanner_p.h"
 #include "highlighter/rule_highlighter.h"
+#include "tests/highlighter/reference_scan.h"
 #include "test_support.h"
 
 namespace {
@@ -286,48 +287,17 @@ static void ExpectScannerAgreesWithMatch(const std::string& rules, const std::st
     }
 
     // Reference: the scanning steps with SymbolTable[b]->Match.
-    std::vector<std::pair<int, int>> expected;
-    std::vector<THighlighterAttributes*> expectedAttributes;
-    std::string converted;
-    for (const char c : line) converted += referenceRange->ConvertChar(c);
-    converted += '\0';
-    TRuleHighlighter& probe = hl;  // Match reads ConvertedLine, ScanPos and CurrentRange
-    probe.ConvertedLine = converted;
-    TRuleRange* range = referenceRange;
-    int pos = 0;
-    while (true) {
-      const int start = pos;
-      if (range->CloseOnTerm && range->DelimiterChars[static_cast<unsigned char>(converted[pos])]) range = range->Parent;
-      probe.CurrentRange = range;
-      probe.ScanPos = pos;
-      TRuleSymbol* symbol = nullptr;
-      const bool matched = range->SymbolTable[static_cast<unsigned char>(converted[pos])]->Match(probe, symbol);
-      pos = probe.ScanPos;
-      TRuleRange* scanning = range;
-      visited.insert(scanning);
-      if (matched) {
-        if (symbol == scanning->ClosingSymbol) {
-          range = scanning->Parent;
-        } else if (symbol->OpenRange != nullptr) {
-          range = symbol->OpenRange;
-        }
-      } else {
-        symbol = scanning->DefaultSymbol.get();
-        while (!scanning->DelimiterChars[static_cast<unsigned char>(converted[pos])]) ++pos;
-      }
-      expected.emplace_back(start, pos);
-      expectedAttributes.push_back(symbol->Attributes);
-      if (converted[pos] == 0) break;
-    }
-    if (range->CloseOnEol || range->CloseOnTerm) range = range->Parent;
+    std::vector<TReferenceToken> expected;
+    TRuleRange* const range = ReferenceTokens(hl, line, referenceRange, expected);
+    for (const TReferenceToken& t : expected) visited.insert(t.scanning);
 
     hl.RestoreState(reinterpret_cast<RangeState>(referenceRange));
     const auto tokens = ScanLine(hl, line, lineIndex);
     ASSERT_EQ(tokens.size(), expected.size()) << line;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
-      EXPECT_EQ(tokens[i].start, expected[i].first) << line;
-      EXPECT_EQ(tokens[i].start + static_cast<int>(tokens[i].text.size()), expected[i].second) << line;
-      EXPECT_EQ(tokens[i].attributes, expectedAttributes[i]) << line;
+      EXPECT_EQ(tokens[i].start, expected[i].start) << line;
+      EXPECT_EQ(tokens[i].start + static_cast<int>(tokens[i].text.size()), expected[i].end) << line;
+      EXPECT_EQ(tokens[i].attributes, expected[i].attributes) << line;
     }
     ASSERT_EQ(hl.CurrentRange, range) << line;
 
