@@ -1,9 +1,7 @@
 // The token protocol the editor control drives, one line at a time.
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <limits>
 
 #include "highlighter/line_scanner_p.h"
 #include "highlighter/rule_highlighter.h"

@@ -109,16 +109,11 @@ const TByteTable kAnsiBytes = MakeDisplayBytes(false);
 const TByteTable kHtmlBytes = MakeDisplayBytes(true);
 
 // The tokens format: \\, \t, \r, \n and \xNN for the other bytes below 32.
-constexpr std::array<char, 256> kPlainBytes = [] {
-  std::array<char, 256> bytes{};
-  for (unsigned b = 0; b < 256; ++b) bytes[b] = static_cast<char>(b);
-  return bytes;
-}();
-
 TByteTable MakeTokenBytes() {
   static constexpr char kHex[] = "0123456789abcdef";
   TByteTable table{};
   for (unsigned b = 0; b < 256; ++b) {
+    const char plain = static_cast<char>(b);
     const char escape[] = {'\\', 'x', kHex[b >> 4U], kHex[b & 15U]};
     std::string_view bytes(escape, 4);
     if (b == '\\') {
@@ -130,7 +125,7 @@ TByteTable MakeTokenBytes() {
     } else if (b == '\n') {
       bytes = "\\n";
     } else if (b >= 0x20) {
-      bytes = std::string_view(&kPlainBytes[b], 1);
+      bytes = std::string_view(&plain, 1);
     }
     table[b] = Pack(bytes);
   }
