@@ -52,28 +52,21 @@ TEST_F(LinePainterTest, TokensTakeTheirColoursThenTheLinesThenTheEditors) {
   editor.SetHighlighter(&highlighter);
   const TColor grey = TTestHighlighter::kGrey;
   const TColor greyGreen = TTestHighlighter::kGreyGreen;
-  EXPECT_EQ(Runs(0, 0, 12), (std::vector<TLineRun>{
-                                Plain(0, 3, "mov", kBack, kBlue, fsBold),
-                                Plain(3, 4, " ", kBack, kFore),
-                                Plain(4, 5, "x", kBack, kFore),
-                                Plain(5, 6, " ", kBack, kFore),
-                                Plain(6, 8, ";c", greyGreen, grey),
-                                Plain(8, 12, "", kBack, kFore),
-                            }));
+  // The comment has colours of its own; the others take `back`.
+  const auto expected = [&](TColor back) {
+    return std::vector<TLineRun>{
+        Plain(0, 3, "mov", back, kBlue, fsBold), Plain(3, 4, " ", back, kFore), Plain(4, 5, "x", back, kFore),
+        Plain(5, 6, " ", back, kFore),           Plain(6, 8, ";c", greyGreen, grey), Plain(8, 12, "", back, kFore),
+    };
+  };
+  EXPECT_EQ(Runs(0, 0, 12), expected(kBack));
 
   // The line's background (the default attribute in the line's state) now
   // has a colour: tokens without one and the area behind the end take it.
   const TColor lineBack = 0x00E0FFFF;
   highlighter.plain.SetBackground(lineBack);
   highlighter.Changed();
-  EXPECT_EQ(Runs(0, 0, 12), (std::vector<TLineRun>{
-                                Plain(0, 3, "mov", lineBack, kBlue, fsBold),
-                                Plain(3, 4, " ", lineBack, kFore),
-                                Plain(4, 5, "x", lineBack, kFore),
-                                Plain(5, 6, " ", lineBack, kFore),
-                                Plain(6, 8, ";c", greyGreen, grey),
-                                Plain(8, 12, "", lineBack, kFore),
-                            }));
+  EXPECT_EQ(Runs(0, 0, 12), expected(lineBack));
 }
 
 TEST_F(LinePainterTest, TabsShowAsBlanksAndOnlyTheVisibleColumnsArePlanned) {
