@@ -6,10 +6,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include "script_folder.h"
+#endif
 
 namespace fs = std::filesystem;
 using namespace assembler_detail;
@@ -67,7 +72,7 @@ TEST(WineFailure, OnlyWinesOwnReportOfAFailedLoadCounts) {
 }
 
 TEST(WineFailure, ImageKindFromTheHeader) {
-  const fs::path dir = fs::temp_directory_path() / ("velmora-image-" + std::to_string(std::rand()));
+  const fs::path dir = fs::temp_directory_path() / ("velmora-image-" + std::to_string(std::random_device{}()));
   fs::create_directories(dir);
   const auto write = [&](const char* name, std::string bytes) {
     std::ofstream(dir / name, std::ios::binary) << bytes;
@@ -95,20 +100,13 @@ TEST(WineFailure, ImageKindFromTheHeader) {
 
 #ifndef _WIN32
 
-class AssemblerRouteTest : public ::testing::Test {
+class AssemblerRouteTest : public TScriptFolderTest {
  protected:
+  AssemblerRouteTest() : TScriptFolderTest("velmora-route", {"PATH", "DISPLAY", "WAYLAND_DISPLAY", "TERMINAL"}) {}
   void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "velmora-route-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
-    bin_ = dir_ / "bin";
+    TScriptFolderTest::SetUp();
     work_ = dir_ / "mój katalog";
-    fs::create_directories(bin_);
     fs::create_directories(work_);
-    for (const char* name : {"PATH", "DISPLAY", "WAYLAND_DISPLAY", "TERMINAL"}) {
-      const char* value = std::getenv(name);
-      saved_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
-    }
     // Our stand-ins, and of the system's tools only those that the scripts
     // call, so that no terminal of this machine is found; no display
     // unless a test sets one.
@@ -128,27 +126,10 @@ class AssemblerRouteTest : public ::testing::Test {
     ::unsetenv("WAYLAND_DISPLAY");
     ::unsetenv("TERMINAL");
   }
-  void TearDown() override {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
-  static void WriteScript(const fs::path& path, const std::string& body) {
-    std::ofstream(path) << "#!/bin/sh\n" << body;
-    fs::permissions(path, fs::perms(0755));
-  }
   // A native assembler that records its arguments and folder.
   fs::path WriteRecordingAssembler() {
     const fs::path program = work_ / "DSM51ASS.EXE";
-    WriteScript(program, "{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; pwd; } > '" +
-                             (dir_ / "assembler.txt").string() + "'\n");
+    WriteScript(program, RecorderBody(dir_ / "assembler.txt", false));
     return program;
   }
   // A terminal under the given name that records its arguments, checks
@@ -182,9 +163,8 @@ class AssemblerRouteTest : public ::testing::Test {
     return false;
   }
 
-  fs::path dir_, bin_, work_;
+  fs::path work_;
   std::string path_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 TEST_F(AssemblerRouteTest, TerminalIsChosenInOrderAndOnlyWithADisplay) {

@@ -13,38 +13,25 @@
 
 #include <sys/stat.h>
 
+#include "script_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-class LaunchTest : public ::testing::Test {
+class LaunchTest : public TScriptFolderTest {
  protected:
+  LaunchTest() : TScriptFolderTest("velmora-launch", {"PATH"}) {}
   void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "velmora-launch-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
-    binDir_ = dir_ / "bin";
-    fs::create_directory(binDir_);
-    const char* path = std::getenv("PATH");
-    savedPath_ = path ? path : "";
+    TScriptFolderTest::SetUp();
     // Only our own folder on the PATH: no real wine can be found.
-    ::setenv("PATH", binDir_.c_str(), 1);
-  }
-  void TearDown() override {
-    ::setenv("PATH", savedPath_.c_str(), 1);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    ::setenv("PATH", bin_.c_str(), 1);
   }
 
-  // A script that writes its argument count, arguments and working folder
-  // to `out` using shell built-ins only (the PATH is empty of tools).
-  fs::path WriteRecorder(const fs::path& where, const fs::path& out, bool executable = true) {
-    std::ofstream f(where);
-    f << "#!/bin/sh\n"
-      << "{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; pwd; echo end; } > '"
-      << out.string() << "'\n";
-    f.close();
-    fs::permissions(where, executable ? fs::perms(0755) : fs::perms(0644));
+  // A script that records its arguments and folder to `out` (the PATH is
+  // empty of tools).
+  fs::path WriteRecorder(const fs::path& where, const fs::path& out) {
+    WriteScript(where, RecorderBody(out, true));
     return where;
   }
 
@@ -62,9 +49,6 @@ class LaunchTest : public ::testing::Test {
     return "(timed out)";
   }
 
-  fs::path dir_;
-  fs::path binDir_;
-  std::string savedPath_;
 };
 
 TEST_F(LaunchTest, StartsAnExecutableWithOneArgumentInTheFolder) {
@@ -80,7 +64,7 @@ TEST_F(LaunchTest, StartsAnExecutableWithOneArgumentInTheFolder) {
 
 TEST_F(LaunchTest, ProgramThatIsNoExecutableGoesThroughWine) {
   const fs::path out = dir_ / "wine.txt";
-  WriteRecorder(binDir_ / "wine", out);
+  WriteRecorder(bin_ / "wine", out);
   const fs::path work = dir_;
   struct Case {
     const char* name;
