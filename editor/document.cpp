@@ -95,8 +95,6 @@ void TDocument::ReplaceWhole(std::string_view text, TTextForm form) {
 }
 
 void TDocument::ReplaceWhole(TEditorLines& lines) {
-  marks_.line = -1;
-  paintMarks_.line = -1;
   const int before = LineCount();
   if (before > 0) Changing(0, before - 1);
   lines_.Swap(lines);
@@ -455,7 +453,7 @@ bool TDocument::RescanWithinLine(int index, int changeStart, int oldChangeEnd, i
 }
 
 void TDocument::RestoreLineStart(int index) const {
-  const RangeState prev = index > 0 ? lines_.Range(index - 1) : kRangeNotScanned;
+  const RangeState prev = LineStartState(index);
   if (prev == kRangeNotScanned) highlighter_->ResetState();
   else highlighter_->RestoreState(prev);
 }
@@ -552,10 +550,14 @@ void TDocument::PaintTokens(int index, int tabWidth, int lineWidth, int firstCol
   if (index < 0 || index >= LineCount()) return;
   const std::string_view text = lines_.Text(index);
   TCustomHighlighter* hl = highlighter_;
-  if (text.size() < kLongLine || hl == nullptr) {
+  // The whole line's walk, kept to the runs that reach into the window.
+  const auto wholeLine = [&] {
     PaintTokens(index, tabWidth, [&](const TPaintToken& token) {
       if (token.Start < lastColumn && token.Start + token.Length > firstColumn) sink(token);
     });
+  };
+  if (text.size() < kLongLine || hl == nullptr) {
+    wholeLine();
     return;
   }
   const RangeState lineStart = LineStartState(index);
@@ -597,9 +599,7 @@ void TDocument::PaintTokens(int index, int tabWidth, int lineWidth, int firstCol
       hl->RestoreState(from.state);
       if (!hl->ContinueLine(paintLine_, index, lineStart)) {
         cache.line = -1;
-        PaintTokens(index, tabWidth, [&](const TPaintToken& token) {
-          if (token.Start < lastColumn && token.Start + token.Length > firstColumn) sink(token);
-        });
+        wholeLine();
         return;
       }
     }

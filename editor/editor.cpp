@@ -202,6 +202,8 @@ struct TEditor::Impl final : TDocumentListener {
   // the bytes, their columns by what the change did to the columns there.
   void UpdateColumnCache(const TTextChange& change) {
     TColumnCache& cache = columnCache;
+    // New rules move no column.
+    if (change.Kind == TTextChange::Highlighting) return;
     if (cache.line < 0 || change.FirstLine > cache.line - 1) return;
     if (change.Kind != TTextChange::Edit || change.FirstLine < cache.line - 1) {
       cache.line = -1;
