@@ -545,7 +545,7 @@ void TDocument::PaintTokens(int index, int tabWidth, const std::function<void(co
   if (covered < length) sink({covered, length - covered, hl->DefaultAttribute(0)});
 }
 
-void TDocument::PaintTokens(int index, int tabWidth, int lineWidth, int firstColumn, int lastColumn,
+void TDocument::PaintTokens(int index, int tabWidth, int firstColumn, int lastColumn,
                             const std::function<void(const TPaintToken&)>& sink) const {
   if (index < 0 || index >= LineCount()) return;
   const std::string_view text = lines_.Text(index);
@@ -640,7 +640,9 @@ void TDocument::PaintTokens(int index, int tabWidth, int lineWidth, int firstCol
     // A byte 0 ended the scan: the rest of the line shows in the range's
     // plain attributes.
     if (hl->AtEndOfLine() && covered < pieceEnd && covered < lastColumn) {
-      sink({covered, lineWidth - covered, hl->DefaultAttribute(0)});
+      const int width = wholeRest ? pieceEnd
+                                  : ColumnsOf(text.substr(byte), static_cast<int>(text.size() - byte), tabWidth, column);
+      sink({covered, width - covered, hl->DefaultAttribute(0)});
     }
     return;
   }

@@ -155,11 +155,11 @@ class TDocument {
   // The tokens of a line as painted (tabs expanded to tabWidth); see
   // TEditor::PaintTokens.
   void PaintTokens(int index, int tabWidth, const std::function<void(const TPaintToken&)>& sink) const;
-  // The same for display columns [firstColumn, lastColumn) only (lineWidth:
-  // the line's display width): the runs that reach into them, as the whole
-  // line's walk gives them. A long line is scanned from a token end
-  // remembered at or before firstColumn, a few kilobytes at a time.
-  void PaintTokens(int index, int tabWidth, int lineWidth, int firstColumn, int lastColumn,
+  // The same for display columns [firstColumn, lastColumn) only: the runs
+  // that reach into them, as the whole line's walk gives them. A long line
+  // is scanned from a token end remembered at or before firstColumn, a few
+  // kilobytes at a time.
+  void PaintTokens(int index, int tabWidth, int firstColumn, int lastColumn,
                    const std::function<void(const TPaintToken&)>& sink) const;
   TColor LineBackground(int index) const;
   TCharSet WordCharsAt(int index) const;

@@ -194,8 +194,17 @@ struct TEditor::Impl final : TDocumentListener {
       const auto place = std::lower_bound(cache.points.begin(), cache.points.end(), from);
       if (place == cache.points.end() || place->first != next) cache.points.insert(place, from);
     }
-    cache.last = {ch, columnAt(from, ch)};
-    return cache.last.second;
+    const std::pair<int, int> found{ch, columnAt(from, ch)};
+    if (ch == static_cast<int>(t.size()) + 1) {
+      // The line's end (its width) is asked for by painting and measuring
+      // between keys: kept among the places, so that the caret's stays the
+      // last one.
+      const auto place = std::lower_bound(cache.points.begin(), cache.points.end(), found);
+      if (place == cache.points.end() || place->first != ch) cache.points.insert(place, found);
+    } else {
+      cache.last = found;
+    }
+    return found.second;
   }
   // After a change: a remembered column stays right while nothing before
   // it changed; after a change within the line, those behind it move with
@@ -920,7 +929,7 @@ void TEditor::PaintTokens(int index, const std::function<void(const TPaintToken&
 
 void TEditor::PaintTokens(int index, int firstColumn, int lastColumn,
                           const std::function<void(const TPaintToken&)>& sink) const {
-  d_->doc.PaintTokens(index, d_->tabWidth, LineWidth(index), firstColumn, lastColumn, sink);
+  d_->doc.PaintTokens(index, d_->tabWidth, firstColumn, lastColumn, sink);
 }
 
 int TEditor::LineWidth(int index) const {

@@ -188,6 +188,31 @@ TEST(LongLines, EditsGiveTheStatesAndColumnsOfAFreshScan) {
 
 namespace {
 
+// A byte 0 ends the highlighter's scan; the rest of a long line still
+// shows, as one run to the line's end, in any window of it.
+TEST(LongLines, AWindowAfterAByteZeroShowsTheRestOfTheLine) {
+  TRuleHighlighter rules;
+  std::istringstream in{std::string(BuiltinResource("ID_AM8051"))};
+  rules.LoadFromStream(in);
+  std::string line = "MOV A,#1 ";
+  line += '\0';
+  while (line.size() < 200'000) line += "\tADD A,R1 ; x ";
+  TEditor ed;
+  ed.SetHighlighter(&rules);
+  ed.SetText(line);
+  const int width = ed.LineWidth(0);
+  for (const auto& [first, last] : {std::pair{0, 80}, std::pair{5, 20}, std::pair{width / 2, width / 2 + 80},
+                                    std::pair{width - 10, width + 10}}) {
+    std::vector<std::tuple<int, int, const void*>> whole, window;
+    ed.PaintTokens(0, [&](const TPaintToken& t) {
+      if (t.Start < last && t.Start + t.Length > first) whole.emplace_back(t.Start, t.Length, t.Attr);
+    });
+    ed.PaintTokens(0, first, last, [&](const TPaintToken& t) { window.emplace_back(t.Start, t.Length, t.Attr); });
+    EXPECT_EQ(window, whole) << "columns " << first << ".." << last;
+  }
+  ed.SetHighlighter(nullptr);
+}
+
 // A token's end depends on the byte after it: changing the byte right at a
 // remembered token end can change the token before it ("<<" followed by a
 // blank is plain text, followed by "<" it opens a range), so the rescan
