@@ -42,7 +42,6 @@ namespace {
 
 const char* const kProgramTitle = "Velmora v0.2";
 const char* const kUntitled = "beznazwy.asm";
-const char* const kAssembler = "DSM51ASS.EXE";
 const char* const kPromptText = "Plik został zmodyfikowany. Czy chcesz zapisać zmiany?";
 const char* const kAssembleQuestion = "Uwaga! Plik zostanie nadpisany! Czy chcesz kontynuować?";
 const char* const kCharactersReplaced =
@@ -51,8 +50,8 @@ const char* const kAssemblerMissing =
     "Plik DSM51ASS.EXE nie istnieje w katalogu z zapisanym plikiem. Kompilacja nie może być "
     "przeprowadzona.";
 
-// The built-in window description's initial text: a jump over the vector
-// table to the program start.
+// The editor's text at start-up: a jump over the vector table to the
+// program start.
 const char* const kInitialText = "\tLJMP\tSTART\r\n\tORG\t100H\r\nSTART:";
 
 const int kWindowWidth = 648;
@@ -183,11 +182,11 @@ TOkno::TOkno(const QStringList& arguments, std::unique_ptr<TOknoDialogs> dialogs
       arguments_(arguments) {
   InitVelmoraResources();
   setObjectName("Okno");
-  // "MS Sans Serif" of the original is the system's user-interface font.
+  // The system's user-interface font.
   setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
   setWindowIcon(RenderIcon(":/icons/velmora.svg", {16, 32, 48, 256}));
 
-  // The window description's order: editor, status bar, menu (its pictures
+  // In TOknoOpis's order: editor, status bar, menu (its pictures
   // come from the image list), highlighter, dialogs.
   // Menu pictures are only ever shown small: rendering them larger would
   // only slow the start.
@@ -271,7 +270,7 @@ void TOkno::BuildStatusBar() {
 }
 
 void TOkno::BuildMenu() {
-  // The main menu as the description lists it: each item with its caption,
+  // The main menu, in order: each item with its caption,
   // shortcut, picture (index into ImageList1, -1 for none) and handler; an
   // item without caption is a separator.
   struct TPozycja {
@@ -621,15 +620,15 @@ void TOkno::PokazWynikKompilacji(const TAssemblerOutcome& outcome) {
   // In a terminal window the user has read the messages already.
   if (outcome.inTerminal) return;
   QString text = OutputText(outcome.output).trimmed();
-  if (text.isEmpty()) text = QString("Program %1 zakończył pracę bez komunikatów.").arg(kAssembler);
+  if (text.isEmpty()) text = QString("Program %1 zakończył pracę bez komunikatów.").arg(kAssemblerName);
   if (outcome.exitStatus != 0) text += QString("\n\nKod wyjścia: %1").arg(outcome.exitStatus);
-  dialogs_->ShowOutput(this, kAssembler, text);
+  dialogs_->ShowOutput(this, kAssemblerName, text);
 }
 
 // ------------------------------------------------------- information ---
 
 void TOkno::Oprogramie1Click() {
-  // The original separates the lines by CR alone; Qt breaks lines at LF.
+  // One line per entry; Qt breaks lines at LF.
   const QStringList lines = {
       "Autorem programu jest zespół Velmora",
       "Prawa autorskie © 2026 zespół Velmora",
@@ -642,7 +641,7 @@ void TOkno::Oprogramie1Click() {
 
 // --------------------------------------------------------- shortcuts ---
 
-bool TOkno::HandleShortcutOverride(QKeyEvent* event) {
+void TOkno::HandleShortcutOverride(QKeyEvent* event) {
   // A menu's handler runs before a shortcut of one of its items acts, as it
   // does when the menu opens: the Options handler decides whether the
   // assemble item, and with it F9, is enabled.
@@ -650,9 +649,8 @@ bool TOkno::HandleShortcutOverride(QKeyEvent* event) {
   for (const QAction* item : Opcje1->actions()) {
     if (item->shortcut().isEmpty() || item->shortcut() != pressed) continue;
     Guarded([this] { Opcje1Click(); });
-    return true;
+    return;
   }
-  return false;
 }
 
 bool TOkno::event(QEvent* event) {

@@ -51,8 +51,8 @@ class TOknoDialogs {
   virtual void ShowOutput(QWidget* parent, const QString& caption, const QString& text);
 };
 
-// The window description: every component the window is built from, in
-// the description's order of declaration, each owned by the window.
+// The window's components, every one it is built from, in a fixed order,
+// each owned by the window.
 struct TOknoOpis {
   QMenuBar* Menu = nullptr;
   QMenu* Plik1 = nullptr;
@@ -115,8 +115,8 @@ class TOkno : public QMainWindow, public TOknoOpis {
   QFileDialog& DialogOtwierania();
   QFileDialog& DialogZapisu();
 
-  // The error box of the original platform: captioned with the program
-  // title, error icon, the message with a full stop added when it has none.
+  // The error box: captioned with the program title, error icon, the
+  // message with a full stop added when it has none.
   void ShowErrorBox(const QString& message);
 
  protected:
@@ -125,8 +125,7 @@ class TOkno : public QMainWindow, public TOknoOpis {
 
  private:
   // Handlers, reached through the menu, the editor's events and the
-  // window's own. They may throw; Guarded shows the error box as the
-  // original platform did.
+  // window's own. They may throw; Guarded shows the error box.
   void FormCreate();
   void FormCloseQuery(bool& CanClose);
   void EdytorStatusChange(TStatusChanges Changes);
@@ -169,12 +168,11 @@ class TOkno : public QMainWindow, public TOknoOpis {
   void BuildMenu();
   QFileDialog* BuildFileDialog(const char* name, QFileDialog::AcceptMode mode);
   void BuildContextMenu();
-  // Runs a handler the way the original's event loop did: an error ends the
-  // handler and shows the error box.
+  // Runs a handler: an error ends the handler and shows the error box.
   void Guarded(const std::function<void()>& handler);
   // A shortcut of the Options menu's items about to act: the menu's handler
-  // runs first. Returns whether the key was one.
-  bool HandleShortcutOverride(QKeyEvent* event);
+  // runs first.
+  void HandleShortcutOverride(QKeyEvent* event);
 
   std::unique_ptr<TOknoDialogs> dialogs_;
   QStringList arguments_;

@@ -12,7 +12,7 @@
 namespace fs = std::filesystem;
 
 std::string FindAssemblerIn(const std::string& folder) {
-  constexpr std::string_view kName = "DSM51ASS.EXE";
+  constexpr std::string_view kName = kAssemblerName;
   const auto sameLetters = [&](std::string_view name) {
     if (name.size() != kName.size()) return false;
     for (std::size_t i = 0; i < name.size(); ++i) {
@@ -86,16 +86,18 @@ std::vector<std::string> TerminalArguments(const TTerminal& terminal, const std:
   return args;
 }
 
-bool IsWindows32BitImage(const std::string& path) {
+TImageKind ImageKindOf(const std::string& path) {
   std::ifstream in(PathFromUtf8(path), std::ios::binary);
   unsigned char dos[64] = {};
-  if (!in.read(reinterpret_cast<char*>(dos), sizeof dos) || dos[0] != 'M' || dos[1] != 'Z') return false;
+  in.read(reinterpret_cast<char*>(dos), sizeof dos);
+  if (in.gcount() < 2 || dos[0] != 'M' || dos[1] != 'Z') return TImageKind::Other;
+  if (in.gcount() < static_cast<std::streamsize>(sizeof dos)) return TImageKind::Windows;
   const std::uint32_t peOffset = dos[0x3C] | (dos[0x3D] << 8) | (dos[0x3E] << 16) | (std::uint32_t{dos[0x3F]} << 24);
   unsigned char pe[6] = {};
-  if (!in.seekg(peOffset) || !in.read(reinterpret_cast<char*>(pe), sizeof pe)) return false;
+  if (!in.seekg(peOffset) || !in.read(reinterpret_cast<char*>(pe), sizeof pe)) return TImageKind::Windows;
   const bool signature = pe[0] == 'P' && pe[1] == 'E' && pe[2] == 0 && pe[3] == 0;
   const unsigned machine = pe[4] | (pe[5] << 8);
-  return signature && machine == 0x014C;  // IMAGE_FILE_MACHINE_I386
+  return signature && machine == 0x014C ? TImageKind::Windows32 : TImageKind::Windows;  // IMAGE_FILE_MACHINE_I386
 }
 
 std::optional<std::string> DescribeWineFailure(const std::string& programName, const std::string& wineOutput,
@@ -424,12 +426,6 @@ class TTerminalRun final : public TAssemblerRun {
   TAssemblerOutcome outcome_;
 };
 
-bool StartsWithMz(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  char head[2] = {};
-  return in.read(head, 2) && head[0] == 'M' && head[1] == 'Z';
-}
-
 }  // namespace
 
 std::unique_ptr<TAssemblerRun> StartAssembler(const std::string& program, const std::string& fileName,
@@ -442,7 +438,8 @@ std::unique_ptr<TAssemblerRun> StartAssembler(const std::string& program, const 
 
   // A Windows program goes to wine even when the file system marks it
   // executable.
-  const bool native = IsExecutableFile(target) && !StartsWithMz(target);
+  const TImageKind image = ImageKindOf(target);
+  const bool native = image == TImageKind::Other && IsExecutableFile(target);
   std::vector<std::string> command;
   if (native) {
     command = {target, fileName};
@@ -457,7 +454,7 @@ std::unique_ptr<TAssemblerRun> StartAssembler(const std::string& program, const 
     }
     command = {wine, target, fileName};
   }
-  const bool image32 = !native && IsWindows32BitImage(target);
+  const bool image32 = image == TImageKind::Windows32;
 
   if (const auto terminal = FindTerminal()) {
     std::string reportTemplate = (fs::temp_directory_path(ec) / "velmora-assemble-XXXXXX").string();

@@ -42,6 +42,9 @@ class TAssemblerRun {
   virtual const TAssemblerOutcome& Outcome() const = 0;
 };
 
+// The assembler's file name.
+inline constexpr const char* kAssemblerName = "DSM51ASS.EXE";
+
 // The assembler's file in folder (UTF-8 paths): "DSM51ASS.EXE" in any letter
 // case, for file systems that tell cases apart; the exact spelling wins
 // when several are there. Empty when there is none.
@@ -82,8 +85,12 @@ std::vector<std::string> TerminalArguments(const TTerminal& terminal, const std:
 // text as one word for a POSIX shell (and GLib's command-line splitter).
 std::string ShellQuote(const std::string& text);
 
+// What a file's header says it is: a Windows (or DOS) program, one built
+// for 32-bit x86 among them, or something else.
+enum class TImageKind { Other, Windows, Windows32 };
+TImageKind ImageKindOf(const std::string& path);
 // True for a Windows program image built for 32-bit x86.
-bool IsWindows32BitImage(const std::string& path);
+inline bool IsWindows32BitImage(const std::string& path) { return ImageKindOf(path) == TImageKind::Windows32; }
 
 // The reason, in Polish, when wine's output and exit status say that it
 // could not run the program; nothing when the program ran.
