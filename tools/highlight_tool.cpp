@@ -71,46 +71,6 @@ void Report(std::FILE* err, std::string_view message) {
 
 std::string DisplayName(const std::string& file) { return file == "-" ? "standard input" : file; }
 
-// The name as valid UTF-8 for the page: a file name is any bytes on POSIX
-// systems, and each byte that starts no well-formed sequence becomes
-// U+FFFD.
-std::string PageName(std::string_view name) {
-  std::string out;
-  out.reserve(name.size());
-  std::size_t i = 0;
-  while (i < name.size()) {
-    const auto b = static_cast<unsigned char>(name[i]);
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (b < 0x80) {
-      length = 1;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      length = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      length = 3;
-      if (b == 0xE0) low = 0xA0;   // no overlong forms
-      if (b == 0xED) high = 0x9F;  // no surrogates
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      length = 4;
-      if (b == 0xF0) low = 0x90;
-      if (b == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-    }
-    bool valid = length > 0 && i + length <= name.size();
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      const auto c = static_cast<unsigned char>(name[i + k]);
-      valid = k == 1 ? (c >= low && c <= high) : (c >= 0x80 && c <= 0xBF);
-    }
-    if (valid) {
-      out.append(name.substr(i, length));
-      i += length;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    }
-  }
-  return out;
-}
-
 // Opens a file named in UTF-8 for reading bytes; on Windows through the
 // wide interface, so that any name opens whatever the ANSI code page. A
 // folder fails with EISDIR on every system (Windows would report it as
@@ -323,7 +283,7 @@ int RunHighlightTool(const std::vector<std::string>& args, const THighlightStrea
   std::string title;
   for (const std::string& file : files) {
     if (!title.empty()) title += ", ";
-    title += PageName(DisplayName(file));
+    title += DisplayName(file);
   }
 
   const auto writer = MakeTokenWriter(format, out, files.size() > 1);
@@ -338,7 +298,7 @@ int RunHighlightTool(const std::vector<std::string>& args, const THighlightStrea
       status = 1;
       continue;
     }
-    if (!run.ScanStream(in, PageName(name))) {
+    if (!run.ScanStream(in, name)) {
       Report(streams.err, name + ": " + std::strerror(errno));
       status = 1;
     }
