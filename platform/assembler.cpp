@@ -300,11 +300,35 @@ int ExitStatusOf(int status) {
   return -1;
 }
 
+// What both ways of running the assembler share: its name, how it was
+// started, and the outcome once it ended.
+class TRunBase : public TAssemblerRun {
+ public:
+  const TAssemblerOutcome& Outcome() const override { return outcome_; }
+
+ protected:
+  TRunBase(std::string programName, bool throughWine, bool image32)
+      : programName_(std::move(programName)), throughWine_(throughWine), image32_(image32) {}
+  // The program ended with status; wineText is where wine's own words
+  // would be.
+  void Conclude(int status, const std::string& wineText) {
+    outcome_.exitStatus = status;
+    if (throughWine_) outcome_.failure = DescribeWineFailure(programName_, wineText, status, image32_);
+    done_ = true;
+  }
+
+  std::string programName_;
+  bool throughWine_;
+  bool image32_;
+  bool done_ = false;
+  TAssemblerOutcome outcome_;
+};
+
 // The assembler's output read through a pipe while it runs.
-class TCapturedRun final : public TAssemblerRun {
+class TCapturedRun final : public TRunBase {
  public:
   TCapturedRun(pid_t pid, int fd, std::string programName, bool throughWine, bool image32)
-      : pid_(pid), fd_(fd), programName_(std::move(programName)), throughWine_(throughWine), image32_(image32) {}
+      : TRunBase(std::move(programName), throughWine, image32), pid_(pid), fd_(fd) {}
   ~TCapturedRun() override {
     if (fd_ >= 0) ::close(fd_);
     // Reaped now if it has ended; otherwise it runs on by itself.
@@ -325,14 +349,9 @@ class TCapturedRun final : public TAssemblerRun {
     Drain();
     ::close(fd_);
     fd_ = -1;
-    outcome_.exitStatus = r == pid_ ? ExitStatusOf(status) : -1;
-    if (throughWine_) {
-      outcome_.failure = DescribeWineFailure(programName_, outcome_.output, outcome_.exitStatus, image32_);
-    }
-    done_ = true;
+    Conclude(r == pid_ ? ExitStatusOf(status) : -1, outcome_.output);
     return true;
   }
-  const TAssemblerOutcome& Outcome() const override { return outcome_; }
 
  private:
   void Drain() {
@@ -350,25 +369,18 @@ class TCapturedRun final : public TAssemblerRun {
 
   pid_t pid_;
   int fd_;
-  std::string programName_;
-  bool throughWine_;
-  bool image32_;
-  bool done_ = false;
-  TAssemblerOutcome outcome_;
 };
 
 // The assembler in a terminal window; the window's script leaves its exit
 // status and standard error in a report folder of ours.
-class TTerminalRun final : public TAssemblerRun {
+class TTerminalRun final : public TRunBase {
  public:
   TTerminalRun(pid_t terminal, std::string terminalPath, fs::path report, std::string programName,
                bool throughWine, bool image32)
-      : terminal_(terminal),
+      : TRunBase(std::move(programName), throughWine, image32),
+        terminal_(terminal),
         terminalPath_(std::move(terminalPath)),
-        report_(std::move(report)),
-        programName_(std::move(programName)),
-        throughWine_(throughWine),
-        image32_(image32) {
+        report_(std::move(report)) {
     outcome_.inTerminal = true;
   }
   ~TTerminalRun() override {
@@ -390,10 +402,9 @@ class TTerminalRun final : public TAssemblerRun {
     if (statusFile) {
       int status = -1;
       statusFile >> status;
-      outcome_.exitStatus = status;
       std::ifstream errors(report_ / "errors", std::ios::binary);
       const std::string text((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
-      if (throughWine_) outcome_.failure = DescribeWineFailure(programName_, text, status, image32_);
+      Conclude(status, text);
       Finish();
     } else if (terminalEnded_ && terminalStatus_ != 0) {
       // The terminal gave up before it ran anything (many terminals hand
@@ -405,7 +416,6 @@ class TTerminalRun final : public TAssemblerRun {
     }
     return done_;
   }
-  const TAssemblerOutcome& Outcome() const override { return outcome_; }
 
  private:
   void Finish() {
@@ -417,13 +427,8 @@ class TTerminalRun final : public TAssemblerRun {
   pid_t terminal_;
   std::string terminalPath_;
   fs::path report_;
-  std::string programName_;
-  bool throughWine_;
-  bool image32_;
   bool terminalEnded_ = false;
   int terminalStatus_ = 0;
-  bool done_ = false;
-  TAssemblerOutcome outcome_;
 };
 
 }  // namespace
