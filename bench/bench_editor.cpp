@@ -44,12 +44,18 @@ void LoadBuiltinRules(TRuleHighlighter& highlighter) {
 }
 
 // A document loaded once and shared by the benchmarks that edit or paint.
-struct TLoaded {
+// An editor with the built-in rules.
+struct THighlighted {
   TRuleHighlighter rules;
   TEditor editor;
-  explicit TLoaded(std::size_t lines) {
+  THighlighted() {
     LoadBuiltinRules(rules);
     editor.SetHighlighter(&rules);
+  }
+};
+
+struct TLoaded : THighlighted {
+  explicit TLoaded(std::size_t lines) {
     editor.LoadFromFile(CorpusFile(lines));
     editor.SetWindowSize(40, 100);
   }
@@ -139,10 +145,8 @@ BENCHMARK(BM_SelectAllAndCopy)->Unit(benchmark::kMillisecond)->Iterations(3)->Re
 
 // The whole file pasted into an empty document, with the rescan.
 void BM_PasteTheWholeFile(benchmark::State& state) {
-  TRuleHighlighter rules;
-  LoadBuiltinRules(rules);
-  TEditor ed;
-  ed.SetHighlighter(&rules);
+  THighlighted h;
+  TEditor& ed = h.editor;
   ed.Clipboard().SetText(Loaded(kLines).editor.GetText());
   for (auto _ : state) {
     ed.PasteFromClipboard();
@@ -157,10 +161,8 @@ BENCHMARK(BM_PasteTheWholeFile)->Unit(benchmark::kMillisecond)->Iterations(3)->R
 // "Zmień całość na DUŻE LITERY": the whole text, through the code page's
 // capitals, set again (with the line-end pass).
 void BM_WholeTextToCapitals(benchmark::State& state) {
-  TRuleHighlighter rules;
-  LoadBuiltinRules(rules);
-  TEditor ed;
-  ed.SetHighlighter(&rules);
+  THighlighted h;
+  TEditor& ed = h.editor;
   const std::string file = CorpusFile(kLines);
   for (auto _ : state) {
     state.PauseTiming();
@@ -175,16 +177,9 @@ BENCHMARK(BM_WholeTextToCapitals)->Unit(benchmark::kMillisecond)->Iterations(3)-
 // A key typed on a line of 5 MB and the capitals that its release makes
 // of the caret line, as the window does it.
 void BM_KeystrokeWithCapitalsOnA5MBLine(benchmark::State& state) {
-  TRuleHighlighter rules;
-  LoadBuiltinRules(rules);
-  TEditor ed;
-  ed.SetHighlighter(&rules);
-  std::string line;
-  const std::string corpus = GenerateCorpus(400'000);
-  for (char c : corpus) {
-    if (line.size() >= 5'000'000) break;
-    if (c != '\r' && c != '\n') line += c;
-  }
+  THighlighted h;
+  TEditor& ed = h.editor;
+  const std::string line = CorpusAsOneLine(5'000'000);
   ed.SetText(Cp1250UpperCase(line));
   ed.SetCaretXY({static_cast<int>(line.size() / 2), 1});
   int typed = 0;
@@ -210,10 +205,8 @@ long PeakRssKb() {
 // Runs in a fresh process (see main): the peak resident size that loading
 // the file adds, against the file's size.
 int MeasureLoadMemory(const std::string& file) {
-  TRuleHighlighter rules;
-  LoadBuiltinRules(rules);
-  TEditor editor;
-  editor.SetHighlighter(&rules);
+  THighlighted h;
+  TEditor& editor = h.editor;
   const long before = PeakRssKb();
   editor.LoadFromFile(file);
   const long after = PeakRssKb();

@@ -118,19 +118,31 @@ void BM_JoinLinesAndUndoUnpainted(benchmark::State& state) {
 BENCHMARK(BM_JoinLinesAndUndoUnpainted)->Arg(1000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)->ReportAggregatesOnly(true);
 
+// Times act with the idle work it leaves; restore (untimed) puts the
+// document back for the next round.
+template <class Act, class Restore>
+void TimedWithRestore(benchmark::State& state, Act act, Restore restore) {
+  for (auto _ : state) {
+    act();
+    TViewFixture::Drain();
+    state.PauseTiming();
+    restore();
+    TViewFixture::Drain();
+    state.ResumeTiming();
+  }
+}
+
 // Whole-document work through the widget on a million lines, the idle work
 // it leaves (widths of the lines) included: Ctrl+A then Ctrl+C.
 void BM_SelectAllAndCopy(benchmark::State& state) {
   TViewFixture f(1'000'000);
-  for (auto _ : state) {
-    f.Key(Qt::Key_A, Qt::ControlModifier);
-    f.Key(Qt::Key_C, Qt::ControlModifier);
-    TViewFixture::Drain();
-    state.PauseTiming();
-    f.view->Editor().SetCaretXY({1, 1});
-    TViewFixture::Drain();
-    state.ResumeTiming();
-  }
+  TimedWithRestore(
+      state,
+      [&] {
+        f.Key(Qt::Key_A, Qt::ControlModifier);
+        f.Key(Qt::Key_C, Qt::ControlModifier);
+      },
+      [&] { f.view->Editor().SetCaretXY({1, 1}); });
 }
 BENCHMARK(BM_SelectAllAndCopy)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)
     ->ReportAggregatesOnly(true);
@@ -139,15 +151,13 @@ BENCHMARK(BM_SelectAllAndCopy)->Unit(benchmark::kMillisecond)->Iterations(3)->Re
 void BM_PasteAMillionLines(benchmark::State& state) {
   TViewFixture f(1'000'000);
   QGuiApplication::clipboard()->setText(QString::fromLatin1(GenerateCorpus(1'000'000, 51)));
-  for (auto _ : state) {
-    f.Key(Qt::Key_A, Qt::ControlModifier);
-    f.Key(Qt::Key_V, Qt::ControlModifier);
-    TViewFixture::Drain();
-    state.PauseTiming();
-    f.view->Editor().Undo();
-    TViewFixture::Drain();
-    state.ResumeTiming();
-  }
+  TimedWithRestore(
+      state,
+      [&] {
+        f.Key(Qt::Key_A, Qt::ControlModifier);
+        f.Key(Qt::Key_V, Qt::ControlModifier);
+      },
+      [&] { f.view->Editor().Undo(); });
 }
 BENCHMARK(BM_PasteAMillionLines)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)
     ->ReportAggregatesOnly(true);
@@ -158,14 +168,8 @@ void BM_WholeTextToCapitals(benchmark::State& state) {
   TViewFixture f(1'000'000);
   TEditor& ed = f.view->Editor();
   const std::string text = ed.GetText();
-  for (auto _ : state) {
-    ed.SetText(Cp1250UpperCase(ed.GetText()));
-    TViewFixture::Drain();
-    state.PauseTiming();
-    ed.SetText(text);
-    TViewFixture::Drain();
-    state.ResumeTiming();
-  }
+  TimedWithRestore(
+      state, [&] { ed.SetText(Cp1250UpperCase(ed.GetText())); }, [&] { ed.SetText(text); });
 }
 BENCHMARK(BM_WholeTextToCapitals)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)
     ->ReportAggregatesOnly(true);
@@ -175,12 +179,7 @@ BENCHMARK(BM_WholeTextToCapitals)->Unit(benchmark::kMillisecond)->Iterations(3)-
 void BM_KeystrokeWithCapitalsOnA5MBLine(benchmark::State& state) {
   TViewFixture f(0);
   TEditor& ed = f.view->Editor();
-  std::string line;
-  for (const std::string& l : GenerateCorpusLines(400'000)) {
-    if (line.size() >= 5'000'000) break;
-    line += l;
-    line += ' ';
-  }
+  const std::string line = CorpusAsOneLine(5'000'000);
   ed.SetText(Cp1250UpperCase(line));
   ed.SetCaretXY({static_cast<int>(line.size() / 2), 1});
   QImage image(f.view->viewport()->size(), QImage::Format_RGB32);

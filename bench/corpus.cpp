@@ -258,3 +258,13 @@ std::vector<std::string> GenerateCorpusLines(std::size_t lines, std::uint32_t se
   }
   return out;
 }
+
+std::string CorpusAsOneLine(std::size_t bytes) {
+  std::string line;
+  for (const std::string& l : GenerateCorpusLines(400'000)) {
+    if (line.size() >= bytes) break;
+    line += l;
+    line += ' ';
+  }
+  return line;
+}

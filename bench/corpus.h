@@ -19,3 +19,7 @@ std::string GenerateCorpus(std::size_t lines, std::uint32_t seed = 8051,
 
 // The same lines as GenerateCorpus with the same seed, without breaks.
 std::vector<std::string> GenerateCorpusLines(std::size_t lines, std::uint32_t seed = 8051);
+
+// The corpus's lines joined by blanks into one line of at least `bytes`
+// bytes (up to 400,000 lines' worth).
+std::string CorpusAsOneLine(std::size_t bytes);
