@@ -86,8 +86,12 @@ BENCHMARK(BM_TypeAndBackspaceInTheMiddle)->Arg(1000)->Arg(1'000'000)->Unit(bench
 // Backspace at a line's start joins two lines; undo splits them again. A
 // line fewer means the longest line must be found again, which runs while
 // idle; the idle work is part of each iteration here.
-void BM_JoinLinesAndUndo(benchmark::State& state) {
+void JoinLinesAndUndo(benchmark::State& state, bool painted) {
   TViewFixture f(static_cast<std::size_t>(state.range(0)));
+  if (!painted) {
+    f.view->hide();
+    TViewFixture::Drain();
+  }
   TEditor& ed = f.view->Editor();
   const int line = ed.LineCount() / 2;
   for (auto _ : state) {
@@ -97,24 +101,13 @@ void BM_JoinLinesAndUndo(benchmark::State& state) {
     TViewFixture::Drain();
   }
 }
+void BM_JoinLinesAndUndo(benchmark::State& state) { JoinLinesAndUndo(state, true); }
 BENCHMARK(BM_JoinLinesAndUndo)->Arg(1000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 // The same with the widget hidden: the edit and the widget's upkeep of
 // its scroll ranges (the widths of the lines) without the painting.
-void BM_JoinLinesAndUndoUnpainted(benchmark::State& state) {
-  TViewFixture f(static_cast<std::size_t>(state.range(0)));
-  f.view->hide();
-  TViewFixture::Drain();
-  TEditor& ed = f.view->Editor();
-  const int line = ed.LineCount() / 2;
-  for (auto _ : state) {
-    ed.SetCaretXY({1, line});
-    f.Key(Qt::Key_Backspace);
-    ed.Undo();
-    TViewFixture::Drain();
-  }
-}
+void BM_JoinLinesAndUndoUnpainted(benchmark::State& state) { JoinLinesAndUndo(state, false); }
 BENCHMARK(BM_JoinLinesAndUndoUnpainted)->Arg(1000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)->ReportAggregatesOnly(true);
 
