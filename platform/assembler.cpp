@@ -133,12 +133,6 @@ std::optional<std::string> DescribeWineFailure(const std::string& programName, c
 
 #ifdef _WIN32
 
-namespace assembler_detail {
-
-std::optional<TTerminal> FindTerminal() { return std::nullopt; }
-
-}  // namespace assembler_detail
-
 std::unique_ptr<TAssemblerRun> StartAssembler(const std::string& program, const std::string& fileName,
                                               const std::string& workDir) {
   LaunchProgram(program, fileName, workDir);

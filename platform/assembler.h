@@ -75,9 +75,11 @@ struct TTerminal {
   TCommandStyle style;
 };
 
+#ifndef _WIN32
 // The terminal to use: $TERMINAL, x-terminal-emulator, then common
 // terminals, the first found on the PATH. None without a display.
 std::optional<TTerminal> FindTerminal();
+#endif
 
 // The terminal's command line that runs command.
 std::vector<std::string> TerminalArguments(const TTerminal& terminal, const std::vector<std::string>& command);
