@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "editor/text/ascii.h"
-#include "editor/text/tabs.h"
+#include "text/ascii.h"
+#include "text/line_breaks.h"
+#include "text/tabs.h"
 
 namespace {
 
@@ -27,19 +28,6 @@ TBufferCoord EndOf(TBufferCoord from, std::string_view text) {
   if (lastBreak == std::string_view::npos) return {from.Char + static_cast<int>(text.size()), from.Line};
   const int breaks = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
   return {static_cast<int>(text.size() - lastBreak), from.Line + breaks};
-}
-
-// A text's lines (a final break starts no line) joined by '\n'.
-std::string InnerFromText(std::string_view text) {
-  std::string inner;
-  inner.reserve(text.size());
-  bool first = true;
-  ForEachLine(text, TFinalBreak::NoLine, [&](std::string_view line) {
-    if (!first) inner += '\n';
-    first = false;
-    inner += line;
-  });
-  return inner;
 }
 
 }  // namespace
@@ -335,7 +323,7 @@ void TDocument::LoadLines(TEditorLines& lines) {
 void TDocument::SaveToFile(const std::string& path) const { WriteFileBytes(path, SaveToBytes()); }
 
 void TDocument::SetLine(int index, std::string_view text) {
-  const std::string inner = InnerFromText(text);
+  const std::string inner = LinesJoinedByLF(text);
   if (LineCount() == 0) {
     ApplyEdit({1, 1}, {1, 1}, inner);
     return;

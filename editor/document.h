@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "editor/buffer_coord.h"
-#include "editor/highlighter_base.h"
+#include "hlbase/highlighter_base.h"
 #include "editor/lines.h"
 #include "editor/undo.h"
 #include "platform/file_io.h"  // EFOpenError, EFCreateError

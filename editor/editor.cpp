@@ -5,8 +5,9 @@
 #include <limits>
 #include <vector>
 
-#include "editor/text/line_split.h"
-#include "editor/text/tabs.h"
+#include "text/line_breaks.h"
+#include "text/line_split.h"
+#include "text/tabs.h"
 
 namespace {
 
@@ -23,44 +24,6 @@ class TMemoryClipboard : public TClipboard {
   std::string text_;
   bool has_ = false;
 };
-
-// Outside texts (clipboard, SetSelText) use any of the three breaks;
-// inside, '\n' alone separates lines.
-std::string NormalizeBreaks(std::string text) {
-  // In place: the text only shrinks. Most texts hold no CR at all and are
-  // handed back as they came.
-  const void* cr = std::memchr(text.data(), '\r', text.size());
-  if (cr == nullptr) return text;
-  char* o = text.data() + (static_cast<const char*>(cr) - text.data());
-  const char* p = o;
-  const char* const end = text.data() + text.size();
-  while (p < end) {
-    const char c = *p++;
-    if (c == '\r') {
-      *o++ = '\n';
-      if (p < end && *p == '\n') ++p;
-    } else {
-      *o++ = c;
-    }
-  }
-  text.resize(static_cast<std::size_t>(o - text.data()));
-  return text;
-}
-
-std::string InnerToCrLf(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const void* lf = std::memchr(text.data() + pos, '\n', text.size() - pos);
-    const std::size_t at = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) : text.size();
-    out.append(text, pos, at - pos);
-    if (at == text.size()) break;
-    out += "\r\n";
-    pos = at + 1;
-  }
-  return out;
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -560,7 +523,7 @@ struct TEditor::Impl final : TDocumentListener {
   }
 
   void Copy() {
-    if (SelAvail()) clipboard->SetText(InnerToCrLf(GetRange(BlockBegin(), BlockEnd())));
+    if (SelAvail()) clipboard->SetText(LFToCRLF(GetRange(BlockBegin(), BlockEnd())));
   }
 
   void Cut() {
@@ -576,7 +539,7 @@ struct TEditor::Impl final : TDocumentListener {
 
   void Paste() {
     if (!clipboard->HasText()) return;
-    InsertText(NormalizeBreaks(clipboard->GetText()), TChangeKind::Paste);
+    InsertText(BreaksToLF(clipboard->GetText()), TChangeKind::Paste);
   }
 
   void SelectAll() {
@@ -775,7 +738,7 @@ TBufferCoord TEditor::BlockBegin() const { return d_->BlockBegin(); }
 TBufferCoord TEditor::BlockEnd() const { return d_->BlockEnd(); }
 bool TEditor::SelAvail() const { return d_->SelAvail(); }
 
-std::string TEditor::SelText() const { return InnerToCrLf(d_->GetRange(BlockBegin(), BlockEnd())); }
+std::string TEditor::SelText() const { return LFToCRLF(d_->GetRange(BlockBegin(), BlockEnd())); }
 
 void TEditor::SetSelection(TBufferCoord anchor, TBufferCoord caret) {
   Impl::TStatusBatch batch(*d_);
@@ -820,7 +783,7 @@ void TEditor::SelectLine(int line) {
 
 void TEditor::SetSelText(std::string_view text) {
   Impl::TStatusBatch batch(*d_);
-  d_->InsertText(NormalizeBreaks(std::string(text)), TChangeKind::Replace);
+  d_->InsertText(BreaksToLF(std::string(text)), TChangeKind::Replace);
   d_->EnsureCaretVisible();
 }
 

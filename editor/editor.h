@@ -15,9 +15,9 @@
 
 #include "editor/buffer_coord.h"
 #include "editor/document.h"
-#include "editor/highlighter_base.h"
+#include "hlbase/highlighter_base.h"
 #include "editor/lines.h"
-#include "editor/text/tabs.h"
+#include "text/tabs.h"
 #include "platform/file_io.h"  // EFOpenError, EFCreateError
 
 enum TStatusChange : unsigned {

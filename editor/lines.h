@@ -18,8 +18,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "editor/highlighter_base.h"
-#include "editor/text/line_split.h"
+#include "hlbase/highlighter_base.h"
+#include "text/line_split.h"
 
 class TEditorLines {
  public:

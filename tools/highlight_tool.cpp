@@ -10,7 +10,7 @@
 #include "highlighter/rule_highlighter.h"
 #include "platform/file_io.h"
 #include "resources/builtin_resources.h"
-#include "tools/line_splitter.h"
+#include "text/line_split.h"
 #include "tools/output_buffer.h"
 
 const char* const kHighlightHelp =
@@ -158,7 +158,7 @@ class THighlightRun {
   TRuleHighlighter& highlighter_;
   TTokenWriter& writer_;
   std::unique_ptr<char[]> chunk_;
-  TLineSplitter splitter_;
+  TLineSplitter splitter_{TFinalBreak::EmptyLine};
   std::uint64_t lineNumber_ = 0;
 };
 

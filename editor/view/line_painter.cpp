@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "editor/text/tabs.h"
+#include "text/tabs.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "editor/editor.h"
-#include "editor/text/ascii.h"
+#include "text/ascii.h"
 #include "tests/editor/editor_test_util.h"
 
 namespace {

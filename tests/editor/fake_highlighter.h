@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "editor/highlighter_base.h"
+#include "hlbase/highlighter_base.h"
 
 class TFakeHighlighter : public TCustomHighlighter {
  public:
@@ -33,14 +33,10 @@ class TFakeHighlighter : public TCustomHighlighter {
     for (int c = 'A'; c <= 'Z'; ++c) set.set(c);
     return set;
   }
-  std::string SampleText() const override { return {}; }
-  void SetSampleText(std::string_view) override {}
-  std::string LanguageName() const override { return "Fake"; }
   bool AtEndOfLine() const override { return atEnd_; }
   RangeState CurrentState() const override { return state_; }
   std::string_view TokenText() const override { return line_.substr(tokStart_, tokEnd_ - tokStart_); }
   THighlighterAttributes* TokenAttribute() const override { return attr_; }
-  int TokenKind() const override { return 1; }
   int TokenStart() const override { return static_cast<int>(tokStart_); }
   void NextToken() override {
     if (brokenEmpty) {
