@@ -197,14 +197,14 @@ class TDocument {
   int lastRescan_ = 0;
   std::vector<TDocumentListener*> listeners_;
   // Token ends, with the state after each, every kMarkSpacing bytes or so
-  // along the long line scanned last (a line of kLongLine bytes or more),
-  // so that typing in it rescans little of it.
+  // along the long line scanned last (a line of kLineWithScanMarks bytes or
+  // more), so that typing in it rescans little of it.
   struct TLineMarks {
     int line = -1;
     RangeState start = kRangeNotScanned;  // the state the line started in
     std::vector<std::pair<int, RangeState>> marks;
   };
-  static constexpr std::size_t kLongLine = std::size_t{1} << 16;
+  static constexpr std::size_t kLineWithScanMarks = std::size_t{1} << 16;
   static constexpr int kMarkSpacing = 1 << 14;
   TLineMarks marks_;
   // The same for painting the long line painted last: token ends of the
@@ -222,6 +222,23 @@ class TDocument {
     std::vector<TPaintMark> marks;
   };
   mutable TPaintMarks paintMarks_;
+  // A piece of a long line as painted: where it ends (byte, column) and
+  // whether that is the line's end.
+  struct TPaintPiece {
+    std::size_t ByteEnd;
+    int ColumnEnd;
+    bool WholeRest;
+  };
+  struct TPieceScan {
+    int Covered;     // the column the last token handed out ends at
+    bool Complete;   // false: a token reached too near the piece's end
+    bool RestPlain;  // the rest of the line shows in plain attributes
+  };
+  TPaintMark PaintMarkBefore(int index, int tabWidth, RangeState lineStart, int firstColumn) const;
+  TPaintPiece ExpandPiece(std::string_view text, const TPaintMark& from, long long window, int tabWidth,
+                          std::vector<int>& byteColumns) const;
+  TPieceScan ScanPiece(const TPaintPiece& piece, const TPaintMark& from, int lastColumn,
+                       const std::vector<int>& byteColumns, std::vector<TPaintToken>& tokens) const;
   // The painted line must outlive the highlighter's look at it.
   mutable std::string paintLine_;
 };

@@ -137,7 +137,7 @@ struct TEditor::Impl final : TDocumentListener {
 
   int CharToColumn(int line, int ch) const {
     const std::string_view t = Text(line);
-    if (t.size() < kLongLine) return ColumnsOf(t, ch - 1, tabWidth) + 1;
+    if (t.size() < kLineWithColumnMarks) return ColumnsOf(t, ch - 1, tabWidth) + 1;
     // In a long line columns are counted on from the nearest position
     // remembered before: one every kColumnSpacing characters, and the last
     // one asked for (typing moves the caret a character at a time).
@@ -226,7 +226,7 @@ struct TEditor::Impl final : TDocumentListener {
   mutable TColumnCache columnCache;
   int ColumnToChar(int line, int column, TColumnRounding rounding = TColumnRounding::Down) const {
     const std::string_view t = Text(line);
-    if (t.size() < kLongLine || column <= 1) return PositionOfColumn(t, column - 1, tabWidth, rounding) + 1;
+    if (t.size() < kLineWithColumnMarks || column <= 1) return PositionOfColumn(t, column - 1, tabWidth, rounding) + 1;
     // Counted on from the last remembered place at or before the column;
     // the places reach the line's end once its width has been asked.
     CharToColumn(line, static_cast<int>(t.size()) + 1);
@@ -654,11 +654,6 @@ const TDocument& TEditor::Document() const { return d_->doc; }
 
 const TEditorLines& TEditor::Lines() const { return d_->doc.Lines(); }
 int TEditor::LineCount() const { return d_->doc.LineCount(); }
-const std::string& TEditor::Line(int index) const {
-  static const std::string kNone;
-  if (index < 0 || index >= LineCount()) return kNone;
-  return d_->doc.Lines()[index];
-}
 std::string_view TEditor::LineBytes(int index) const { return d_->doc.Line(index); }
 TLineBreak TEditor::LineBreak() const { return d_->doc.LineBreak(); }
 
@@ -688,11 +683,6 @@ std::string TEditor::GetText() const { return d_->doc.GetText(); }
 void TEditor::SetText(std::string_view text) {
   Impl::TStatusBatch batch(*d_);
   d_->TakeNewText([&] { d_->doc.SetText(text); });
-}
-
-std::string TEditor::GetLineText() const {
-  if (LineCount() == 0) return {};
-  return std::string(d_->Text(d_->caret.Line));
 }
 
 void TEditor::SetLineText(std::string_view text) {

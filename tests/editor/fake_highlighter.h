@@ -3,6 +3,7 @@
 // between plain text and a string, and the string carries over into the
 // next line. Like the real scanner it stops at a byte 0.
 
+#include <algorithm>
 #include <string_view>
 
 #include "hlbase/highlighter_base.h"
@@ -20,6 +21,9 @@ class TFakeHighlighter : public TCustomHighlighter {
   int startLineCalls = 0;
   // Misbehaves: every token is empty and the line never ends.
   bool brokenEmpty = false;
+  // Misbehaves: the line's first byte comes as a token again and again and
+  // the line never ends.
+  bool endless = false;
 
   void Notify() { DefHighlightChange(); }
 
@@ -41,6 +45,12 @@ class TFakeHighlighter : public TCustomHighlighter {
   void NextToken() override {
     if (brokenEmpty) {
       tokStart_ = tokEnd_ = 0;
+      return;
+    }
+    if (endless) {
+      tokStart_ = 0;
+      tokEnd_ = std::min<std::size_t>(1, line_.size());
+      attr_ = &plain;
       return;
     }
     if (lineEnded_) {
