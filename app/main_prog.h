@@ -1,6 +1,15 @@
 #pragma once
 // The main window: one document in the editor control, the menu, the status
 // bar and the file dialogs, with one handler per command.
+//
+// Names in app/. The window's parts, its document state and its handlers
+// carry the names the window has always had, Polish, letter for letter:
+// TOkno, Edytor, Kolorowanie, StatusBar1, OknoOtworz, SciezkaPliku, a menu
+// item named after its caption with a number (Nowy1) and its handler that
+// name followed by "Click" (Nowy1Click), an editor event's handler the
+// editor's name followed by the event's (EdytorStatusChange). Every other
+// name is ours and English (BuildMenu, ShowErrorBox, Guarded), so that a
+// Polish name always means one of the window's own.
 
 #include <QFileDialog>
 #include <QList>

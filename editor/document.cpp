@@ -117,92 +117,111 @@ TBufferCoord TDocument::ApplyEdit(TBufferCoord from, TBufferCoord to, std::strin
     ReplaceWhole(text, form);
     return End();
   }
+  TTextChange change = BeginEdit(from, to);
+  const bool withinLine = from.Line == to.Line && text.find('\n') == std::string_view::npos;
+  const TBufferCoord end = withinLine ? ReplaceWithinLine(from, to, text) : ReplaceAcrossLines(from, to, text);
+  change.LastLineAfter = end.Line - 1;
+  change.LastCharAfter = end.Char;
+  if (withinLine && RescanEditedLine(from, to, end, change)) return end;
+  change.StatesChangedThrough = std::max(change.LastLineAfter, Rescan(from.Line - 1, change.LastLineAfter));
+  Changed(change);
+  return end;
+}
+
+// Clamps and orders from and to (an empty document gets its first line
+// with the edit) and tells the listeners what is about to change.
+TTextChange TDocument::BeginEdit(TBufferCoord& from, TBufferCoord& to) {
   TTextChange change;
   if (LineCount() == 0) {
-    // The first line comes into being with the edit.
     from = to = {1, 1};
     change.FirstLine = 0;
     change.LastLineBefore = -1;
     lines_.Insert(0, "");
-  } else {
-    from = Clamp(from);
-    to = Clamp(to);
-    if (to < from) std::swap(from, to);
-    change.FirstLine = from.Line - 1;
-    change.FirstChar = from.Char;
-    change.LastLineBefore = to.Line - 1;
-    change.LastCharBefore = to.Char;
-    Changing(change.FirstLine, change.LastLineBefore);
+    return change;
   }
+  from = Clamp(from);
+  to = Clamp(to);
+  if (to < from) std::swap(from, to);
+  change.FirstLine = from.Line - 1;
+  change.FirstChar = from.Char;
+  change.LastLineBefore = to.Line - 1;
+  change.LastCharBefore = to.Char;
+  Changing(change.FirstLine, change.LastLineBefore);
+  return change;
+}
+
+// Within one line: only the changed bytes are touched, so that a very long
+// line costs no copy of itself. Returns where the new text ends.
+TBufferCoord TDocument::ReplaceWithinLine(TBufferCoord from, TBufferCoord to, std::string_view text) {
+  const int n = from.Line - 1;
+  lines_.ReplaceInLine(n, from.Char - 1, to.Char - from.Char, text);
+  // Painted token ends stay where the bytes before them (and the one
+  // after) did not change.
+  if (paintMarks_.line == n && highlighter_) {
+    const long long keepBefore = static_cast<long long>(from.Char - 1) - highlighter_->TokenLookahead();
+    std::erase_if(paintMarks_.marks, [&](const TPaintMark& mark) { return mark.byte > keepBefore; });
+  }
+  return {from.Char + static_cast<int>(text.size()), from.Line};
+}
+
+// After an edit within a long line with remembered token ends: rescans
+// the line from the last token end before the change, the lines after it
+// only if its end state changed, and reports the change. False when the
+// line has to be rescanned as a whole.
+bool TDocument::RescanEditedLine(TBufferCoord from, TBufferCoord to, TBufferCoord end, TTextChange& change) {
+  const int n = from.Line - 1;
+  const RangeState before = lines_.Range(n);
+  if (!RescanWithinLine(n, from.Char - 1, to.Char - 1, end.Char - 1)) return false;
+  int through = n;
+  lastRescan_ = 0;
+  if (lines_.Range(n) != before && n + 1 < LineCount()) through = std::max(n, Rescan(n + 1, n + 1));
+  ++lastRescan_;
+  change.StatesChangedThrough = through;
+  Changed(change);
+  return true;
+}
+
+// Lines come and go: lines from.Line to to.Line become the pieces of text
+// between its breaks, the first starting with what stood before from, the
+// last ending with what stood after to. Returns where the new text ends.
+TBufferCoord TDocument::ReplaceAcrossLines(TBufferCoord from, TBufferCoord to, std::string_view text) {
   const int n = from.Line - 1;
   const int m = to.Line - 1;
-  TBufferCoord end;
-  if (n == m && text.find('\n') == std::string_view::npos) {
-    // Within one line: only the changed bytes are touched, so that a very
-    // long line costs no copy of itself.
-    lines_.ReplaceInLine(n, from.Char - 1, to.Char - from.Char, text);
-    end = {from.Char + static_cast<int>(text.size()), from.Line};
-    change.LastLineAfter = n;
-    change.LastCharAfter = end.Char;
-    // Painted token ends stay where the bytes before them (and the one
-    // after) did not change.
-    if (paintMarks_.line == n && highlighter_) {
-      const long long keepBefore = static_cast<long long>(from.Char - 1) - highlighter_->TokenLookahead();
-      std::erase_if(paintMarks_.marks, [&](const TPaintMark& mark) { return mark.byte > keepBefore; });
+  // The remembered token ends no longer name a line.
+  marks_.line = -1;
+  paintMarks_.line = -1;
+  const std::string suffix(lines_.Text(m).substr(to.Char - 1));
+  // The last replaced line's end state is what the line after the change
+  // started in; the rescan compares against it.
+  const RangeState endState = lines_.Range(m);
+  if (m > n) lines_.Delete(n + 1, m - n);
+  std::vector<std::string_view> pieces;
+  std::size_t pos = 0;
+  while (true) {
+    const auto br = text.find('\n', pos);
+    if (br == std::string_view::npos) {
+      pieces.push_back(text.substr(pos));
+      break;
     }
-    const RangeState before = lines_.Range(n);
-    if (RescanWithinLine(n, from.Char - 1, to.Char - 1, end.Char - 1)) {
-      int through = n;
-      lastRescan_ = 0;
-      if (lines_.Range(n) != before && n + 1 < LineCount()) through = std::max(n, Rescan(n + 1, n + 1));
-      ++lastRescan_;
-      change.StatesChangedThrough = through;
-      Changed(change);
-      return end;
-    }
-  } else {
-    // Lines come and go: the remembered token ends no longer name a line.
-    marks_.line = -1;
-    paintMarks_.line = -1;
-    const std::string suffix(lines_.Text(m).substr(to.Char - 1));
-    // The last replaced line's end state is what the line after the change
-    // started in; the rescan compares against it.
-    const RangeState endState = lines_.Range(m);
-    if (m > n) lines_.Delete(n + 1, m - n);
-    std::vector<std::string_view> pieces;
-    std::size_t pos = 0;
-    while (true) {
-      const auto br = text.find('\n', pos);
-      if (br == std::string_view::npos) {
-        pieces.push_back(text.substr(pos));
-        break;
-      }
-      pieces.push_back(text.substr(pos, br - pos));
-      pos = br + 1;
-    }
-    const int k = static_cast<int>(pieces.size());
-    const int lastSize = static_cast<int>(pieces.back().size());
-    if (k == 1) {
-      lines_.ReplaceInLine(n, from.Char - 1, lines_.Text(n).size() - (from.Char - 1), std::string(pieces[0]) + suffix);
-      lines_.SetRange(n, endState);
-      end = {from.Char + lastSize, from.Line};
-    } else {
-      // The first piece ends line n; the others follow it as new lines,
-      // the last one carrying what stood after the replaced range.
-      const std::string last = std::string(pieces.back()) + suffix;
-      lines_.ReplaceInLine(n, from.Char - 1, lines_.Text(n).size() - (from.Char - 1), pieces[0]);
-      lines_.SetRange(n, kRangeNotScanned);
-      pieces.back() = last;
-      lines_.InsertLines(n + 1, std::span<const std::string_view>(pieces).subspan(1));
-      lines_.SetRange(n + k - 1, endState);
-      end = {lastSize + 1, from.Line + k - 1};
-    }
+    pieces.push_back(text.substr(pos, br - pos));
+    pos = br + 1;
   }
-  change.LastLineAfter = end.Line - 1;
-  change.LastCharAfter = end.Char;
-  change.StatesChangedThrough = std::max(change.LastLineAfter, Rescan(n, change.LastLineAfter));
-  Changed(change);
-  return end;
+  const int k = static_cast<int>(pieces.size());
+  const int lastSize = static_cast<int>(pieces.back().size());
+  if (k == 1) {
+    lines_.ReplaceInLine(n, from.Char - 1, lines_.Text(n).size() - (from.Char - 1), std::string(pieces[0]) + suffix);
+    lines_.SetRange(n, endState);
+    return {from.Char + lastSize, from.Line};
+  }
+  // The first piece ends line n; the others follow it as new lines, the
+  // last one carrying what stood after the replaced range.
+  const std::string last = std::string(pieces.back()) + suffix;
+  lines_.ReplaceInLine(n, from.Char - 1, lines_.Text(n).size() - (from.Char - 1), pieces[0]);
+  lines_.SetRange(n, kRangeNotScanned);
+  pieces.back() = last;
+  lines_.InsertLines(n + 1, std::span<const std::string_view>(pieces).subspan(1));
+  lines_.SetRange(n + k - 1, endState);
+  return {lastSize + 1, from.Line + k - 1};
 }
 
 // --------------------------------------------------------- recorded edits ---

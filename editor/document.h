@@ -176,6 +176,11 @@ class TDocument {
   void ReplaceWhole(std::string_view text, TTextForm form);
   // Takes the lines (and their line-break style) of a list filled outside.
   void ReplaceWhole(TEditorLines& lines);
+  // The steps of ApplyEdit.
+  TTextChange BeginEdit(TBufferCoord& from, TBufferCoord& to);
+  TBufferCoord ReplaceWithinLine(TBufferCoord from, TBufferCoord to, std::string_view text);
+  bool RescanEditedLine(TBufferCoord from, TBufferCoord to, TBufferCoord end, TTextChange& change);
+  TBufferCoord ReplaceAcrossLines(TBufferCoord from, TBufferCoord to, std::string_view text);
   void ScanLine(std::string_view text, int index);
   RangeState LineStartState(int index) const;
   // A change within one long line with remembered token ends: rescans it
