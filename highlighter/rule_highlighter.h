@@ -4,9 +4,10 @@
 // hands the editor control one token at a time.
 //
 // All texts are single-byte (Windows-1250) std::string; a converted line
-// ends in a byte 0, which is a delimiter of every prepared range. What the
-// scanner builds and walks besides the lookup tables of the rule model is
-// in line_scanner_p.h.
+// ends in a byte 0, which is a delimiter of every prepared range. Inside
+// the highlighter, for its own sources and tests: the recognisers of the
+// lookup tables and the scanner's state (recognisers_p.h), and what the
+// scanner builds and walks besides those tables (line_scanner_p.h).
 
 #include <array>
 #include <cstdint>
@@ -22,7 +23,6 @@
 
 class TRuleHighlighter;
 class TRuleRange;
-// The recognisers and the scanner's tables: recognisers_p.h, line_scanner_p.h.
 class TAbstractSymbol;
 class TSymbols;
 class TNumberSymbols;
