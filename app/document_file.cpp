@@ -145,8 +145,9 @@ void TOkno::SprawdzPlik() {
   const TFileIdentity now = FileIdentityOf(PathToNative(SciezkaPliku));
   if (now == plik_) return;
   TEditor& editor = Edytor->Editor();
-  if (!now.exists) {
-    // Deleted or moved away: the text exists only here now.
+  if (!now.exists || !QFileInfo(SciezkaPliku).isFile()) {
+    // Deleted or moved away (or something else in its place): the text
+    // exists only here now.
     plik_ = now;
     editor.SetModified(true);
     OdswiezTytul();
