@@ -84,8 +84,7 @@ void TOkno::WczytajPlik(const QString& path) {
       identity = ReadFileInPieces(PathToNative(path), sink, MaxDocumentFileBytes());
     });
   }
-  plik_ = identity;
-  plikSciezka_ = path;
+  straznik_.Remember(PathToNative(path), identity);
   ostatniFolder_ = QFileInfo(path).absolutePath();
 }
 
@@ -120,12 +119,11 @@ void TOkno::Obserwuj() {
 // ------------------------------------------------------------- writing ---
 
 bool TOkno::ZgodaNaZapis() {
-  if (SciezkaPliku.isEmpty() || plikSciezka_ != SciezkaPliku) return true;
-  const TFileIdentity now = FileIdentityOf(PathToNative(SciezkaPliku));
+  if (SciezkaPliku.isEmpty()) return true;
   // A file that is gone is written again without a question; what is no
   // file (a folder in its place) holds no text to lose, and the write
   // reports it.
-  if (!now.exists || now == plik_ || !QFileInfo(SciezkaPliku).isFile()) return true;
+  if (straznik_.Look(PathToNative(SciezkaPliku)) != TFileGuard::TState::Changed) return true;
   const auto answer = dialogs_->Ask(this, "Uwaga", QString::fromUtf8(kChangedBeforeSave).arg(NazwaPliku),
                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
   return answer == QMessageBox::Yes;
@@ -136,19 +134,20 @@ bool TOkno::ZgodaNaZapis() {
 void TOkno::CheckFileNow() { Guarded([this] { SprawdzPlik(); }); }
 
 void TOkno::SprawdzPlik() {
-  if (sprawdzam_ || wczytuje_ || SciezkaPliku.isEmpty() || plikSciezka_ != SciezkaPliku) return;
+  if (sprawdzam_ || wczytuje_ || SciezkaPliku.isEmpty()) return;
   // Not in the middle of another question or dialog: the window looks
   // again when it gets the focus back.
   if (QApplication::activeModalWidget()) return;
   TFlagScope checking(sprawdzam_);
   Obserwuj();
-  const TFileIdentity now = FileIdentityOf(PathToNative(SciezkaPliku));
-  if (now == plik_) return;
+  const std::string path = PathToNative(SciezkaPliku);
+  const TFileGuard::TState state = straznik_.Look(path);
+  if (state == TFileGuard::TState::Same || state == TFileGuard::TState::Unknown) return;
   TEditor& editor = Edytor->Editor();
-  if (!now.exists || !QFileInfo(SciezkaPliku).isFile()) {
+  if (state == TFileGuard::TState::Gone) {
     // Deleted or moved away (or something else in its place): the text
     // exists only here now.
-    plik_ = now;
+    straznik_.Remember(path);
     editor.SetModified(true);
     OdswiezTytul();
     return;
@@ -158,7 +157,7 @@ void TOkno::SprawdzPlik() {
                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
   if (answer != QMessageBox::Yes) {
     // Kept as it is; the same change is not asked about again.
-    plik_ = now;
+    straznik_.Remember(path);
     return;
   }
   const int line = editor.CaretXY().Line;
@@ -279,8 +278,11 @@ bool TOkno::PrzywrocKopie(const TRecoveryCopy& copy) {
   }
   const QString path = QString::fromUtf8(copy.Facts.DocumentPath.c_str());
   // The file as it is now is what a save replaces: restoring was the answer.
-  plikSciezka_ = path;
-  plik_ = path.isEmpty() ? TFileIdentity{} : FileIdentityOf(PathToNative(path));
+  if (path.isEmpty()) {
+    straznik_.Forget();
+  } else {
+    straznik_.Remember(PathToNative(path));
+  }
   UstawDokument(path, TFlaga::Zostaw);
   editor.SetModified(true);
   OdswiezTytul();

@@ -502,8 +502,7 @@ bool TOkno::Zapisz() {
   // was; a failure leaves the flag set and the text in the editor.
   const std::string path = PathToNative(SciezkaPliku);
   WriteFileBytes(path, Edytor->Editor().SaveToBytes());
-  plik_ = FileIdentityOf(path);
-  plikSciezka_ = SciezkaPliku;
+  straznik_.Remember(path);
   ostatniFolder_ = QFileInfo(SciezkaPliku).absolutePath();
   UstawDokument(SciezkaPliku, TFlaga::Wyczysc);
   UsunKopie();

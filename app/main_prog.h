@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "editor/editor.h"
-#include "platform/file_io.h"
+#include "platform/file_guard.h"
 
 class QAction;
 class QCoreApplication;
@@ -223,10 +223,8 @@ class TOkno : public QMainWindow, public TOknoOpis {
   QLabel* panels_[3] = {};
   QLabel* recoveryNote_ = nullptr;
   QLabel* encodingPanel_ = nullptr;
-  // The file's identity as read, written or last accepted, and the path it
-  // belongs to.
-  TFileIdentity plik_;
-  QString plikSciezka_;
+  // The file as read, written or last accepted by the user.
+  TFileGuard straznik_;
   QFileSystemWatcher* obserwator_ = nullptr;
   bool sprawdzam_ = false;
   // Set while a file is read: the caption is rebuilt once afterwards.

@@ -198,6 +198,7 @@ TFileIdentity IdentityOf(HANDLE h) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(h, &info)) return id;
   id.exists = true;
+  id.regular = !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && GetFileType(h) == FILE_TYPE_DISK;
   id.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   // 100-nanosecond units.
   id.modifiedNs = static_cast<std::int64_t>(
@@ -417,6 +418,7 @@ void WriteInPlace(const std::string& path, const struct stat& st, std::string_vi
 TFileIdentity IdentityOf(const struct stat& st) {
   TFileIdentity id;
   id.exists = true;
+  id.regular = S_ISREG(st.st_mode);
   id.size = static_cast<std::uint64_t>(st.st_size);
 #ifdef __APPLE__
   id.modifiedNs = static_cast<std::int64_t>(st.st_mtimespec.tv_sec) * 1000000000 + st.st_mtimespec.tv_nsec;

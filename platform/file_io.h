@@ -34,6 +34,7 @@ std::string Utf8FromPath(const std::filesystem::path& path);
 // replaced by a new one, or that is gone, has another identity.
 struct TFileIdentity {
   bool exists = false;
+  bool regular = false;  // a plain file, not a folder, device or pipe
   std::uint64_t size = 0;
   std::int64_t modifiedNs = 0;
   std::uint64_t device = 0;
