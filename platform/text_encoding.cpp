@@ -64,7 +64,35 @@ TFileEncoding TUtf8Detector::Finish() const {
 
 std::string Utf8To1250(std::string_view utf8) { return Cp1250FromUtf8(utf8); }
 
-std::string Utf8From1250(std::string_view bytes) { return Cp1250ToUtf8(bytes); }
+std::string Utf8From1250(std::string_view bytes) {
+  // A recovery copy of a large UTF-8 document runs through here on the
+  // window's thread: one table look-up per byte, one allocation.
+  struct TTable {
+    unsigned char length[256];
+    char sequence[256][3];
+    TTable() {
+      for (int b = 0; b < 256; ++b) {
+        const std::string utf8 = Cp1250ToUtf8(std::string(1, static_cast<char>(b)));
+        length[b] = static_cast<unsigned char>(utf8.size());
+        for (std::size_t i = 0; i < utf8.size() && i < 3; ++i) sequence[b][i] = utf8[i];
+      }
+    }
+  };
+  static const TTable table;
+  std::size_t size = 0;
+  for (const char ch : bytes) size += table.length[static_cast<unsigned char>(ch)];
+  std::string out(size, '\0');
+  char* p = out.data();
+  for (const char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b < 0x80) {
+      *p++ = ch;
+    } else {
+      for (int i = 0; i < table.length[b]; ++i) *p++ = table.sequence[b][i];
+    }
+  }
+  return out;
+}
 
 const char* EncodingName(const TFileEncoding& encoding) {
   return encoding.Kind == TTextEncoding::Utf8 ? "UTF-8" : "Windows-1250";
