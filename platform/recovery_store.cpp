@@ -287,6 +287,7 @@ void TRecoveryStore::Write(const TRecoveryFacts& facts, std::string_view bytes) 
   const std::string header = Header(facts, bytes.size());
   const fs::path target = PathFromUtf8(CopyPath());
   const fs::path temp = PathFromUtf8(CopyPath() + std::string(kTempSuffix));
+#ifdef _WIN32
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     out.write(header.data(), static_cast<std::streamsize>(header.size()));
@@ -300,6 +301,30 @@ void TRecoveryStore::Write(const TRecoveryFacts& facts, std::string_view bytes) 
       throw std::runtime_error(SystemReason(err ? err : EIO));
     }
   }
+#else
+  {
+    // The user's own eyes only, and on the disk before it takes the old
+    // copy's place: a power cut leaves the old copy or the new one.
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error(SystemReason(errno));
+    bool ok = true;
+    for (std::string_view part : {std::string_view(header), bytes}) {
+      while (ok && !part.empty()) {
+        const ssize_t n = ::write(fd, part.data(), part.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        else part.remove_prefix(static_cast<std::size_t>(n));
+      }
+    }
+    if (ok) ok = ::fsync(fd) == 0;
+    const int err = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) ok = false;
+    if (!ok) {
+      ::unlink(temp.c_str());
+      throw std::runtime_error(SystemReason(err ? err : EIO));
+    }
+  }
+#endif
   std::error_code ec;
   fs::rename(temp, target, ec);
   if (ec) {
