@@ -338,24 +338,52 @@ void TDocument::SetText(std::string_view text) {
 
 void TDocument::LoadFromBytes(std::string_view bytes) {
   undo_.Clear();
+  encoding_ = {};
   ApplyEdit({}, {}, bytes, TTextForm::File);
 }
 
-void TDocument::LoadFromFile(const std::string& path) {
+void TDocument::LoadFile(const TFilePieces& read) {
   // Read in pieces straight into line blocks (no copy of the whole file),
   // into a list of their own: a file that fails halfway leaves the
   // document as it was.
   TEditorLines loaded;
-  loaded.AssignFilePieces([&](const std::function<void(std::string_view)>& sink) { ReadFileInPieces(path, sink); });
-  LoadLines(loaded);
-}
-
-void TDocument::LoadLines(TEditorLines& lines) {
+  TUtf8Detector detector;
+  loaded.AssignFilePieces([&](const std::function<void(std::string_view)>& sink) {
+    read([&](std::string_view piece) {
+      detector.Feed(piece);
+      sink(piece);
+    });
+  });
+  const TFileEncoding encoding = detector.Finish();
+  if (encoding.Bom && loaded.Count() > 0) {
+    const std::string first(loaded.Text(0).substr(kUtf8Bom.size()));
+    loaded.Set(0, first);
+  }
+  if (encoding.Kind == TTextEncoding::Utf8 && !encoding.Raw) {
+    // No UTF-8 sequence holds a CR or LF byte, so the lines are those of
+    // the converted text: each is converted on its own.
+    TEditorLines converted;
+    converted.AssignFilePieces([&](const std::function<void(std::string_view)>& sink) {
+      for (int i = 0; i < loaded.Count(); ++i) {
+        if (i > 0) sink("\n");
+        sink(Utf8To1250(loaded.Text(i)));
+      }
+    });
+    converted.SetLineBreak(loaded.LineBreak());
+    loaded.Swap(converted);
+  }
   undo_.Clear();
-  ReplaceWhole(lines);
+  encoding_ = encoding;
+  ReplaceWhole(loaded);
 }
 
-void TDocument::SaveToFile(const std::string& path) const { WriteFileBytes(path, SaveToBytes()); }
+std::string TDocument::SaveToBytes() const {
+  std::string bytes = lines_.FileBytes();
+  if (encoding_.Kind != TTextEncoding::Utf8) return bytes;
+  if (!encoding_.Raw) bytes = Utf8From1250(bytes);
+  if (encoding_.Bom) bytes.insert(0, kUtf8Bom);
+  return bytes;
+}
 
 void TDocument::SetLine(int index, std::string_view text) {
   const std::string inner = LinesJoinedByLF(text);

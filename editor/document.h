@@ -18,7 +18,11 @@
 #include "hlbase/highlighter_base.h"
 #include "editor/lines.h"
 #include "editor/undo.h"
-#include "platform/file_io.h"  // EFOpenError, EFCreateError
+#include "platform/text_encoding.h"
+
+// Where a file's bytes come from: calls its argument with each piece in
+// turn (a piece is valid during the call only), and may throw.
+using TFilePieces = std::function<void(const std::function<void(std::string_view)>&)>;
 
 // What one change did. Lines are 0-based.
 struct TTextChange {
@@ -131,14 +135,21 @@ class TDocument {
   // Clears, then takes the text's lines (a final break starts no line);
   // the line-break style stays.
   void SetText(std::string_view text);
-  // Clears, then takes a file's lines and their line-break style.
+  // Clears, then takes a file's lines and their line-break style; the
+  // bytes are Windows-1250.
   void LoadFromBytes(std::string_view bytes);
-  std::string SaveToBytes() const { return lines_.FileBytes(); }
-  void LoadFromFile(const std::string& path);       // throws EFOpenError
-  // Takes a file's lines read elsewhere (TEditorLines::AssignFilePieces):
-  // the text and its line-break style, with an empty history.
-  void LoadLines(TEditorLines& lines);
-  void SaveToFile(const std::string& path) const;  // throws EFCreateError
+  // Takes a file's bytes as read pieces bring them: its lines, its
+  // line-break style and its encoding (TUtf8Detector), with an empty
+  // history. A read that throws leaves the document as it was.
+  void LoadFile(const TFilePieces& read);
+  // The bytes a save writes: the lines in the line-break style and the
+  // encoding they were read with.
+  std::string SaveToBytes() const;
+  // The line-break style a save writes; the lines stay as they are.
+  void SetLineBreak(TLineBreak style) { lines_.SetLineBreak(style); }
+  const TFileEncoding& Encoding() const { return encoding_; }
+  // How the text is written; the lines stay as they are.
+  void SetEncoding(const TFileEncoding& encoding) { encoding_ = encoding; }
   // Replaces a line (adds one to a document without lines); a text with
   // line breaks becomes several lines.
   void SetLine(int index, std::string_view text);
@@ -194,6 +205,7 @@ class TDocument {
   int Rescan(int first, int lastChanged);
 
   TEditorLines lines_;
+  TFileEncoding encoding_;
   TUndoList undo_;
   bool modified_ = false;
   std::optional<TUndoItem> recording_;

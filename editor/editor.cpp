@@ -662,11 +662,11 @@ void TEditor::ClearLines() {
   d_->ClearLines();
 }
 
-void TEditor::LoadFromFile(const std::string& path) {
+void TEditor::LoadFile(const TFilePieces& read) {
   Impl::TStatusBatch batch(*d_);
   // A file that cannot be read leaves the document, its history and the
   // caret as they were.
-  d_->TakeNewText([&] { d_->doc.LoadFromFile(path); });
+  d_->TakeNewText([&] { d_->doc.LoadFile(read); });
 }
 
 void TEditor::LoadFromBytes(std::string_view bytes) {
@@ -676,7 +676,6 @@ void TEditor::LoadFromBytes(std::string_view bytes) {
 
 std::string TEditor::SaveToBytes() const { return d_->doc.SaveToBytes(); }
 
-void TEditor::SaveToFile(const std::string& path) const { d_->doc.SaveToFile(path); }
 
 std::string TEditor::GetText() const { return d_->doc.GetText(); }
 

@@ -18,7 +18,6 @@
 #include "hlbase/highlighter_base.h"
 #include "editor/lines.h"
 #include "text/tabs.h"
-#include "platform/file_io.h"  // EFOpenError, EFCreateError
 
 enum TStatusChange : unsigned {
   scAll = 1u << 0,
@@ -109,17 +108,14 @@ class TEditor {
   // Removes all lines and empties undo and redo; if there were lines, also
   // puts the caret at 1,1, scrolls to the top-left and raises scAll.
   void ClearLines();
-  // Reads the whole file (throws EFOpenError "Cannot open file "%s". %s"
-  // with the full path and the system's reason; the document is unchanged
-  // then), clears the lines and fills them; sets the line-break style.
-  void LoadFromFile(const std::string& path);
-  // Writes the lines in the remembered style (see WriteFileBytes for how
-  // the file is replaced or written in place; throws EFCreateError "Cannot
-  // create file "%s". %s").
-  void SaveToFile(const std::string& path) const;
-  // The same without a file: fill the lines from a file's bytes (clearing
-  // them as LoadFromFile does), and the bytes SaveToFile would write.
+  // Takes a file's bytes as read brings them in pieces (see
+  // TDocument::LoadFile: lines, line-break style, encoding); clears the
+  // lines first. A read that throws leaves the document, its history and
+  // the caret as they were.
+  void LoadFile(const TFilePieces& read);
+  // Fills the lines from Windows-1250 bytes as a file would bring them.
   void LoadFromBytes(std::string_view bytes);
+  // The bytes a save writes (TDocument::SaveToBytes).
   std::string SaveToBytes() const;
   // Lines joined by CR LF, no break after the last.
   std::string GetText() const;
