@@ -78,3 +78,21 @@ TEST(ConsoleOutput, StreamedLinesKeepTheLastEncodingALineTold) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConsoleOutput, WinesChatterIsToldFromTheProgramsLines) {
+  const std::string output =
+      "it looks like wine32 is missing, you should install it.\n"
+      "multiarch needs to be enabled first.  as root, please\n"
+      "execute \"dpkg --add-architecture i386 && apt-get update &&\n"
+      "apt-get install wine32:i386\"\n"
+      "0074:err:winediag:nodrv_CreateWindow Application tried to create a window\r\n"
+      "00ac:fixme:ver:GetCurrentPackageId stub\n"
+      "Linia 1: err: 0074:err:\n"
+      "0 b\x88\xA9" "d\xA2w\n";
+  EXPECT_EQ(WithoutWineNoise(output), "Linia 1: err: 0074:err:\n0 b\x88\xA9" "d\xA2w\n");
+  EXPECT_FALSE(IsWineNoise("zzzz:err:x"));
+}
+
+}  // namespace
