@@ -124,11 +124,7 @@ std::optional<std::string> DescribeWineFailure(const std::string& programName, c
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    const std::size_t colon = line.find(':');
-    const bool channel = colon == 4 && line.find_first_not_of("0123456789abcdef") == 4 &&
-                         (line.substr(5, 4) == "err:" || line.substr(5, 5) == "warn:" ||
-                          line.substr(5, 6) == "fixme:" || line.substr(5, 6) == "trace:");
-    if (channel) continue;
+    if (IsWineNoise(line)) continue;
     reason.append(line);
     reason += '\n';
   }
@@ -357,6 +353,9 @@ class TCapturedRun final : public TRunBase {
     ::close(fd_);
     fd_ = -1;
     Conclude(r == pid_ ? ExitStatusOf(status) : -1, outcome_.output);
+    // What the user reads is the assembler's; wine's chatter was only
+    // needed to tell whether it ran.
+    if (throughWine_) outcome_.output = WithoutWineNoise(outcome_.output);
     return true;
   }
 

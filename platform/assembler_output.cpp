@@ -162,6 +162,28 @@ std::string DecodeConsoleOutput(std::string_view bytes) {
   return out;
 }
 
+bool IsWineNoise(std::string_view line) {
+  line = WithoutCr(line);
+  const bool channel = line.size() > 5 && line[4] == ':' &&
+                       line.substr(0, 4).find_first_not_of("0123456789abcdef") == std::string_view::npos &&
+                       (line.substr(5).rfind("err:", 0) == 0 || line.substr(5).rfind("warn:", 0) == 0 ||
+                        line.substr(5).rfind("fixme:", 0) == 0 || line.substr(5).rfind("trace:", 0) == 0);
+  return channel || line == "it looks like wine32 is missing, you should install it." ||
+         line == "multiarch needs to be enabled first.  as root, please" ||
+         line == "execute \"dpkg --add-architecture i386 && apt-get update &&" || line == "apt-get install wine32:i386\"";
+}
+
+std::string WithoutWineNoise(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  ForEachLine(text, [&](std::string_view line, std::string_view lineBreak) {
+    if (IsWineNoise(line)) return;
+    out.append(line);
+    out.append(lineBreak);
+  });
+  return out;
+}
+
 std::string TConsoleDecoder::Feed(std::string_view bytes) {
   pending_.append(bytes);
   const std::size_t lastBreak = pending_.rfind('\n');
@@ -323,18 +345,34 @@ int RunAssemblerWindow(const std::vector<std::string>& args) {
     failure = "Nie można przejść do katalogu \"" + folder + "\": " + std::strerror(errno);
     status = 126;
   } else {
+    // Through wine, wine's own chatter is left out of the window (it stays
+    // in the report, where the editor looks for wine's failures).
+    const std::string& program = command[0];
+    const bool throughWine = program.size() >= 4 && program.compare(program.size() - 4, 4, "wine") == 0;
     TConsoleDecoder decoder;
+    std::string lines;
+    const auto show = [&](std::string decoded, bool partial) {
+      if (!throughWine) {
+        WriteAll(1, decoded);
+        return;
+      }
+      lines += decoded;
+      const std::size_t end = partial ? lines.size() : lines.rfind('\n') + 1;
+      if (end == 0) return;  // no complete line yet (rfind gave npos)
+      WriteAll(1, WithoutWineNoise(std::string_view(lines).substr(0, end)));
+      lines.erase(0, end);
+    };
     status = RunCommand(command, failure, [&](std::string_view piece, bool idle) {
       // A line the program has not finished shows once it has been quiet
       // for a moment (a prompt, a progress mark).
       if (idle) {
-        WriteAll(1, decoder.Flush());
+        show(decoder.Flush(), true);
         return;
       }
       raw.append(piece);
-      WriteAll(1, decoder.Feed(piece));
+      show(decoder.Feed(piece), false);
     });
-    WriteAll(1, decoder.Flush());
+    show(decoder.Flush(), true);
   }
   if (!failure.empty()) WriteAll(1, "Nie udało się uruchomić programu: " + failure + "\n");
 

@@ -43,6 +43,13 @@ class TConsoleDecoder {
   std::optional<TConsoleEncoding> last_;
 };
 
+// Whether a line of output is wine's own chatter rather than the program's:
+// its debugging channels ("0074:err:winediag:..."), and the hint Debian's
+// wine wrapper gives on every run when the 32-bit part is missing.
+bool IsWineNoise(std::string_view line);
+// text without those lines.
+std::string WithoutWineNoise(std::string_view text);
+
 #ifndef _WIN32
 // The program that runs in the terminal window: the mode argument that
 // selects it, then
