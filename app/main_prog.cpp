@@ -468,6 +468,9 @@ bool TOkno::eventFilter(QObject* watched, QEvent* event) {
   } else if (key->key() == Qt::Key_Alt && !key->isAutoRepeat()) {
     const bool tapped = altAlone_ && ours;
     altAlone_ = false;
+    // Where the style gives the bar an Alt navigation of its own and that
+    // sees the key (it does not behind the editor here), it only
+    // highlights the bar; opening the first menu on top is what Down does.
     if (tapped && QApplication::activePopupWidget() == nullptr) OpenMenuBarByKeyboard();
   }
   return QMainWindow::eventFilter(watched, event);
