@@ -24,7 +24,8 @@ class EAssemblerStart : public std::runtime_error {
 // What became of an assembler that has ended.
 struct TAssemblerOutcome {
   bool inTerminal = false;  // its messages were shown in a terminal window
-  std::string output;       // captured standard output and error (bytes)
+  std::string output;       // captured standard output and error (bytes; through
+                            // wine, without wine's own chatter)
   int exitStatus = 0;
   // Set when the program could not be started (wine said so, or the
   // terminal's program could not run it): "Nie udało się uruchomić
