@@ -267,7 +267,7 @@ class TTokensWriter final : public TTokenWriter {
     // The scanner ends a line at a zero byte; what follows it is one more
     // token without colours, so that every byte of the input is in exactly
     // one token (the window shows that rest uncoloured too).
-    const auto end = static_cast<std::size_t>(h.ScanPos);
+    const auto end = static_cast<std::size_t>(h.TRuleHighlighter::TokenEnd());
     if (end < line.size()) WriteRest(prefix, end, line.substr(end));
   }
 
