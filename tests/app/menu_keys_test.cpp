@@ -34,9 +34,9 @@ class MenuKeysTest : public WindowTest {
   QWidget* KeyboardOwner() const { return window->focusWidget(); }
   // Types a letter and tells whether it reached the text.
   bool Types(Qt::Key key, char letter) {
-    const std::string before = Editor().Line(0);
+    const std::string before = std::string(Editor().LineBytes(0));
     QTest::keyClick(KeyboardOwner(), key);
-    return Editor().Line(0).size() == before.size() + 1 && Editor().Line(0).find(letter) != std::string::npos;
+    return std::string(Editor().LineBytes(0)).size() == before.size() + 1 && std::string(Editor().LineBytes(0)).find(letter) != std::string::npos;
   }
 };
 
