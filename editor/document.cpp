@@ -570,18 +570,17 @@ void TDocument::PaintTokens(int index, int tabWidth, int firstColumn, int lastCo
                                       [](int column, const TPaintMark& mark) { return column < mark.column; });
   const TPaintMark from = after == cache.marks.begin() ? TPaintMark{0, 0, lineStart} : *std::prev(after);
   const int lookahead = hl->TokenLookahead();
+  // Only the tokens that reach into the window are kept; the walk up to it
+  // costs no memory per token or byte.
   std::vector<TPaintToken> tokens;
-  std::vector<int> byteColumns;  // the column each byte of the piece begins at
   for (long long window = std::max(lastColumn - from.column, 0) + 4096;; window *= 2) {
     // The line as painted from the mark on, window columns of it (or the
     // rest): an end of the piece that is not the line's end is no token
     // end to trust.
     paintLine_.clear();
-    byteColumns.clear();
     int column = from.column;
     std::size_t byte = static_cast<std::size_t>(from.byte);
     for (; byte < text.size() && column - from.column < window; ++byte) {
-      byteColumns.push_back(column);
       if (text[byte] == '\t') {
         const int next = NextTabStop(column, tabWidth);
         paintLine_.append(static_cast<std::size_t>(next - column), '\t');
@@ -607,7 +606,10 @@ void TDocument::PaintTokens(int index, int tabWidth, int firstColumn, int lastCo
     const int pieceEnd = from.column + static_cast<int>(paintLine_.size());
     int covered = from.column;
     bool complete = true;
-    std::size_t b = 0;  // byte cursor for the marks
+    // The byte a column begins at, for the marks: a cursor that follows
+    // the tokens along the line.
+    std::size_t markByte = static_cast<std::size_t>(from.byte);
+    int markColumn = from.column;
     int nextMark = (cache.marks.empty() ? 0 : cache.marks.back().column) + kMarkSpacing;
     while (!hl->AtEndOfLine()) {
       std::string_view token;
@@ -619,13 +621,16 @@ void TDocument::PaintTokens(int index, int tabWidth, int firstColumn, int lastCo
         complete = false;  // cut by the piece's end: a larger piece
         break;
       }
-      tokens.push_back({start, end - start, hl->TokenAttribute()});
+      if (end > firstColumn) tokens.push_back({start, end - start, hl->TokenAttribute()});
       covered = end;
       // Remember token ends that begin a byte, along the way.
       if (end >= nextMark && end < pieceEnd) {
-        while (b < byteColumns.size() && byteColumns[b] < end) ++b;
-        if (b < byteColumns.size() && byteColumns[b] == end) {
-          const TPaintMark mark{end, from.byte + static_cast<int>(b), hl->CurrentState()};
+        while (markByte < byte && markColumn < end) {
+          markColumn = text[markByte] == '\t' ? NextTabStop(markColumn, tabWidth) : markColumn + 1;
+          ++markByte;
+        }
+        if (markByte < byte && markColumn == end) {
+          const TPaintMark mark{end, static_cast<int>(markByte), hl->CurrentState()};
           const auto place = std::lower_bound(cache.marks.begin(), cache.marks.end(), end,
                                               [](const TPaintMark& m, int c) { return m.column < c; });
           if (place == cache.marks.end() || place->column != end) cache.marks.insert(place, mark);
@@ -635,8 +640,7 @@ void TDocument::PaintTokens(int index, int tabWidth, int firstColumn, int lastCo
       hl->NextToken();
     }
     if (!complete) continue;
-    for (const TPaintToken& t : tokens)
-      if (t.Start + t.Length > firstColumn) sink(t);
+    for (const TPaintToken& t : tokens) sink(t);
     // A byte 0 ended the scan: the rest of the line shows in the range's
     // plain attributes.
     if (hl->AtEndOfLine() && covered < pieceEnd && covered < lastColumn) {
