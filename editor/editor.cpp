@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "editor/capitals_watch.h"
 #include "editor/column_cache.h"
 #include "editor/text/ascii.h"
 #include "editor/text/line_split.h"
@@ -172,7 +173,7 @@ struct TEditor::Impl final : TDocumentListener {
   // outside a call of ours (new rules) is reported at once.
   void TextChanged(const TTextChange& change) override {
     columns.TextChanged(change);
-    NoteCapitals(change);
+    capitals.TextChanged(change);
     TLineChange line{change, widestGoing, 0};
     widestGoing = 0;
     if (Measuring() && change.Kind == TTextChange::Edit)
@@ -205,48 +206,13 @@ struct TEditor::Impl final : TDocumentListener {
     return widest;
   }
 
-  // Where the line turned into capitals last may hold small letters again:
-  // only bytes [from, to) that changes put there since. Typing on a very
-  // long line thus looks at what was typed, not at the whole line.
-  struct TCapitalsLine {
-    int line = -1;  // 0-based; -1: none known
-    int from = 0;
-    int to = 0;
-  };
-  TCapitalsLine capitals;
-
-  void NoteCapitals(const TTextChange& change) {
-    if (capitals.line < 0 || change.Kind == TTextChange::Highlighting) return;
-    const bool withinLine = change.Kind == TTextChange::Edit && change.FirstLine == capitals.line &&
-                            change.LastLineBefore == capitals.line && change.LastLineAfter == capitals.line;
-    if (!withinLine) {
-      if (change.Kind != TTextChange::Edit || change.FirstLine <= capitals.line) capitals.line = -1;
-      return;
-    }
-    // 0-based bytes: [start, oldEnd) was replaced by [start, newEnd).
-    const int start = change.FirstChar - 1;
-    const int oldEnd = change.LastCharBefore - 1;
-    const int newEnd = change.LastCharAfter - 1;
-    auto moved = [&](int at) { return at < start ? at : (at >= oldEnd ? at + newEnd - oldEnd : start); };
-    if (capitals.from < capitals.to) {
-      capitals.from = std::min(moved(capitals.from), start);
-      capitals.to = std::max(moved(capitals.to), newEnd);
-    } else {
-      capitals.from = start;
-      capitals.to = newEnd;
-    }
-  }
+  TCapitalsWatch capitals;
 
   // Turns a to z in the line (0-based) into capitals, as
   // TDocument::UpperCaseLine does, looking only where small letters can be.
   void UpperCaseLine(int index) {
     const std::string_view text = doc.Line(index);
-    std::size_t from = 0;
-    std::size_t to = text.size();
-    if (capitals.line == index) {
-      from = std::min<std::size_t>(static_cast<std::size_t>(capitals.from), text.size());
-      to = std::clamp<std::size_t>(static_cast<std::size_t>(capitals.to), from, text.size());
-    }
+    const auto [from, to] = capitals.MayHoldSmall(index, text.size());
     const std::string_view part = text.substr(from, to - from);
     const std::size_t first = FindAsciiLower(part);
     if (first != std::string_view::npos) {
@@ -255,7 +221,7 @@ struct TEditor::Impl final : TDocumentListener {
       const int at = static_cast<int>(from + first) + 1;
       doc.ApplyEdit({at, index + 1}, {at + static_cast<int>(upper.size()), index + 1}, upper);
     }
-    capitals = {index, 0, 0};
+    capitals.Converted(index);
   }
 
   // ---------------------------------------------------------------------
