@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "editor/document.h"
-#include "editor/text/tabs.h"
+#include "text/tabs.h"
 
 class TColumnCache {
  public:

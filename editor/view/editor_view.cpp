@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "editor/keymap.h"
-#include "editor/text/tabs.h"
+#include "text/tabs.h"
 #include "editor/view/line_painter.h"
 #include "editor/view/line_renderer.h"
 #include "editor/view/qt_keys.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/text/ascii.h"
+#include "text/ascii.h"
 #include "editor_test_util.h"
 
 namespace {
@@ -89,11 +89,11 @@ TEST(ChangeReport, UserActionKeepsTheCaretInViewAndReportsOnce) {
 
 TEST(ChangeReport, WidestLineCountsTabsAndLongLines) {
   TEditor ed;
-  const std::string longLine = std::string(TEditor::kLongLine + 10, 'x') + "\tY";
+  const std::string longLine = std::string(TEditor::kLineWithColumnMarks + 10, 'x') + "\tY";
   Load(ed, {"a\tb", longLine, "short"});
   EXPECT_EQ(ed.WidestLine(0, 0), 9);
   EXPECT_EQ(ed.WidestLine(0, 2), ed.LineWidth(1));
-  EXPECT_EQ(ed.LineWidth(1), static_cast<int>((TEditor::kLongLine + 10) / 8 + 1) * 8 + 1);
+  EXPECT_EQ(ed.LineWidth(1), static_cast<int>((TEditor::kLineWithColumnMarks + 10) / 8 + 1) * 8 + 1);
   EXPECT_EQ(ed.WidestLine(2, 2), 5);
   EXPECT_EQ(ed.WidestLine(-5, 99), ed.LineWidth(1));  // kept within the text
 }
