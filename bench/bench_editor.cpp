@@ -175,12 +175,13 @@ void BM_WholeTextToCapitals(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeTextToCapitals)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
 
-// A key typed on a line of 5 MB and the capitals that its release makes
-// of the caret line, as the window does it.
-void BM_KeystrokeWithCapitalsOnA5MBLine(benchmark::State& state) {
+// A key typed on one long line (5 MB and 50 MB) and the capitals that its
+// release makes of the caret line, as the window does it. Either costs
+// about what a few screens' worth of the line around the caret cost.
+void BM_KeystrokeWithCapitalsOnALongLine(benchmark::State& state) {
   THighlighted h;
   TEditor& ed = h.editor;
-  const std::string line = CorpusAsOneLine(5'000'000);
+  const std::string line = CorpusAsOneLine(static_cast<std::size_t>(state.range(0)) * 1'000'000);
   ed.SetText(Cp1250UpperCase(line));
   ed.SetCaretXY({static_cast<int>(line.size() / 2), 1});
   int typed = 0;
@@ -195,7 +196,8 @@ void BM_KeystrokeWithCapitalsOnA5MBLine(benchmark::State& state) {
   }
   state.counters["line_MB"] = static_cast<double>(ed.LineBytes(0).size()) / 1e6;
 }
-BENCHMARK(BM_KeystrokeWithCapitalsOnA5MBLine)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_KeystrokeWithCapitalsOnALongLine)->ArgName("MB")->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
 
 long PeakRssKb() {
   rusage usage{};

@@ -167,15 +167,22 @@ void BM_WholeTextToCapitals(benchmark::State& state) {
 BENCHMARK(BM_WholeTextToCapitals)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-// A key typed and released on a line of 5 MB, with the capitals the window
-// makes of the caret line at the release, and the repaint.
-void BM_KeystrokeWithCapitalsOnA5MBLine(benchmark::State& state) {
+// A key typed and released on one long line (5 MB and 50 MB), with the
+// capitals the window makes of the caret line at the release, and the
+// repaint. The target for either is well under 20 ms.
+void BM_KeystrokeWithCapitalsOnALongLine(benchmark::State& state) {
   TViewFixture f(0);
   TEditor& ed = f.view->Editor();
-  const std::string line = CorpusAsOneLine(5'000'000);
+  const std::string line = CorpusAsOneLine(static_cast<std::size_t>(state.range(0)) * 1'000'000);
   ed.SetText(Cp1250UpperCase(line));
   ed.SetCaretXY({static_cast<int>(line.size() / 2), 1});
+  // The screen at the caret, painted once before the keys: the first paint
+  // that far into the line walks it from its start (see
+  // BM_FirstPaintInTheMiddleOfALongLine).
+  ed.EnsureCursorPosVisible();
+  TViewFixture::Drain();
   QImage image(f.view->viewport()->size(), QImage::Format_RGB32);
+  f.view->viewport()->render(&image);
   int typed = 0;
   for (auto _ : state) {
     f.Key(Qt::Key_A, QStringLiteral("a"));
@@ -188,8 +195,28 @@ void BM_KeystrokeWithCapitalsOnA5MBLine(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_KeystrokeWithCapitalsOnA5MBLine)->Unit(benchmark::kMillisecond)->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+// The first paint in the middle of one long line (5 MB and 50 MB), right
+// after it was set: the highlighting up to the screen is walked once from
+// the line's start, remembering places along it for the paints after.
+void BM_FirstPaintInTheMiddleOfALongLine(benchmark::State& state) {
+  TViewFixture f(0);
+  TEditor& ed = f.view->Editor();
+  const std::string line = Cp1250UpperCase(CorpusAsOneLine(static_cast<std::size_t>(state.range(0)) * 1'000'000));
+  QImage image(f.view->viewport()->size(), QImage::Format_RGB32);
+  for (auto _ : state) {
+    state.PauseTiming();
+    ed.SetText(line);
+    ed.SetCaretXY({static_cast<int>(line.size() / 2), 1});
+    ed.EnsureCursorPosVisible();
+    state.ResumeTiming();
+    f.view->viewport()->render(&image);
+  }
+}
+BENCHMARK(BM_FirstPaintInTheMiddleOfALongLine)->ArgName("MB")->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)->ReportAggregatesOnly(true);
+
+BENCHMARK(BM_KeystrokeWithCapitalsOnALongLine)->ArgName("MB")->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

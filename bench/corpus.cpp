@@ -261,10 +261,15 @@ std::vector<std::string> GenerateCorpusLines(std::size_t lines, std::uint32_t se
 
 std::string CorpusAsOneLine(std::size_t bytes) {
   std::string line;
-  for (const std::string& l : GenerateCorpusLines(400'000)) {
-    if (line.size() >= bytes) break;
-    line += l;
-    line += ' ';
+  line.reserve(bytes + 256);
+  // Past 400,000 lines' worth the same lines come round again.
+  const std::vector<std::string> lines = GenerateCorpusLines(400'000);
+  while (line.size() < bytes) {
+    for (const std::string& l : lines) {
+      if (line.size() >= bytes) break;
+      line += l;
+      line += ' ';
+    }
   }
   return line;
 }

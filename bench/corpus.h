@@ -21,5 +21,5 @@ std::string GenerateCorpus(std::size_t lines, std::uint32_t seed = 8051,
 std::vector<std::string> GenerateCorpusLines(std::size_t lines, std::uint32_t seed = 8051);
 
 // The corpus's lines joined by blanks into one line of at least `bytes`
-// bytes (up to 400,000 lines' worth).
+// bytes (the first 400,000 lines, over again as often as it takes).
 std::string CorpusAsOneLine(std::size_t bytes);

@@ -611,10 +611,11 @@ void TDocument::PaintTokens(int index, int tabWidth, int firstColumn, int lastCo
   }
   const RangeState lineStart = LineStartState(index);
   const TPaintMark from = PaintMarkBefore(index, tabWidth, lineStart, firstColumn);
+  // Only the tokens that reach into the columns asked for are kept: the
+  // walk up to them costs no memory per token or byte.
   std::vector<TPaintToken> tokens;
-  std::vector<int> byteColumns;
   for (long long window = std::max(lastColumn - from.column, 0) + 4096;; window *= 2) {
-    const TPaintPiece piece = ExpandPiece(text, from, window, tabWidth, byteColumns);
+    const TPaintPiece piece = ExpandPiece(text, from, window, tabWidth);
     if (from.column == 0) {
       RestoreLineStart(index);
       hl->StartLine(paintLine_, index);
@@ -626,10 +627,9 @@ void TDocument::PaintTokens(int index, int tabWidth, int firstColumn, int lastCo
         return;
       }
     }
-    const TPieceScan scan = ScanPiece(piece, from, lastColumn, byteColumns, tokens);
+    const TPieceScan scan = ScanPiece(piece, from, text, tabWidth, firstColumn, lastColumn, tokens);
     if (!scan.Complete) continue;
-    for (const TPaintToken& t : tokens)
-      if (t.Start + t.Length > firstColumn) sink(t);
+    for (const TPaintToken& t : tokens) sink(t);
     if (scan.RestPlain && scan.Covered < piece.ColumnEnd && scan.Covered < lastColumn) {
       const int width = piece.WholeRest ? piece.ColumnEnd
                                         : ColumnsOf(text.substr(piece.ByteEnd), static_cast<int>(text.size() - piece.ByteEnd),
@@ -655,16 +655,13 @@ TDocument::TPaintMark TDocument::PaintMarkBefore(int index, int tabWidth, RangeS
 }
 
 // The line as painted from the mark on, window columns of it (or the rest),
-// into paintLine_; byteColumns gets the column each byte of the piece
-// begins at.
+// into paintLine_.
 TDocument::TPaintPiece TDocument::ExpandPiece(std::string_view text, const TPaintMark& from, long long window,
-                                              int tabWidth, std::vector<int>& byteColumns) const {
+                                              int tabWidth) const {
   paintLine_.clear();
-  byteColumns.clear();
   int column = from.column;
   std::size_t byte = static_cast<std::size_t>(from.byte);
   for (; byte < text.size() && column - from.column < window; ++byte) {
-    byteColumns.push_back(column);
     if (text[byte] == '\t') {
       const int next = NextTabStop(column, tabWidth);
       paintLine_.append(static_cast<std::size_t>(next - column), '\t');
@@ -681,15 +678,18 @@ TDocument::TPaintPiece TDocument::ExpandPiece(std::string_view text, const TPain
 // with token ends remembered along the way. An end of the piece that is
 // not the line's end is no token end to trust: a token that ends too near
 // it makes the scan incomplete, and the caller tries a larger piece.
-TDocument::TPieceScan TDocument::ScanPiece(const TPaintPiece& piece, const TPaintMark& from, int lastColumn,
-                                           const std::vector<int>& byteColumns,
+TDocument::TPieceScan TDocument::ScanPiece(const TPaintPiece& piece, const TPaintMark& from, std::string_view text,
+                                           int tabWidth, int firstColumn, int lastColumn,
                                            std::vector<TPaintToken>& tokens) const {
   TCustomHighlighter& hl = *highlighter_;
   TPaintMarks& cache = paintMarks_;
   const int lookahead = hl.TokenLookahead();
   tokens.clear();
   TPieceScan scan{from.column, true, false};
-  std::size_t b = 0;  // byte cursor for the marks
+  // The byte a column begins at, for the marks: a cursor that follows the
+  // tokens along the line.
+  std::size_t markByte = static_cast<std::size_t>(from.byte);
+  int markColumn = from.column;
   int nextMark = (cache.marks.empty() ? 0 : cache.marks.back().column) + kMarkSpacing;
   const TTokenWalk walk = WalkTokens(hl, paintLine_.size(), [&](int tokenStart, std::string_view token) {
     const int start = from.column + tokenStart;
@@ -699,13 +699,16 @@ TDocument::TPieceScan TDocument::ScanPiece(const TPaintPiece& piece, const TPain
       scan.Complete = false;
       return false;
     }
-    tokens.push_back({start, end - start, hl.TokenAttribute()});
+    if (end > firstColumn) tokens.push_back({start, end - start, hl.TokenAttribute()});
     scan.Covered = end;
     // Remember token ends that begin a byte.
     if (end >= nextMark && end < piece.ColumnEnd) {
-      while (b < byteColumns.size() && byteColumns[b] < end) ++b;
-      if (b < byteColumns.size() && byteColumns[b] == end) {
-        const TPaintMark mark{end, from.byte + static_cast<int>(b), hl.CurrentState()};
+      while (markByte < piece.ByteEnd && markColumn < end) {
+        markColumn = text[markByte] == '\t' ? NextTabStop(markColumn, tabWidth) : markColumn + 1;
+        ++markByte;
+      }
+      if (markByte < piece.ByteEnd && markColumn == end) {
+        const TPaintMark mark{end, static_cast<int>(markByte), hl.CurrentState()};
         const auto place = std::lower_bound(cache.marks.begin(), cache.marks.end(), end,
                                             [](const TPaintMark& m, int c) { return m.column < c; });
         if (place == cache.marks.end() || place->column != end) cache.marks.insert(place, mark);

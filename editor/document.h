@@ -252,10 +252,9 @@ class TDocument {
     bool RestPlain;  // the rest of the line shows in plain attributes
   };
   TPaintMark PaintMarkBefore(int index, int tabWidth, RangeState lineStart, int firstColumn) const;
-  TPaintPiece ExpandPiece(std::string_view text, const TPaintMark& from, long long window, int tabWidth,
-                          std::vector<int>& byteColumns) const;
-  TPieceScan ScanPiece(const TPaintPiece& piece, const TPaintMark& from, int lastColumn,
-                       const std::vector<int>& byteColumns, std::vector<TPaintToken>& tokens) const;
+  TPaintPiece ExpandPiece(std::string_view text, const TPaintMark& from, long long window, int tabWidth) const;
+  TPieceScan ScanPiece(const TPaintPiece& piece, const TPaintMark& from, std::string_view text, int tabWidth,
+                       int firstColumn, int lastColumn, std::vector<TPaintToken>& tokens) const;
   // The painted line must outlive the highlighter's look at it.
   mutable std::string paintLine_;
 };

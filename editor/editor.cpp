@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <vector>
 
+#include "editor/capitals_watch.h"
+#include "editor/column_cache.h"
+#include "text/ascii.h"
 #include "text/line_breaks.h"
 #include "text/line_split.h"
 #include "text/tabs.h"
@@ -35,6 +37,8 @@ struct TEditor::Impl final : TDocumentListener {
 
   TEditor& self;
   TDocument doc;
+  // Columns in long lines, counted on from places remembered along them.
+  mutable TColumnCache columns{doc};
 
   TBufferCoord caret;
   TBufferCoord anchor;
@@ -70,6 +74,7 @@ struct TEditor::Impl final : TDocumentListener {
       d_.before = d_.Status();
       d_.pending = 0;
       d_.visibleChange = false;
+      d_.lineChanges.clear();
     }
     ~TStatusBatch() {
       --d_.batchDepth;
@@ -87,9 +92,16 @@ struct TEditor::Impl final : TDocumentListener {
   TStatusChanges pending = 0;  // flags raised directly (scAll)
   bool visibleChange = false;
 
+  // The document's changes since the outermost batch began.
+  std::vector<TLineChange> lineChanges;
+  // The width of the lines about to be replaced, from TextChanging.
+  int widestGoing = 0;
+
   void Report() {
     const TStatus now = Status();
-    TStatusChanges flags = pending;
+    TEditorChange change;
+    TStatusChanges& flags = change.Status;
+    flags = pending;
     if (now.caret.Char != before.caret.Char) flags |= scCaretX;
     if (now.caret.Line != before.caret.Line) flags |= scCaretY;
     if (now.blockBegin != before.blockBegin || now.blockEnd != before.blockEnd) {
@@ -102,24 +114,77 @@ struct TEditor::Impl final : TDocumentListener {
     if (now.insertMode != before.insertMode) flags |= scInsertMode;
     if (now.modified != before.modified) flags |= scModified;
     const bool changed = visibleChange || flags != 0;
+    change.Lines = std::move(lineChanges);
+    lineChanges.clear();
     pending = 0;
     visibleChange = false;
-    if (flags != 0 && self.OnStatusChange) self.OnStatusChange(flags);
-    if (changed && self.OnChange) self.OnChange();
+    if (changed && self.OnChange) self.OnChange(change);
+  }
+
+  // Whoever listens keeps the lines' widths: the lines a change replaces
+  // are measured while they are still there, and again when it is done.
+  bool Measuring() const { return static_cast<bool>(self.OnChange); }
+
+  void TextChanging(int firstLine, int lastLine) override {
+    widestGoing = 0;
+    if (!Measuring()) return;
+    if (lastLine - firstLine >= kLookBeforeChange) widestGoing = -1;
+    else widestGoing = WidestLine(firstLine, lastLine);
   }
 
   // Every change of the document is something to show; a change made
   // outside a call of ours (new rules) is reported at once.
   void TextChanged(const TTextChange& change) override {
-    UpdateColumnCache(change);
+    columns.TextChanged(change);
+    capitals.TextChanged(change);
+    TLineChange line{change, widestGoing, 0};
+    widestGoing = 0;
+    if (Measuring() && change.Kind == TTextChange::Edit)
+      line.WidestAfter = WidestLine(std::max(0, change.FirstLine), std::min(Count() - 1, change.LastLineAfter));
     if (batchDepth > 0) {
+      lineChanges.push_back(line);
       visibleChange = true;
       return;
     }
     TStatusBatch batch(*this);
+    lineChanges.push_back(line);
     caret = doc.Clamp(caret);
     anchor = doc.Clamp(anchor);
     visibleChange = true;
+  }
+
+  // Lines (0-based) measured in a walk; a long line's width from the
+  // places remembered along it.
+  int WidestLine(int first, int last) const {
+    if (first > last) return 0;
+    const TEditorLines& lines = doc.Lines();
+    int widest = 0;
+    TEditorLines::Cursor c = lines.Locate(first);
+    for (int i = first; i <= last; ++i, lines.Advance(c)) {
+      const std::string_view text = lines.TextAt(c);
+      const int width = text.size() < kLineWithColumnMarks ? DisplayWidth(text, tabWidth)
+                                                 : CharToColumn(i + 1, static_cast<int>(text.size()) + 1) - 1;
+      widest = std::max(widest, width);
+    }
+    return widest;
+  }
+
+  TCapitalsWatch capitals;
+
+  // Turns a to z in the line (0-based) into capitals, as
+  // TDocument::UpperCaseLine does, looking only where small letters can be.
+  void UpperCaseLine(int index) {
+    const std::string_view text = doc.Line(index);
+    const auto [from, to] = capitals.MayHoldSmall(index, text.size());
+    const std::string_view part = text.substr(from, to - from);
+    const std::size_t first = FindAsciiLower(part);
+    if (first != std::string_view::npos) {
+      std::string upper(part.substr(first, FindLastAsciiLower(part) + 1 - first));
+      UpperCaseAscii(upper);
+      const int at = static_cast<int>(from + first) + 1;
+      doc.ApplyEdit({at, index + 1}, {at + static_cast<int>(upper.size()), index + 1}, upper);
+    }
+    capitals.Converted(index);
   }
 
   // ---------------------------------------------------------------------
@@ -135,107 +200,9 @@ struct TEditor::Impl final : TDocumentListener {
   std::string GetRange(TBufferCoord from, TBufferCoord to) const { return doc.GetRange(from, to); }
   TCharSet WordChars(int line) const { return doc.WordCharsAt(line - 1); }  // 1-based
 
-  int CharToColumn(int line, int ch) const {
-    const std::string_view t = Text(line);
-    if (t.size() < kLineWithColumnMarks) return ColumnsOf(t, ch - 1, tabWidth) + 1;
-    // In a long line columns are counted on from the nearest position
-    // remembered before: one every kColumnSpacing characters, and the last
-    // one asked for (typing moves the caret a character at a time).
-    TColumnCache& cache = columnCache;
-    if (cache.line != line || cache.tabWidth != tabWidth) cache = {line, tabWidth, {{1, 1}}, {0, 0}};
-    const auto after = std::upper_bound(cache.points.begin(), cache.points.end(), ch,
-                                        [](int c, const auto& point) { return c < point.first; });
-    std::pair<int, int> from = *std::prev(after);
-    if (cache.last.first > from.first && cache.last.first <= ch) from = cache.last;
-    auto columnAt = [&](std::pair<int, int> start, int target) {
-      const std::size_t skip = std::min<std::size_t>(static_cast<std::size_t>(start.first - 1), t.size());
-      return ColumnsOf(t.substr(skip), target - start.first, tabWidth, start.second - 1) + 1;
-    };
-    for (int next = (from.first - 1) / kColumnSpacing * kColumnSpacing + kColumnSpacing + 1; next <= ch;
-         next += kColumnSpacing) {
-      from = {next, columnAt(from, next)};
-      const auto place = std::lower_bound(cache.points.begin(), cache.points.end(), from);
-      if (place == cache.points.end() || place->first != next) cache.points.insert(place, from);
-    }
-    const std::pair<int, int> found{ch, columnAt(from, ch)};
-    if (ch == static_cast<int>(t.size()) + 1) {
-      // The line's end (its width) is asked for by painting and measuring
-      // between keys: kept among the places, so that the caret's stays the
-      // last one.
-      const auto place = std::lower_bound(cache.points.begin(), cache.points.end(), found);
-      if (place == cache.points.end() || place->first != ch) cache.points.insert(place, found);
-    } else {
-      cache.last = found;
-    }
-    return found.second;
-  }
-  // After a change: a remembered column stays right while nothing before
-  // it changed; after a change within the line, those behind it move with
-  // the bytes, their columns by what the change did to the columns there.
-  void UpdateColumnCache(const TTextChange& change) {
-    TColumnCache& cache = columnCache;
-    // New rules move no column.
-    if (change.Kind == TTextChange::Highlighting) return;
-    if (cache.line < 0 || change.FirstLine > cache.line - 1) return;
-    if (change.Kind != TTextChange::Edit || change.FirstLine < cache.line - 1) {
-      cache.line = -1;
-      return;
-    }
-    std::vector<std::pair<int, int>> behind;  // (old position, column)
-    for (const auto& point : cache.points)
-      if (point.first >= change.LastCharBefore && point.first > change.FirstChar) behind.push_back(point);
-    if (cache.last.first >= change.LastCharBefore && cache.last.first > change.FirstChar) behind.push_back(cache.last);
-    std::erase_if(cache.points, [&](const auto& point) { return point.first > change.FirstChar; });
-    if (cache.last.first > change.FirstChar) cache.last = {0, 0};
-    const bool oneLine = change.LastLineBefore == change.FirstLine && change.LastLineAfter == change.FirstLine;
-    if (!oneLine || behind.empty()) return;
-    std::sort(behind.begin(), behind.end());
-    // Columns behind the change move by what they moved at the first such
-    // place until the next TAB; from there on by what that TAB leaves of
-    // it (a whole number of tab stops).
-    const std::string_view t = Text(cache.line);
-    const int delta = change.LastCharAfter - change.LastCharBefore;
-    const int firstNew = behind.front().first + delta;
-    if (firstNew < 1 || firstNew - 1 > static_cast<int>(t.size())) return;
-    const int firstColumn = CharToColumn(cache.line, firstNew);
-    const int shift = firstColumn - behind.front().second;
-    const void* tab = std::memchr(t.data() + (firstNew - 1), '\t', t.size() - static_cast<std::size_t>(firstNew - 1));
-    int tabAt = std::numeric_limits<int>::max();  // 1-based, new positions
-    int shiftAfterTab = shift;
-    if (tab != nullptr) {
-      tabAt = static_cast<int>(static_cast<const char*>(tab) - t.data()) + 1;
-      const int tabColumn = firstColumn + (tabAt - firstNew) - 1;  // 0-based, new text
-      shiftAfterTab = NextTabStop(tabColumn, tabWidth) - NextTabStop(tabColumn - shift, tabWidth);
-    }
-    for (std::size_t i = 1; i < behind.size(); ++i) {
-      const int at = behind[i].first + delta;
-      if (at - 1 > static_cast<int>(t.size())) break;
-      const std::pair<int, int> moved{at, behind[i].second + (at > tabAt ? shiftAfterTab : shift)};
-      const auto place = std::lower_bound(cache.points.begin(), cache.points.end(), moved);
-      if (place == cache.points.end() || place->first != at) cache.points.insert(place, moved);
-    }
-  }
-
-  static constexpr int kColumnSpacing = 1 << 16;
-  struct TColumnCache {
-    int line = -1;  // 1-based; -1: none
-    int tabWidth = 8;
-    std::vector<std::pair<int, int>> points;  // (char, column) every kColumnSpacing, sorted
-    std::pair<int, int> last;                 // the last asked for; char 0: none
-  };
-  mutable TColumnCache columnCache;
+  int CharToColumn(int line, int ch) const { return columns.CharToColumn(line, ch, tabWidth); }
   int ColumnToChar(int line, int column, TColumnRounding rounding = TColumnRounding::Down) const {
-    const std::string_view t = Text(line);
-    if (t.size() < kLineWithColumnMarks || column <= 1) return PositionOfColumn(t, column - 1, tabWidth, rounding) + 1;
-    // Counted on from the last remembered place at or before the column;
-    // the places reach the line's end once its width has been asked.
-    CharToColumn(line, static_cast<int>(t.size()) + 1);
-    const auto& points = columnCache.points;
-    const auto after = std::upper_bound(points.begin(), points.end(), column,
-                                        [](int c, const auto& point) { return c < point.second; });
-    const std::pair<int, int> from = *std::prev(after);
-    const std::size_t skip = std::min<std::size_t>(static_cast<std::size_t>(from.first - 1), t.size());
-    return from.first + PositionOfColumn(t.substr(skip), column - 1, tabWidth, rounding, from.second - 1);
+    return columns.ColumnToChar(line, column, tabWidth, rounding);
   }
 
   void PlaceCaret(TBufferCoord pos, bool extend, bool keepWanted = false) {
@@ -550,10 +517,12 @@ struct TEditor::Impl final : TDocumentListener {
   }
 
   void DoUndo() {
+    doc.BreakGroup();
     if (const auto selection = doc.Undo((options & eoGroupUndo) != 0)) RestoreSelection(*selection);
   }
 
   void DoRedo() {
+    doc.BreakGroup();
     if (const auto selection = doc.Redo((options & eoGroupUndo) != 0)) RestoreSelection(*selection);
   }
 
@@ -575,42 +544,53 @@ struct TEditor::Impl final : TDocumentListener {
     }
   }
 
+  // Caret movements: where each takes the caret from p.
+  TBufferCoord LeftOf(TBufferCoord p) const {
+    if (p.Char > 1) return {p.Char - 1, p.Line};
+    if (p.Line > 1) return {Len(p.Line - 1) + 1, p.Line - 1};
+    return p;
+  }
+  TBufferCoord RightOf(TBufferCoord p) const {
+    if (p.Char <= Len(p.Line)) return {p.Char + 1, p.Line};
+    if (p.Line < Count()) return {1, p.Line + 1};
+    return p;
+  }
+
+  void ShiftTab() {
+    if (!(options & eoTabIndent)) return;
+    doc.BreakGroup();
+    Unindent();
+    doc.BreakGroup();
+  }
+
+  // A caret movement with its selecting twin (ecSelLeft for ecLeft, ...)
+  // folded onto the movement, and whether the twin was asked for.
+  static constexpr int kSelectingOffset = ecSelLeft - ecLeft;
+  static_assert(ecSelEditorBottom - ecEditorBottom == kSelectingOffset, "each movement has its selecting twin");
+  static std::pair<TEditorCommand, bool> Movement(TEditorCommand command) {
+    if (command >= ecSelLeft && command <= ecSelEditorBottom)
+      return {static_cast<TEditorCommand>(command - kSelectingOffset), true};
+    return {command, false};
+  }
+
   void Execute(TEditorCommand command, char ch) {
-    const bool sel = command >= ecSelLeft && command <= ecSelEditorBottom;
-    switch (command) {
+    const auto [plain, sel] = Movement(command);
+    switch (plain) {
       case ecNone: return;
-      case ecLeft:
-      case ecSelLeft:
-        if (caret.Char > 1) MoveTo({caret.Char - 1, caret.Line}, sel);
-        else if (caret.Line > 1) MoveTo({Len(caret.Line - 1) + 1, caret.Line - 1}, sel);
-        else MoveTo(caret, sel);
-        break;
-      case ecRight:
-      case ecSelRight:
-        if (caret.Char <= Len(caret.Line)) MoveTo({caret.Char + 1, caret.Line}, sel);
-        else if (caret.Line < Count()) MoveTo({1, caret.Line + 1}, sel);
-        else MoveTo(caret, sel);
-        break;
-      case ecUp:
-      case ecSelUp: Vertical(-1, sel); break;
-      case ecDown:
-      case ecSelDown: Vertical(1, sel); break;
-      case ecWordLeft:
-      case ecSelWordLeft: MoveTo(WordLeftOf(caret), sel); break;
-      case ecWordRight:
-      case ecSelWordRight: MoveTo(WordRightOf(caret), sel); break;
-      case ecLineStart:
-      case ecSelLineStart: MoveTo({1, caret.Line}, sel); break;
-      case ecLineEnd:
-      case ecSelLineEnd: MoveTo(LineEndOf(caret), sel); break;
-      case ecPageUp:
-      case ecSelPageUp: Page(-1, sel); break;
-      case ecPageDown:
-      case ecSelPageDown: Page(1, sel); break;
-      case ecEditorTop:
-      case ecSelEditorTop: MoveTo({1, 1}, sel); break;
-      case ecEditorBottom:
-      case ecSelEditorBottom: MoveTo(doc.End(), sel); break;
+      case ecToggleMode: insertMode = !insertMode; return;
+      case ecCopy: Copy(); return;
+      case ecLeft: MoveTo(LeftOf(caret), sel); break;
+      case ecRight: MoveTo(RightOf(caret), sel); break;
+      case ecUp: Vertical(-1, sel); break;
+      case ecDown: Vertical(1, sel); break;
+      case ecWordLeft: MoveTo(WordLeftOf(caret), sel); break;
+      case ecWordRight: MoveTo(WordRightOf(caret), sel); break;
+      case ecLineStart: MoveTo({1, caret.Line}, sel); break;
+      case ecLineEnd: MoveTo(LineEndOf(caret), sel); break;
+      case ecPageUp: Page(-1, sel); break;
+      case ecPageDown: Page(1, sel); break;
+      case ecEditorTop: MoveTo({1, 1}, sel); break;
+      case ecEditorBottom: MoveTo(doc.End(), sel); break;
       case ecChar: TypeChar(ch); break;
       case ecDeleteChar: DeleteForward(); break;
       case ecDeleteLastChar: DeleteBackward(); break;
@@ -618,26 +598,13 @@ struct TEditor::Impl final : TDocumentListener {
       case ecDeleteLastWord: DeleteWord(false); break;
       case ecLineBreak: LineBreak(); break;
       case ecTab: Tab(); break;
-      case ecShiftTab:
-        if (options & eoTabIndent) {
-          doc.BreakGroup();
-          Unindent();
-          doc.BreakGroup();
-        }
-        break;
-      case ecToggleMode: insertMode = !insertMode; return;
-      case ecUndo:
-        doc.BreakGroup();
-        DoUndo();
-        break;
-      case ecRedo:
-        doc.BreakGroup();
-        DoRedo();
-        break;
-      case ecCopy: Copy(); return;
+      case ecShiftTab: ShiftTab(); break;
+      case ecUndo: DoUndo(); break;
+      case ecRedo: DoRedo(); break;
       case ecCut: Cut(); break;
       case ecPaste: Paste(); break;
       case ecSelectAll: SelectAll(); break;
+      default: break;  // the selecting twins, folded above
     }
     EnsureCaretVisible();
   }
@@ -700,7 +667,7 @@ void TEditor::UpperCaseCaretLine() {
     return;
   }
   Impl::TStatusBatch batch(d);
-  d.doc.UpperCaseLine(d.caret.Line - 1);
+  d.UpperCaseLine(d.caret.Line - 1);
 }
 
 bool TEditor::Modified() const { return d_->doc.Modified(); }
@@ -894,3 +861,13 @@ TColor TEditor::LineBackground(int index) const { return d_->doc.LineBackground(
 int TEditor::LastRescanLineCount() const { return d_->doc.LastRescanLineCount(); }
 
 TCharSet TEditor::WordCharsAt(int index) const { return d_->doc.WordCharsAt(index); }
+
+void TEditor::UserAction(const std::function<void()>& steps) {
+  Impl::TStatusBatch batch(*d_);
+  steps();
+  d_->EnsureCaretVisible();
+}
+
+int TEditor::WidestLine(int first, int last) const {
+  return d_->WidestLine(std::max(0, first), std::min(LineCount() - 1, last));
+}

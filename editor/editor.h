@@ -12,8 +12,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editor/buffer_coord.h"
+#include "editor/column_cache.h"
 #include "editor/document.h"
 #include "hlbase/highlighter_base.h"
 #include "editor/lines.h"
@@ -83,6 +85,27 @@ class TClipboard {
   virtual bool HasText() const = 0;
   virtual std::string GetText() const = 0;
   virtual void SetText(std::string_view text) = 0;
+};
+
+// One change of the document's lines as the control forwards it, with the
+// widths the lines it replaced had before and have now (display columns;
+// measured only while someone listens, and only for Edit changes).
+struct TLineChange {
+  TTextChange Change;
+  // The widest of the lines the change replaced; -1 when more than
+  // TEditor::kLookBeforeChange of them went (not measured).
+  int WidestBefore = 0;
+  // The widest of lines Change.FirstLine..Change.LastLineAfter now.
+  int WidestAfter = 0;
+};
+
+// What one public call of the control changed, told once when it ends.
+struct TEditorChange {
+  // The status flags that changed (caret, selection, scroll position,
+  // insert mode, modified flag; scAll after the text was replaced).
+  TStatusChanges Status = 0;
+  // The document's changes during the call, in the order they happened.
+  std::vector<TLineChange> Lines;
 };
 
 class TEditor {
@@ -171,7 +194,7 @@ class TEditor {
   int ColumnToChar(int line, int column, TColumnRounding rounding = TColumnRounding::Down) const;
   // Lines of this many bytes or more have their columns counted on from
   // places remembered along them, not from their start.
-  static constexpr std::size_t kLineWithColumnMarks = 4096;
+  static constexpr std::size_t kLineWithColumnMarks = TColumnCache::kLongLine;
   // The line (1-based) as painted: each TAB repeated up to the next tab
   // stop.
   std::string ExpandTabs(int line) const;
@@ -237,11 +260,19 @@ class TEditor {
   TCharSet WordCharsAt(int index) const;
 
   // --- notification --------------------------------------------------------
-  // Raised once per public call with every status flag that changed.
-  std::function<void(TStatusChanges)> OnStatusChange;
-  // Raised whenever something the view shows changed (text, caret,
-  // selection, scroll position, highlighting).
-  std::function<void()> OnChange;
+  // Raised once at the end of every public call that changed something the
+  // view shows, with all it changed (see TEditorChange). Calls made inside
+  // another (UserAction) report with it.
+  std::function<void(const TEditorChange&)> OnChange;
+  // Runs steps (calls on this control) as one: the caret is kept in view
+  // at the end, as after a command, and OnChange is raised once for all.
+  void UserAction(const std::function<void()>& steps);
+  // The widest of lines first..last (0-based, within the text) in display
+  // columns, measured one after the other without a search per line.
+  int WidestLine(int first, int last) const;
+  // Changed lines are measured before a change up to this many; a larger
+  // change reports its lines' width before as unknown.
+  static constexpr int kLookBeforeChange = 4096;
 
  private:
   struct Impl;

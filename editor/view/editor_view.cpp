@@ -114,12 +114,8 @@ QFont DefaultEditorFont(int pointSize) {
 
 }  // namespace
 
-struct TEditorView::Impl final : TDocumentListener {
-  explicit Impl(TEditorView* view) : q(view) { editor.Document().AddListener(this); }
-  ~Impl() override { editor.Document().RemoveListener(this); }
-
-  void TextChanging(int firstLine, int lastLine) override { LinesChanging(firstLine, lastLine); }
-  void TextChanged(const TTextChange& change) override { LinesChanged(change); }
+struct TEditorView::Impl {
+  explicit Impl(TEditorView* view) : q(view) {}
 
   TEditorView* q;
   // Declared before the editor so that they outlive the editor's pointer.
@@ -158,16 +154,12 @@ struct TEditorView::Impl final : TDocumentListener {
   // that pass runs in slices while the program is idle and keeps the old,
   // larger range meanwhile (only empty space to scroll into).
   int maxLineWidth = 0;
-  int widestBefore = 0;
   bool widestMayShrink = false;
   int knownTabWidth = 0;
   int scanNext = -1;  // next line of the full pass; -1 when none runs
   int scanWidest = 0;
   QTimer scanTimer;
   static constexpr int kScanSlice = 65536;
-  // Lines about to change are looked at one by one up to this many; a
-  // larger change is taken to need the full pass.
-  static constexpr int kLookBeforeChange = 4096;
 
   QString hintText;
   bool sliderDragging = false;
@@ -204,25 +196,6 @@ struct TEditorView::Impl final : TDocumentListener {
     editor.SetWindowSize(lines, chars);
   }
 
-  // A long line's width comes from the control, which counts columns on
-  // from places it remembers instead of from the line's start.
-  int WidthOf(int index, std::string_view text, int tab) const {
-    return text.size() < TEditor::kLineWithColumnMarks ? DisplayWidth(text, tab) : editor.LineWidth(index);
-  }
-  int Width(int index) const { return WidthOf(index, editor.LineBytes(index), editor.TabWidth()); }
-
-  // The widest of lines first..last (0-based, inclusive, within the text),
-  // walked without a search per line.
-  int WidestOf(int first, int last) const {
-    if (first > last) return 0;
-    const TEditorLines& lines = editor.Lines();
-    const int tab = editor.TabWidth();
-    int widest = 0;
-    TEditorLines::Cursor c = lines.Locate(first);
-    for (int i = first; i <= last; ++i, lines.Advance(c)) widest = std::max(widest, WidthOf(i, lines.TextAt(c), tab));
-    return widest;
-  }
-
   void StartFullScan(bool reset) {
     if (reset) maxLineWidth = 0;
     widestMayShrink = false;
@@ -238,7 +211,7 @@ struct TEditorView::Impl final : TDocumentListener {
   void ContinueScan() {
     const int n = editor.LineCount();
     const int end = std::min(n, scanNext + kScanSlice);
-    scanWidest = std::max(scanWidest, WidestOf(scanNext, end - 1));
+    scanWidest = std::max(scanWidest, editor.WidestLine(scanNext, end - 1));
     scanNext = end;
     if (scanNext < n) return;
     scanNext = -1;
@@ -247,33 +220,22 @@ struct TEditorView::Impl final : TDocumentListener {
     SyncScrollBars();
   }
 
-  // Measures lines first..last (0-based) and returns the widest of them.
-  int WidenFor(int first, int last) {
-    const int widest = WidestOf(std::max(0, first), std::min(editor.LineCount() - 1, last));
-    maxLineWidth = std::max(maxLineWidth, widest);
-    if (scanNext >= 0) scanWidest = std::max(scanWidest, widest);
-    return widest;
-  }
-
-  // Before a change: whether a line as wide as the longest is among those
-  // that go or change (it may be the only one that wide).
-  void LinesChanging(int first, int last) {
-    widestBefore = maxLineWidth;
-    if (widestMayShrink || scanNext >= 0 || maxLineWidth == 0) return;
-    if (last - first >= kLookBeforeChange) {
-      widestMayShrink = true;
-      return;
-    }
-    for (int i = first; i <= last && !widestMayShrink; ++i) widestMayShrink = Width(i) >= maxLineWidth;
-  }
-
-  void LinesChanged(const TTextChange& change) {
+  // One change of the lines, with the widths the control measured: whether
+  // a line as wide as the longest went or changed (it may have been the
+  // only one that wide), and what the changed lines are now.
+  void LinesChanged(const TLineChange& line) {
+    const TTextChange& change = line.Change;
     switch (change.Kind) {
       case TTextChange::Highlighting: return;
       case TTextChange::WholeText: StartFullScan(true); return;
       case TTextChange::Edit: break;
     }
-    const int widest = WidenFor(change.FirstLine, change.LastLineAfter);
+    const int widestBefore = maxLineWidth;
+    if (!widestMayShrink && scanNext < 0 && maxLineWidth > 0)
+      widestMayShrink = line.WidestBefore < 0 || line.WidestBefore >= maxLineWidth;
+    const int widest = line.WidestAfter;
+    maxLineWidth = std::max(maxLineWidth, widest);
+    if (scanNext >= 0) scanWidest = std::max(scanWidest, widest);
     // Every line changed: they are all measured now.
     if (change.FirstLine == 0 && change.LastLineAfter == editor.LineCount() - 1) {
       maxLineWidth = widest;
@@ -291,15 +253,25 @@ struct TEditorView::Impl final : TDocumentListener {
 
   // The gutter grows with the line count's digits (and shrinks back).
   void FitGutter() {
-    int digits = 1;
-    for (int n = editor.LineCount(); n >= 10; n /= 10) ++digits;
-    digits = std::max(gutterDigits, digits);
+    const int digits = GutterDigits(editor, gutterDigits);
     if (digits == shownDigits) return;
     shownDigits = digits;
     UpdateWindowSize();
   }
 
-  // Called on every change the editor reports.
+  // The control's one report of a call: the lines' widths kept, the
+  // window told of the status, and the scroll bars and the screen brought
+  // up to date, once.
+  void Changed(const TEditorChange& change) {
+    for (const TLineChange& line : change.Lines) LinesChanged(line);
+    if ((change.Status & scSelection) && primary) primaryTimer.start();
+    if (change.Status != 0) emit q->StatusChanged(change.Status);
+    NoteChange();
+    SyncScrollBars();
+    q->viewport()->update();
+  }
+
+  // The gutter's width and the tab width, after every change.
   void NoteChange() {
     FitGutter();
     if (editor.TabWidth() != knownTabWidth) {
@@ -327,40 +299,42 @@ struct TEditorView::Impl final : TDocumentListener {
   }
 
   void RestartBlink() {
+    // A caret hidden by the blink shows again at once.
+    if (!caretShown) q->viewport()->update();
     caretShown = true;
     // A flash time of zero means a caret that does not blink.
     if (q->hasFocus() && QApplication::cursorFlashTime() > 0) blinkTimer.start();
   }
 
-  // After every user action: keep the caret in view, scroll bars in step.
-  void AfterUserAction() {
-    editor.EnsureCursorPosVisible();
-    SyncScrollBars();
+  // A user's action: the control runs its steps as one call, keeps the
+  // caret in view and reports once (Changed); the caret stops blinking
+  // for a while.
+  void Act(const std::function<void()>& steps) {
+    editor.UserAction(steps);
     RestartBlink();
-    q->viewport()->update();
   }
 
   void Execute(TEditorCommand command, char ch = 0) {
-    editor.ExecuteCommand(command, ch);
-    AfterUserAction();
+    Act([&] { editor.ExecuteCommand(command, ch); });
   }
 
   // Ctrl+Up and Ctrl+Down scroll the text; the caret moves only as far as
   // it must to stay on the screen.
   void ScrollByLines(int delta) {
-    editor.SetTopLine(editor.TopLine() + delta);  // kept within the text by the control
-    const TBufferCoord caret = editor.CaretXY();
-    const int lastVisible = editor.TopLine() + std::max(1, editor.LinesInWindow()) - 1;
-    const int line = std::clamp(caret.Line, editor.TopLine(), lastVisible);
-    if (line != caret.Line) editor.MoveCaretTo({caret.Char, line}, false);
-    AfterUserAction();
+    Act([&] {
+      editor.SetTopLine(editor.TopLine() + delta);  // kept within the text by the control
+      const TBufferCoord caret = editor.CaretXY();
+      const int lastVisible = editor.TopLine() + std::max(1, editor.LinesInWindow()) - 1;
+      const int line = std::clamp(caret.Line, editor.TopLine(), lastVisible);
+      if (line != caret.Line) editor.MoveCaretTo({caret.Char, line}, false);
+    });
   }
 
   // Returns whether the text was taken: control characters are not. A
   // character the code page cannot hold is refused with a beep.
   bool TypeText(const QString& text) {
     bool taken = false;
-    bool typed = false;
+    std::string typed;
     for (char32_t cp : text.toUcs4()) {
       if (!IsTypedCharacter(cp)) continue;
       taken = true;
@@ -368,10 +342,13 @@ struct TEditorView::Impl final : TDocumentListener {
         q->Beep();
         continue;
       }
-      editor.ExecuteCommand(ecChar, Cp1250FromUnicode(cp));
-      typed = true;
+      typed += Cp1250FromUnicode(cp);
     }
-    if (typed) AfterUserAction();
+    if (!typed.empty()) {
+      Act([&] {
+        for (char ch : typed) editor.ExecuteCommand(ecChar, ch);
+      });
+    }
     return taken;
   }
 
@@ -400,45 +377,21 @@ struct TEditorView::Impl final : TDocumentListener {
   // The caret (a bar, or in overwrite mode a block that inverts the cell)
   // while the widget has the focus, and where a drag would drop.
   void PaintCarets(QPainter& p) const {
-    const QColor fontColor = q->palette().color(QPalette::Text);
-    auto caretRect = [&](TBufferCoord pos, bool block) {
-      const QPoint at = q->PixelForCoord(pos);
-      return QRect(at.x(), at.y(), block ? CharWidth() : 2, LineHeight());
-    };
-    if (q->hasFocus() && caretShown) {
-      const bool block = !editor.InsertMode();
-      const QRect r = caretRect(editor.CaretXY(), block);
-      if (block) {
-        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-        p.fillRect(r, Qt::white);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-      } else {
-        p.fillRect(r, fontColor);
-      }
-    }
-    if (dropCaret) p.fillRect(caretRect(*dropCaret, false), fontColor);
+    const std::vector<TCaretMark> marks =
+        PlanCarets(editor, q->hasFocus() && caretShown, dropCaret ? &*dropCaret : nullptr);
+    renderer.DrawCarets(p, marks, TextLeft(), q->palette().color(QPalette::Text));
   }
 
   // Line numbers of the rows shown, on the button face, and the border.
   void PaintGutter(QPainter& p, int rows) const {
-    const int gw = q->GutterWidth();
-    const int height = q->viewport()->height();
-    const int lh = LineHeight();
-    p.fillRect(QRect(0, 0, gw, height), q->palette().color(QPalette::Button));
-    p.setFont(gutterFont);
-    p.setPen(q->palette().color(QPalette::WindowText));
-    const QFontMetrics gfm(gutterFont);
-    const int numberWidth = gw - 1 - gutterLeft - gutterRight;
-    if (numberWidth > 0) {
-      p.setClipRect(QRect(gutterLeft, 0, numberWidth, height));
-      for (int row = 0; row < rows; ++row) {
-        const int baseline = row * lh + (lh - gfm.height()) / 2 + gfm.ascent();
-        p.drawText(gutterLeft, baseline, q->LineNumberText(editor.TopLine() + row));
-      }
-      p.setClipping(false);
-    }
-    p.setPen(gutterBorder);
-    p.drawLine(gw - 1, 0, gw - 1, height);
+    const TLineRenderer::TGutterLook look{gutterFont,
+                                          q->palette().color(QPalette::Button),
+                                          q->palette().color(QPalette::WindowText),
+                                          gutterBorder,
+                                          q->GutterWidth(),
+                                          gutterLeft,
+                                          gutterRight};
+    renderer.DrawGutter(p, PlanGutter(editor, rows, gutterDigits), look, q->viewport()->height());
   }
 
   void ShowHint(int topLine) {
@@ -483,10 +436,7 @@ struct TEditorView::Impl final : TDocumentListener {
     const Qt::DropAction result = q->ExecDrag(drag);
     if (drag) drag->deleteLater();
     // A move out to another program: the text went there, take it away here.
-    if (!droppedOnSelf && result == Qt::MoveAction && editor.SelAvail()) {
-      editor.SetSelText("");
-      AfterUserAction();
-    }
+    if (!droppedOnSelf && result == Qt::MoveAction && editor.SelAvail()) Act([&] { editor.SetSelText(""); });
     dropCaret.reset();
     q->viewport()->update();
   }
@@ -517,15 +467,7 @@ TEditorView::TEditorView(QWidget* parent) : QAbstractScrollArea(parent), d_(std:
     if (d_->mouse == Impl::Mouse::Selecting) return;
     d_->ExportSelection();
   });
-  d_->editor.OnStatusChange = [this](TStatusChanges changes) {
-    if ((changes & scSelection) && d_->primary) d_->primaryTimer.start();
-    emit StatusChanged(changes);
-  };
-  d_->editor.OnChange = [this] {
-    d_->NoteChange();
-    d_->SyncScrollBars();
-    viewport()->update();
-  };
+  d_->editor.OnChange = [this](const TEditorChange& change) { d_->Changed(change); };
 
   d_->scanTimer.setInterval(0);
   connect(&d_->scanTimer, &QTimer::timeout, this, [this] { d_->ContinueScan(); });
@@ -557,7 +499,6 @@ TEditorView::TEditorView(QWidget* parent) : QAbstractScrollArea(parent), d_(std:
 TEditorView::~TEditorView() {
   // The editor may report while it is torn down; nobody listens any more.
   d_->editor.OnChange = nullptr;
-  d_->editor.OnStatusChange = nullptr;
   d_->editor.SetClipboard(nullptr);
 }
 
@@ -648,12 +589,8 @@ int TEditorView::LineHeight() const { return d_->LineHeight(); }
 int TEditorView::CharWidth() const { return d_->CharWidth(); }
 
 QPoint TEditorView::PixelForCoord(TBufferCoord pos) const {
-  const TEditor& ed = d_->editor;
-  // Within the text the control counts the column (on from places it
-  // remembers, in a long line); past it every position is one column.
-  const int column = (pos.Line >= 1 && pos.Line <= ed.LineCount()) ? ed.CharToColumn(pos.Line, pos.Char)
-                                                                   : ColumnsOf({}, pos.Char - 1, ed.TabWidth()) + 1;
-  return QPoint(d_->TextLeft() + (column - ed.LeftChar()) * CharWidth(), (pos.Line - ed.TopLine()) * LineHeight());
+  const TCaretMark mark = CaretMarkAt(d_->editor, pos, TCaretMark::Bar);
+  return QPoint(d_->TextLeft() + mark.column * CharWidth(), mark.row * LineHeight());
 }
 
 TBufferCoord TEditorView::CoordForPixel(QPoint pixel) const {
@@ -823,9 +760,10 @@ void TEditorView::mousePressEvent(QMouseEvent* event) {
     // as one undo step.
     if (d_->primary->HasText()) {
       const std::string text = d_->primary->GetText();
-      ed.MoveCaretTo(CoordForPixel(pos), false);
-      ed.SetSelText(text);
-      d_->AfterUserAction();
+      d_->Act([&] {
+        ed.MoveCaretTo(CoordForPixel(pos), false);
+        ed.SetSelText(text);
+      });
     }
     event->accept();
     return;
@@ -840,24 +778,24 @@ void TEditorView::mousePressEvent(QMouseEvent* event) {
       (pos - d_->doubleClickPos).manhattanLength() < QApplication::startDragDistance()) {
     // The third click: the whole line.
     d_->doubleClickTime.invalidate();
-    ed.SelectLine(coord.Line);
+    d_->Act([&] { ed.SelectLine(coord.Line); });
     d_->mouse = Impl::Mouse::WordSelected;
-    d_->AfterUserAction();
     event->accept();
     return;
   }
-  if (event->modifiers() & Qt::ShiftModifier) {
-    ed.MoveCaretTo(coord, true);
-    d_->mouse = Impl::Mouse::Selecting;
-  } else if ((ed.Options() & eoDragDropEditing) && ed.SelAvail() && ed.BlockBegin() <= coord &&
-             coord < ed.BlockEnd()) {
-    // Maybe the start of a drag; a release without moving places the caret.
-    d_->mouse = Impl::Mouse::PendingDrag;
-  } else {
-    ed.MoveCaretTo(coord, false);
-    d_->mouse = Impl::Mouse::Selecting;
-  }
-  d_->AfterUserAction();
+  d_->Act([&] {
+    if (event->modifiers() & Qt::ShiftModifier) {
+      ed.MoveCaretTo(coord, true);
+      d_->mouse = Impl::Mouse::Selecting;
+    } else if ((ed.Options() & eoDragDropEditing) && ed.SelAvail() && ed.BlockBegin() <= coord &&
+               coord < ed.BlockEnd()) {
+      // Maybe the start of a drag; a release without moving places the caret.
+      d_->mouse = Impl::Mouse::PendingDrag;
+    } else {
+      ed.MoveCaretTo(coord, false);
+      d_->mouse = Impl::Mouse::Selecting;
+    }
+  });
   event->accept();
 }
 
@@ -866,8 +804,7 @@ void TEditorView::mouseMoveEvent(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();
   switch (d_->mouse) {
     case Impl::Mouse::Selecting:
-      d_->editor.MoveCaretTo(CoordForPixel(pos), true);
-      d_->AfterUserAction();
+      d_->Act([&] { d_->editor.MoveCaretTo(CoordForPixel(pos), true); });
       break;
     case Impl::Mouse::PendingDrag:
       if ((pos - d_->pressPos).manhattanLength() >= QApplication::startDragDistance()) {
@@ -883,8 +820,7 @@ void TEditorView::mouseMoveEvent(QMouseEvent* event) {
 
 void TEditorView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && d_->mouse == Impl::Mouse::PendingDrag) {
-    d_->editor.MoveCaretTo(CoordForPixel(event->position().toPoint()), false);
-    d_->AfterUserAction();
+    d_->Act([&] { d_->editor.MoveCaretTo(CoordForPixel(event->position().toPoint()), false); });
   }
   // A selection dragged out is offered now that it has settled.
   const bool dragged = event->button() == Qt::LeftButton && d_->mouse == Impl::Mouse::Selecting;
@@ -895,12 +831,11 @@ void TEditorView::mouseReleaseEvent(QMouseEvent* event) {
 
 void TEditorView::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
-  d_->editor.SelectWordAt(CoordForPixel(event->position().toPoint()));
+  d_->Act([&] { d_->editor.SelectWordAt(CoordForPixel(event->position().toPoint())); });
   // The drag that may follow must not turn the word back into a caret.
   d_->mouse = Impl::Mouse::WordSelected;
   d_->doubleClickTime.start();
   d_->doubleClickPos = event->position().toPoint();
-  d_->AfterUserAction();
   event->accept();
 }
 
@@ -924,8 +859,6 @@ void TEditorView::wheelEvent(QWheelEvent* event) {
   if (hnotches != 0) {
     d_->editor.SetLeftChar(std::max(1, d_->editor.LeftChar() - hnotches * kWheelLinesPerNotch));
   }
-  d_->SyncScrollBars();
-  viewport()->update();
   event->accept();
 }
 
@@ -977,17 +910,18 @@ void TEditorView::dropEvent(QDropEvent* event) {
   if (d_->IsOwnDrag(data)) {
     const bool copy = event->modifiers() & Qt::ControlModifier;
     d_->droppedOnSelf = true;
-    ed.MoveSelectionTo(dest, copy);
+    d_->Act([&] { ed.MoveSelectionTo(dest, copy); });
     event->setDropAction(copy ? Qt::CopyAction : Qt::MoveAction);
   } else {
     bool lost = false;
     const std::string bytes = ClipboardTextToBytes(data->text(), &lost);
-    ed.MoveCaretTo(dest, false);
-    ed.SetSelText(bytes);
+    d_->Act([&] {
+      ed.MoveCaretTo(dest, false);
+      ed.SetSelText(bytes);
+    });
     if (lost) d_->ReportReplaced();
     event->setDropAction(Qt::CopyAction);
   }
   event->accept();
   setFocus(Qt::MouseFocusReason);
-  d_->AfterUserAction();
 }

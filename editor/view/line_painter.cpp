@@ -152,3 +152,38 @@ TLinePlan PlanLine(const TEditor& editor, int index, int firstColumn, int lastCo
   PlanLine(editor, index, firstColumn, lastColumn, colors, plan);
   return plan;
 }
+
+int GutterDigits(const TEditor& editor, int minDigits) {
+  int digits = 1;
+  for (int n = editor.LineCount(); n >= 10; n /= 10) ++digits;
+  return std::max(minDigits, digits);
+}
+
+TGutterPlan PlanGutter(const TEditor& editor, int rows, int minDigits) {
+  TGutterPlan plan;
+  plan.digits = GutterDigits(editor, minDigits);
+  const int shown = std::max(0, std::min(rows, editor.LineCount() - (editor.TopLine() - 1)));
+  plan.numbers.reserve(static_cast<std::size_t>(shown));
+  for (int row = 0; row < shown; ++row) {
+    std::string number = std::to_string(editor.TopLine() + row);
+    if (static_cast<int>(number.size()) < plan.digits)
+      number.insert(0, static_cast<std::size_t>(plan.digits) - number.size(), '0');
+    plan.numbers.push_back(std::move(number));
+  }
+  return plan;
+}
+
+TCaretMark CaretMarkAt(const TEditor& editor, TBufferCoord pos, TCaretMark::TShape shape) {
+  const int column = (pos.Line >= 1 && pos.Line <= editor.LineCount())
+                         ? editor.CharToColumn(pos.Line, pos.Char)
+                         : ColumnsOf({}, pos.Char - 1, editor.TabWidth()) + 1;
+  return {pos.Line - editor.TopLine(), column - editor.LeftChar(), shape};
+}
+
+std::vector<TCaretMark> PlanCarets(const TEditor& editor, bool caretShown, const TBufferCoord* dropAt) {
+  std::vector<TCaretMark> marks;
+  if (caretShown)
+    marks.push_back(CaretMarkAt(editor, editor.CaretXY(), editor.InsertMode() ? TCaretMark::Bar : TCaretMark::Block));
+  if (dropAt != nullptr) marks.push_back(CaretMarkAt(editor, *dropAt, TCaretMark::Bar));
+  return marks;
+}

@@ -49,3 +49,40 @@ struct TLinePlan {
 void PlanLine(const TEditor& editor, int index, int firstColumn, int lastColumn, const TLineColors& colors,
               TLinePlan& plan);
 TLinePlan PlanLine(const TEditor& editor, int index, int firstColumn, int lastColumn, const TLineColors& colors);
+
+// The gutter as a plain value: the number each row shows (zero-padded to
+// digits, widened to the line count's digits), for the rows that hold a
+// line, top to bottom.
+struct TGutterPlan {
+  int digits = 0;
+  std::vector<std::string> numbers;
+  bool operator==(const TGutterPlan&) const = default;
+};
+
+// The gutter for rows rows from the editor's top line on, numbers
+// zero-padded to at least minDigits.
+TGutterPlan PlanGutter(const TEditor& editor, int rows, int minDigits);
+// The digits the gutter shows for the editor's line count.
+int GutterDigits(const TEditor& editor, int minDigits);
+
+// A caret on the screen: row and display column (0-based, against the
+// editor's top line and left column, so possibly outside the screen), and
+// its shape.
+struct TCaretMark {
+  enum TShape {
+    Bar,    // inserting: a thin bar before the cell
+    Block,  // overwriting: the whole cell, inverted
+  };
+  int row = 0;
+  int column = 0;
+  TShape shape = Bar;
+  bool operator==(const TCaretMark&) const = default;
+};
+
+// The editor's caret when shown (focused and in the blink's visible half),
+// and the place a drag would drop at (always a bar), in that order.
+std::vector<TCaretMark> PlanCarets(const TEditor& editor, bool caretShown, const TBufferCoord* dropAt);
+// The caret mark for a position: its column counted by the control (on
+// from places it remembers, in a long line); past the text every position
+// is one column.
+TCaretMark CaretMarkAt(const TEditor& editor, TBufferCoord pos, TCaretMark::TShape shape);

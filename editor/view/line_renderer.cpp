@@ -52,3 +52,35 @@ void TLineRenderer::Draw(QPainter& p, const TLinePlan& plan, int left, int first
     }
   }
 }
+
+void TLineRenderer::DrawGutter(QPainter& p, const TGutterPlan& plan, const TGutterLook& look, int height) const {
+  p.fillRect(QRect(0, 0, look.width, height), look.face);
+  p.setFont(look.font);
+  p.setPen(look.text);
+  const QFontMetrics gfm(look.font);
+  const int numberWidth = look.width - 1 - look.left - look.right;
+  if (numberWidth > 0) {
+    p.setClipRect(QRect(look.left, 0, numberWidth, height));
+    for (std::size_t row = 0; row < plan.numbers.size(); ++row) {
+      const int baseline = static_cast<int>(row) * lineHeight_ + (lineHeight_ - gfm.height()) / 2 + gfm.ascent();
+      p.drawText(look.left, baseline, QString::fromLatin1(plan.numbers[row]));
+    }
+    p.setClipping(false);
+  }
+  p.setPen(look.border);
+  p.drawLine(look.width - 1, 0, look.width - 1, height);
+}
+
+void TLineRenderer::DrawCarets(QPainter& p, const std::vector<TCaretMark>& marks, int left, const QColor& color) const {
+  for (const TCaretMark& mark : marks) {
+    const bool block = mark.shape == TCaretMark::Block;
+    const QRect r(left + mark.column * charWidth_, mark.row * lineHeight_, block ? charWidth_ : 2, lineHeight_);
+    if (block) {
+      p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+      p.fillRect(r, Qt::white);
+      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    } else {
+      p.fillRect(r, color);
+    }
+  }
+}

@@ -26,6 +26,25 @@ class TLineRenderer {
   // firstColumn starting at x = left.
   void Draw(QPainter& painter, const TLinePlan& plan, int left, int firstColumn, int y) const;
 
+  // How the gutter looks: its font and colours, its width in pixels (the
+  // border line takes the last pixel column) and the blank pixels left and
+  // right of the numbers.
+  struct TGutterLook {
+    QFont font;
+    QColor face;
+    QColor text;
+    QColor border;
+    int width = 0;
+    int left = 0;
+    int right = 0;
+  };
+  // Draws the gutter's plan at the viewport's left edge, height pixels high,
+  // a number on each text row.
+  void DrawGutter(QPainter& painter, const TGutterPlan& plan, const TGutterLook& look, int height) const;
+  // Draws carets on the text's cell grid (display column 0 of the marks at
+  // x = left): a bar in color, a block by inverting the cell.
+  void DrawCarets(QPainter& painter, const std::vector<TCaretMark>& marks, int left, const QColor& color) const;
+
  private:
   int charWidth_ = 8;
   int lineHeight_ = 16;

@@ -117,7 +117,10 @@ TEST(CaretLine, CapitalsTouchOnlySmallLettersAToZ) {
   // A line in capitals already is left alone: no change is reported.
   rec.calls.clear();
   int changes = 0;
-  ed.OnChange = [&] { ++changes; };
+  ed.OnChange = [&, record = ed.OnChange](const TEditorChange& c) {
+    ++changes;
+    record(c);
+  };
   ed.UpperCaseCaretLine();
   EXPECT_EQ(changes, 0);
   EXPECT_TRUE(rec.calls.empty());
@@ -634,7 +637,10 @@ TEST(Status, OneEventPerCallWithWhatChanged) {
   Load(ed, {"abc", "def"});
   TStatusRecorder rec(ed);
   int changes = 0;
-  ed.OnChange = [&] { ++changes; };
+  ed.OnChange = [&, record = ed.OnChange](const TEditorChange& c) {
+    ++changes;
+    record(c);
+  };
   ed.SetCaretXY({2, 1});
   ed.ExecuteCommand(ecChar, 'x');
   ASSERT_EQ(rec.calls.size(), 2u);

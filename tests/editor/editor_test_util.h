@@ -81,7 +81,9 @@ inline void Type(TEditor& ed, const std::string& text) {
 
 struct TStatusRecorder {
   explicit TStatusRecorder(TEditor& ed) {
-    ed.OnStatusChange = [this](TStatusChanges c) { calls.push_back(c); };
+    ed.OnChange = [this](const TEditorChange& c) {
+      if (c.Status != 0) calls.push_back(c.Status);
+    };
   }
   bool Any(TStatusChanges flag) const {
     for (auto c : calls)
