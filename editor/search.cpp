@@ -99,6 +99,9 @@ class TLineScan {
     return std::chrono::steady_clock::now() - started_ > options_.TimeLimit;
   }
 
+  bool TimeUp() const { return std::chrono::steady_clock::now() - started_ > options_.TimeLimit; }
+  bool WholeWord() const { return options_.WholeWord; }
+
   void NoteGaveUp() {
     if (matcher_.TakeGaveUp()) gaveUp_ = true;
   }
@@ -119,6 +122,74 @@ TSearchHit HitAt(int index, const TLineMatch& m) {
   return {{start, index + 1}, {start + static_cast<int>(m.Length), index + 1}};
 }
 
+// Forward over whole lines first..last (0-based) a block of lines at a
+// time, for a matcher that can run over several lines at once: the first
+// acceptable match, or none (timedOut set when the time ran out).
+std::optional<TSearchHit> ForwardOverBlocks(const TDocument& doc, const TLineMatcher& matcher, TLineScan& scan,
+                                            int first, int last, bool& timedOut) {
+  if (first > last) return std::nullopt;
+  const TEditorLines& lines = doc.Lines();
+  TEditorLines::Cursor cursor = lines.Locate(first);
+  int line = first;
+  while (line <= last) {
+    const TEditorLines::BlockView block = lines.BlockAt(cursor);
+    const int from = line - block.firstLine;
+    const int to = std::min(last - block.firstLine, static_cast<int>(block.ends.size()) - 1);
+    const std::size_t begin = from == 0 ? 0 : block.ends[from - 1];
+    const std::size_t end = block.ends[to];
+    const std::string_view region = block.bytes.substr(0, end);
+    std::size_t pos = begin;
+    while (pos < end) {
+      const std::optional<TLineMatch> m = matcher.Find(region, pos);
+      if (!m) break;
+      const auto holder = std::upper_bound(block.ends.begin() + from, block.ends.begin() + to + 1, m->Start);
+      const int local = static_cast<int>(holder - block.ends.begin());
+      const std::size_t lineBegin = local == 0 ? 0 : block.ends[local - 1];
+      if (m->Start + m->Length <= block.ends[local]) {
+        const std::string_view text = block.bytes.substr(lineBegin, block.ends[local] - lineBegin);
+        const TLineMatch inLine{m->Start - lineBegin, m->Length};
+        if (!scan.WholeWord() || scan.IsWholeWord(block.firstLine + local, text, inLine))
+          return HitAt(block.firstLine + local, inLine);
+      }
+      pos = m->Start + 1;
+    }
+    line = block.firstLine + to + 1;
+    if (scan.TimeUp()) {
+      timedOut = true;
+      return std::nullopt;
+    }
+    cursor = {cursor.block + 1, 0};
+  }
+  return std::nullopt;
+}
+
+// Forward from a position within one line, then through the lines after
+// it, then from the top back to that line: with a matcher that runs over
+// many lines at once.
+TSearchResult ForwardSpanning(const TDocument& doc, const TLineMatcher& matcher, TLineScan& scan, TBufferCoord from,
+                              std::optional<TBufferCoord> skipEmptyAt) {
+  TSearchResult result;
+  const int n = doc.LineCount();
+  const int first = from.Line - 1;
+  auto inLine = [&](int index, std::size_t start) -> std::optional<TSearchHit> {
+    const std::string_view line = doc.Line(index);
+    std::optional<std::size_t> skip;
+    if (skipEmptyAt && skipEmptyAt->Line == index + 1) skip = static_cast<std::size_t>(skipEmptyAt->Char - 1);
+    matcher.StartLine(line);
+    if (const auto m = scan.First(index, line, start, skip)) return HitAt(index, *m);
+    return std::nullopt;
+  };
+  std::optional<TSearchHit> hit = inLine(first, static_cast<std::size_t>(from.Char - 1));
+  if (!hit) hit = ForwardOverBlocks(doc, matcher, scan, first + 1, n - 1, result.TimedOut);
+  if (!hit && !result.TimedOut) {
+    hit = ForwardOverBlocks(doc, matcher, scan, 0, first - 1, result.TimedOut);
+    if (!hit && !result.TimedOut) hit = inLine(first, 0);
+    result.Wrapped = hit.has_value();
+  }
+  result.Hit = hit;
+  return result;
+}
+
 }  // namespace
 
 TSearchResult FindForward(const TDocument& doc, const TLineMatcher& matcher, const TSearchOptions& options,
@@ -128,6 +199,11 @@ TSearchResult FindForward(const TDocument& doc, const TLineMatcher& matcher, con
   if (n == 0 || !matcher.Error().empty()) return result;
   from = doc.Clamp(from);
   TLineScan scan(doc, matcher, options);
+  if (matcher.SpansLines()) {
+    result = ForwardSpanning(doc, matcher, scan, from, skipEmptyAt);
+    result.GaveUp = scan.GaveUp();
+    return result;
+  }
   const TEditorLines& lines = doc.Lines();
   const int first = from.Line - 1;
   TEditorLines::Cursor cursor = lines.Locate(first);

@@ -40,6 +40,10 @@ class TLineMatcher {
   // replacement.
   virtual std::string Replacement(std::string_view line, const TLineMatch& match,
                                   std::string_view replaceText) const = 0;
+  // Whether Find may run over several lines' bytes back to back: a match
+  // found there that lies within one line is that line's match (true for
+  // plain text; not for patterns that look at a line's ends).
+  virtual bool SpansLines() const { return false; }
   // A pattern that finds nothing and why (empty for a usable one).
   virtual std::string Error() const { return {}; }
   // A match that gave up on a line (a limit of the matcher reached) since
@@ -57,6 +61,7 @@ class TPlainMatcher final : public TLineMatcher {
   std::string Replacement(std::string_view, const TLineMatch&, std::string_view replaceText) const override {
     return std::string(replaceText);
   }
+  bool SpansLines() const override { return true; }
 
  private:
   std::string pattern_;  // folded when the case does not count
