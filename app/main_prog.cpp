@@ -22,6 +22,7 @@
 #include <QStyle>
 #include <QSvgRenderer>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <initializer_list>
 #include <sstream>
@@ -29,6 +30,8 @@
 #include <vector>
 
 #include "app/output_box.h"
+#include "app/find_bar.h"
+#include "app/goto_line.h"
 #include "text/ascii.h"
 #include "editor/view/editor_view.h"
 #include "highlighter/rule_highlighter.h"
@@ -178,6 +181,10 @@ void TOknoDialogs::ShowOutput(QWidget* parent, const QString& caption, const QSt
   box.exec();
 }
 
+std::optional<int> TOknoDialogs::AskLine(QWidget* parent, int lineCount, int current) {
+  return AskLineNumber(parent, lineCount, current);
+}
+
 void TOknoDialogs::ShowInfo(QWidget*, const QString& caption, const QString& text) {
   // Without a parent the box centres on the screen, not on the window.
   QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
@@ -202,6 +209,7 @@ TOkno::TOkno(const QStringList& arguments, std::unique_ptr<TOknoDialogs> dialogs
   // only slow the start.
   for (const char* picture : kPictures) ImageList1.append(RenderIcon(picture, {16, 32}));
   BuildEditor();
+  BuildFindBar();
   BuildStatusBar();
   BuildMenu();
   BuildContextMenu();
@@ -324,7 +332,15 @@ void TOkno::BuildMenu() {
         {&TOknoOpis::Wklej1, "Wkl&ej", QKeySequence(Qt::CTRL | Qt::Key_V), 5, &TOkno::Wklej1Click},
         {&TOknoOpis::N3, nullptr, {}, -1, nullptr},
         {&TOknoOpis::Zaznaczwszystko1, "Z&aznacz wszystko", QKeySequence(Qt::CTRL | Qt::Key_A), 0,
-         &TOkno::Zaznaczwszystko1Click}}},
+         &TOkno::Zaznaczwszystko1Click},
+        {&TOknoOpis::N5, nullptr, {}, -1, nullptr},
+        {&TOknoOpis::Znajdz1, "Znajdź...", QKeySequence(Qt::CTRL | Qt::Key_F), -1, &TOkno::Znajdz1Click},
+        {&TOknoOpis::Znajdznastepny1, "Znajdź następny", QKeySequence(Qt::Key_F3), -1, &TOkno::Znajdznastepny1Click},
+        {&TOknoOpis::Znajdzpoprzedni1, "Znajdź poprzedni", QKeySequence(Qt::SHIFT | Qt::Key_F3), -1,
+         &TOkno::Znajdzpoprzedni1Click},
+        {&TOknoOpis::Zamien1, "Zamień...", QKeySequence(Qt::CTRL | Qt::Key_H), -1, &TOkno::Zamien1Click},
+        {&TOknoOpis::Przejdzdowiersza1, "Przejdź do wiersza...", QKeySequence(Qt::CTRL | Qt::Key_G), -1,
+         &TOkno::Przejdzdowiersza1Click}}},
       {&TOknoOpis::Opcje1,
        "Opcje",
        {{&TOknoOpis::Zmienaduelitery1, "Zmień całość na DUŻE LITERY", {}, 7, &TOkno::Zmienaduelitery1Click},
@@ -383,6 +399,23 @@ void TOkno::BuildContextMenu() {
   MenuKontekstowe->addActions(Edycja1->actions());
   connect(Edytor, &TEditorView::ContextMenuRequested, this,
           [this](const QPoint& at) { MenuKontekstowe->popup(at); });
+}
+
+void TOkno::BuildFindBar() {
+  // The bar sits under the text and above the status bar: the text's area
+  // shrinks while it is shown, nothing is covered.
+  auto* area = new QWidget(this);
+  area->setObjectName("ObszarEdytora");
+  auto* layout = new QVBoxLayout(area);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  takeCentralWidget();
+  layout->addWidget(Edytor, 1);
+  PasekWyszukiwania = new TFindBar(Edytor, area);
+  layout->addWidget(PasekWyszukiwania);
+  PasekWyszukiwania->hide();
+  setCentralWidget(area);
+  Edytor->setFocus();
 }
 
 QFileDialog& TOkno::DialogOtwierania() {
@@ -675,6 +708,24 @@ void TOkno::Kopiuj1Click() { Edytor->Editor().CopyToClipboard(); }
 void TOkno::Wytnij1Click() { Edytor->Editor().CutToClipboard(); }
 void TOkno::Wklej1Click() { Edytor->Editor().PasteFromClipboard(); }
 void TOkno::Zaznaczwszystko1Click() { Edytor->Editor().SelectAll(); }
+
+// ------------------------------------------------- find and go to line ---
+
+void TOkno::Znajdz1Click() { PasekWyszukiwania->ShowFind(); }
+void TOkno::Znajdznastepny1Click() { PasekWyszukiwania->FindNext(); }
+void TOkno::Znajdzpoprzedni1Click() { PasekWyszukiwania->FindPrevious(); }
+void TOkno::Zamien1Click() { PasekWyszukiwania->ShowReplace(); }
+
+void TOkno::Przejdzdowiersza1Click() {
+  TEditor& editor = Edytor->Editor();
+  const std::optional<int> line = dialogs_->AskLine(this, editor.LineCount(), editor.CaretY());
+  if (!line || editor.LineCount() == 0) return;
+  const int target = std::clamp(*line, 1, editor.LineCount());
+  editor.SetCaretXY({1, target});
+  editor.SetTopLine(target - editor.LinesInWindow() / 2);
+  editor.EnsureCursorPosVisible();
+  Edytor->setFocus();
+}
 
 // --------------------------------------------------- capital letters ---
 

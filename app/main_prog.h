@@ -37,6 +37,7 @@ class QMenu;
 class QMenuBar;
 class QStatusBar;
 class TEditorView;
+class TFindBar;
 class TRuleHighlighter;
 struct TAssemblerOutcome;
 
@@ -65,6 +66,9 @@ class TOknoDialogs {
   // What an outside program wrote (text) and how it ended (status, one
   // line), in a box that fits the screen, with one OK button.
   virtual void ShowOutput(QWidget* parent, const QString& caption, const QString& text, const QString& status);
+  // The go-to-line dialog: a line from 1 to lineCount; empty when
+  // cancelled.
+  virtual std::optional<int> AskLine(QWidget* parent, int lineCount, int current);
 };
 
 // The window's components, every one it is built from, in a fixed order,
@@ -102,6 +106,15 @@ struct TOknoOpis {
   QStatusBar* StatusBar1 = nullptr;
   // The editor's context menu: the Edit menu's own items.
   QMenu* MenuKontekstowe = nullptr;
+  // Find, replace and go to line, after the Edit menu's own items.
+  QAction* N5 = nullptr;
+  QAction* Znajdz1 = nullptr;
+  QAction* Znajdznastepny1 = nullptr;
+  QAction* Znajdzpoprzedni1 = nullptr;
+  QAction* Zamien1 = nullptr;
+  QAction* Przejdzdowiersza1 = nullptr;
+  // The find bar between the text and the status bar.
+  TFindBar* PasekWyszukiwania = nullptr;
 };
 
 class TOkno : public QMainWindow, public TOknoOpis {
@@ -169,6 +182,11 @@ class TOkno : public QMainWindow, public TOknoOpis {
   void Wytnij1Click();
   void Wklej1Click();
   void Zaznaczwszystko1Click();
+  void Znajdz1Click();
+  void Znajdznastepny1Click();
+  void Znajdzpoprzedni1Click();
+  void Zamien1Click();
+  void Przejdzdowiersza1Click();
   void Opcje1Click();
   void Zmienaduelitery1Click();
   void Kompilujw1Click();
@@ -196,6 +214,8 @@ class TOkno : public QMainWindow, public TOknoOpis {
   void BuildMenu();
   QFileDialog* BuildFileDialog(const char* name, QFileDialog::AcceptMode mode);
   void BuildContextMenu();
+  // Puts the find bar under the editor.
+  void BuildFindBar();
   // Runs a handler: an error ends the handler and shows the error box.
   void Guarded(const std::function<void()>& handler);
   // A shortcut of the Options menu's items about to act: the menu's handler

@@ -743,6 +743,25 @@ void TEditor::SetSelText(std::string_view text) {
   d_->EnsureCaretVisible();
 }
 
+void TEditor::EditAsOneStep(const std::function<void(TDocument&)>& edits) {
+  Impl::TStatusBatch batch(*d_);
+  Impl& d = *d_;
+  d.doc.BreakGroup();
+  d.BeginStep(TChangeKind::Replace);
+  try {
+    edits(d.doc);
+  } catch (...) {
+    d.caret = d.Clamp(d.caret);
+    d.anchor = d.Clamp(d.anchor);
+    d.EndStep();
+    throw;
+  }
+  d.caret = d.Clamp(d.caret);
+  d.anchor = d.Clamp(d.anchor);
+  d.EndStep();
+  d.doc.BreakGroup();
+}
+
 bool TEditor::MoveSelectionTo(TBufferCoord dest, bool copy) {
   Impl::TStatusBatch batch(*d_);
   Impl& d = *d_;

@@ -175,6 +175,10 @@ class TEditor {
   void SelectLine(int line);
   // Replaces the selection (or inserts at the caret) as one undo step.
   void SetSelText(std::string_view text);
+  // Runs edits made through the document's recorded edits (Document().Edit)
+  // as one undo step of their own, with one status report; the caret and
+  // the selection stay where they were, clamped to the new text.
+  void EditAsOneStep(const std::function<void(TDocument&)>& edits);
   // Drag-and-drop editing: moves (or with copy, copies) the selected text
   // to dest as one undo step. Returns false when dest lies inside the
   // selection and nothing was done.

@@ -90,6 +90,18 @@ class TEditorLines {
     }
   }
   std::string_view TextAt(Cursor c) const { return blocks_[c.block].Text(c.local); }
+  // The whole block a cursor stands in, read only: its lines' bytes back
+  // to back, the end offset of each line in them, and the index of its
+  // first line (for searches that run over many lines at once).
+  struct BlockView {
+    int firstLine;
+    std::string_view bytes;
+    std::span<const std::uint32_t> ends;
+  };
+  BlockView BlockAt(Cursor c) const {
+    const Block& b = blocks_[c.block];
+    return {firstLine_[c.block], b.bytes, b.ends};
+  }
   RangeState RangeAt(Cursor c) const { return states_[blocks_[c.block].ranges[c.local]]; }
   void SetRangeAt(Cursor c, RangeState state) { blocks_[c.block].ranges[c.local] = StateIndex(state); }
 

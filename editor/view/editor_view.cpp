@@ -132,6 +132,8 @@ struct TEditorView::Impl {
   int gutterCharWidth = 6;
   TLineRenderer renderer;
   TLinePlan plan;  // reused from line to line
+  TEditorView::TLineMarker marker;
+  std::vector<TLineMatch> marks;  // the painted line's, reused
   // The window's shortcuts: they win over the control's keys.
   std::vector<TKeyChord> windowShortcuts;
 
@@ -502,6 +504,11 @@ TEditorView::~TEditorView() {
   d_->editor.SetClipboard(nullptr);
 }
 
+void TEditorView::SetLineMarker(TLineMarker marker) {
+  d_->marker = std::move(marker);
+  viewport()->update();
+}
+
 void TEditorView::SetPrimarySelection(TClipboard* primary) { d_->primary = primary; }
 
 void TEditorView::Beep() { QApplication::beep(); }
@@ -628,7 +635,9 @@ void TEditorView::paintEvent(QPaintEvent* /*event*/) {
   p.fillRect(QRect(gw, 0, area.width() - gw, area.height()), editorBack);
   p.setClipRect(QRect(gw, 0, area.width() - gw, area.height()));
   for (int row = 0; row < rows; ++row) {
-    PlanLine(ed, ed.TopLine() - 1 + row, firstColumn, lastColumn, colors, d_->plan);
+    d_->marks.clear();
+    if (d_->marker) d_->marker(ed.TopLine() - 1 + row, d_->marks);
+    PlanLine(ed, ed.TopLine() - 1 + row, firstColumn, lastColumn, colors, d_->plan, d_->marks);
     d_->renderer.Draw(p, d_->plan, textLeft, firstColumn, row * LineHeight());
   }
   d_->PaintRightEdge(p);

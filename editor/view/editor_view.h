@@ -11,9 +11,12 @@
 #include <QKeyCombination>
 #include <QList>
 #include <QVariant>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "editor/editor.h"
+#include "editor/search.h"
 
 class QDrag;
 
@@ -58,6 +61,12 @@ class TEditorView : public QAbstractScrollArea {
   // The window's shortcuts (their first chords): pressed in the widget, they
   // go to the window even where the widget has a key of its own for them.
   void SetWindowShortcuts(const QList<QKeyCombination>& chords);
+
+  // Byte ranges of a line (0-based index) shown marked, asked for each
+  // line as it is painted; empty: nothing is marked. Repaint after a
+  // change of what it gives.
+  using TLineMarker = std::function<void(int index, std::vector<TLineMatch>& out)>;
+  void SetLineMarker(TLineMarker marker);
 
   // Where a selection is offered to other programs and where a middle
   // click takes text from: the system's primary selection where it has one

@@ -46,7 +46,7 @@ void ShownColumns(std::string_view line, int tabWidth, int first, int last, std:
 class TPlanner {
  public:
   TPlanner(const TEditor& editor, int index, int firstColumn, int lastColumn, const TLineColors& colors,
-           TLinePlan& plan)
+           TLinePlan& plan, std::span<const TLineMatch> marks)
       : editor_(editor), first_(std::max(0, firstColumn)), last_(lastColumn), colors_(colors), plan_(plan) {
     const std::string_view line = editor.LineBytes(index);
     const int tab = editor.TabWidth();
@@ -65,6 +65,11 @@ class TPlanner {
       ShownColumns(line, tab, first_, std::min(last_, width_), shown_);
     }
     FindSelection(index, line, tab);
+    for (const TLineMatch& m : marks) {
+      if (m.Length == 0 || m.Start >= line.size()) continue;
+      const int ch = static_cast<int>(m.Start) + 1;
+      marks_.emplace_back(Column(index + 1, line, ch, tab), Column(index + 1, line, ch + static_cast<int>(m.Length), tab));
+    }
     lineBack_ = editor.LineBackground(index);
   }
 
@@ -104,12 +109,26 @@ class TPlanner {
   // A token in up to three pieces: before, inside and after the selection.
   void AddToken(int start, int end, TColor back, TColor fore, TFontStyles style) {
     if (selLast_ <= start || selFirst_ >= end || selLast_ <= selFirst_) {
-      AddRun(start, end, back, fore, style, false);
+      AddMarked(start, end, back, fore, style);
       return;
     }
-    AddRun(start, std::max(start, selFirst_), back, fore, style, false);
+    AddMarked(start, std::max(start, selFirst_), back, fore, style);
     AddRun(std::max(start, selFirst_), std::min(end, selLast_), colors_.selBack, colors_.selFore, style, true);
-    AddRun(std::min(end, selLast_), end, back, fore, style, false);
+    AddMarked(std::min(end, selLast_), end, back, fore, style);
+  }
+
+  // An unselected piece, with the marked columns in it on their own
+  // background.
+  void AddMarked(int start, int end, TColor back, TColor fore, TFontStyles style) {
+    for (const auto& [markFirst, markLast] : marks_) {
+      if (markLast <= start || markFirst >= end) continue;
+      AddRun(start, std::max(start, markFirst), back, fore, style, false);
+      start = std::max(start, markFirst);
+      const int to = std::min(end, markLast);
+      AddRun(start, to, colors_.markBack, fore, style, false);
+      start = to;
+    }
+    AddRun(start, end, back, fore, style, false);
   }
 
   void AddRun(int from, int to, TColor back, TColor fore, TFontStyles style, bool selected) {
@@ -137,13 +156,14 @@ class TPlanner {
   TColor lineBack_ = clNone;
   int selFirst_ = 0;
   int selLast_ = 0;
+  std::vector<std::pair<int, int>> marks_;  // marked columns [first, last), left to right
 };
 
 }  // namespace
 
 void PlanLine(const TEditor& editor, int index, int firstColumn, int lastColumn, const TLineColors& colors,
-              TLinePlan& plan) {
-  TPlanner planner(editor, index, firstColumn, lastColumn, colors, plan);
+              TLinePlan& plan, std::span<const TLineMatch> marks) {
+  TPlanner planner(editor, index, firstColumn, lastColumn, colors, plan, marks);
   planner.Run(index);
 }
 

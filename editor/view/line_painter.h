@@ -5,10 +5,12 @@
 // selection applied. The widget draws a plan with TLineRenderer; tests
 // compare plans.
 
+#include <span>
 #include <string>
 #include <vector>
 
 #include "editor/editor.h"
+#include "editor/search.h"
 
 // The editor's own colours, for what the highlighter leaves without
 // colour, and the selection's.
@@ -17,6 +19,8 @@ struct TLineColors {
   TColor fore = 0x00000000;
   TColor selBack = 0x00FF0000;
   TColor selFore = 0x00FFFFFF;
+  // Behind marked text (the matches of a search) outside the selection.
+  TColor markBack = 0x0080FFFF;
 };
 
 struct TLineRun {
@@ -45,9 +49,10 @@ struct TLinePlan {
 // [firstColumn, lastColumn), reusing plan's storage. Tokens come from the
 // editor's highlighter; a colour the token's attributes leave unset falls
 // back to the line's background (the highlighter's default attribute in
-// the state the line starts in), then to the editor's own.
+// the state the line starts in), then to the editor's own. Marked byte
+// ranges of the line show on colors.markBack.
 void PlanLine(const TEditor& editor, int index, int firstColumn, int lastColumn, const TLineColors& colors,
-              TLinePlan& plan);
+              TLinePlan& plan, std::span<const TLineMatch> marks = {});
 TLinePlan PlanLine(const TEditor& editor, int index, int firstColumn, int lastColumn, const TLineColors& colors);
 
 // The gutter as a plain value: the number each row shows (zero-padded to

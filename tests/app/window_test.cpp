@@ -526,7 +526,8 @@ TEST_F(WindowTest, RightClickOffersTheEditMenusCommands) {
   QStringList captions;
   for (QAction* a : menu->actions()) captions << (a->isSeparator() ? "-" : a->text());
   EXPECT_EQ(captions, QStringList({"&Cofnij", "&Powtórz", "-", "&Kopiuj", "&Wytnij", "Wkl&ej", "-",
-                                   "Z&aznacz wszystko"}));
+                                   "Z&aznacz wszystko", "-", "Znajdź...", "Znajdź następny",
+                                   "Znajdź poprzedni", "Zamień...", "Przejdź do wiersza..."}));
   // The caret stays where it was.
   EXPECT_EQ(Editor().CaretXY(), (TBufferCoord{2, 1}));
   QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(w.Zaznaczwszystko1).center());

@@ -11,6 +11,7 @@
 #include "platform/file_guard.h"
 
 #include "editor/editor.h"
+#include "editor/search.h"
 #include "tests/editor/editor_test_util.h"
 #include "tests/editor/fake_highlighter.h"
 
@@ -55,6 +56,36 @@ std::vector<RangeState> FreshStates(const Lines& lines) {
       if (c == '"') s ^= 1;
     }
     out.push_back(s);
+  }
+  return out;
+}
+
+// Find and replace in the model: Windows-1250 letters of the random lines
+// folded by hand (a-z, and the one letter beyond ASCII they use: 0xE5 and
+// its capital 0xC5); the fake highlighter's word characters are a-z, A-Z.
+char FoldForModel(char c, bool matchCase) {
+  if (matchCase) return c;
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  if (c == '\xE5') return '\xC5';
+  return c;
+}
+bool ModelWordChar(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// Matches of pattern in line within [from, to), left to right, not
+// overlapping, as (start, 0-based).
+std::vector<std::size_t> ModelMatches(const std::string& line, const std::string& pattern, bool matchCase,
+                                      bool whole, std::size_t from, std::size_t to) {
+  std::vector<std::size_t> out;
+  const std::size_t m = pattern.size();
+  for (std::size_t i = from; m > 0 && i + m <= std::min(to, line.size());) {
+    bool same = true;
+    for (std::size_t j = 0; j < m && same; ++j) same = FoldForModel(line[i + j], matchCase) == FoldForModel(pattern[j], matchCase);
+    if (same && whole) same = (i == 0 || !ModelWordChar(line[i - 1])) && (i + m == line.size() || !ModelWordChar(line[i + m]));
+    if (same) {
+      out.push_back(i);
+      i += m;
+    } else {
+      ++i;
+    }
   }
   return out;
 }
@@ -286,7 +317,9 @@ class TRandomSession {
 
   void Step() {
     const Lines& now = Now();
-    const int kind = static_cast<int>(rng_() % (withFile_ ? 18 : 15));
+    int kind = static_cast<int>(rng_() % (withFile_ ? 18 : 15));
+    // One step in eight is a replace-all or a search.
+    if (rng_() % 8 == 0) kind = 18 + static_cast<int>(rng_() % 2);
     switch (kind) {
       case 0:
       case 1: {  // type
@@ -433,6 +466,9 @@ class TRandomSession {
         LookAtTheFile();
         break;
     }
+    if (kind == 18) ReplaceAllStep(now);
+    if (kind == 19) FindStep(now);
+    if (::testing::Test::HasFatalFailure()) return;
     if (side_ == Side::At) {
       ASSERT_FALSE(ed_.Modified()) << "at the save point after operation kind " << kind;
       ASSERT_EQ(ed_.SaveToBytes(), savedBytes_) << "after operation kind " << kind;
@@ -451,6 +487,101 @@ class TRandomSession {
     ASSERT_EQ(states, FreshStates(Now())) << "after operation kind " << kind;
     for (int i = 0; i < ed_.LineCount(); ++i)
       ASSERT_EQ(ed_.LineBytes(i).find_first_of("\r\n"), std::string_view::npos);
+  }
+
+  std::string RandomPattern() {
+    static const char* kPatterns[] = {"a", "b", "ab", "A", "\xC5", "Z", "a b", "\t"};
+    return kPatterns[rng_() % (sizeof kPatterns / sizeof *kPatterns)];
+  }
+
+  // "Zamień wszystko": in the whole text or in a selection, one undo step
+  // when anything changed.
+  void ReplaceAllStep(const Lines& now) {
+    const std::string pattern = RandomPattern();
+    const bool matchCase = rng_() % 2;
+    const bool whole = rng_() % 3 == 0;
+    static const char* kWith[] = {"", "b", "ZZ", "a", "\xE5"};
+    const std::string with = kWith[rng_() % 5];
+    Pos from{1, 1};
+    Pos to = End();
+    if (rng_() % 2) {
+      from = RandomPos();
+      to = RandomPos();
+      if (Before(to, from)) std::swap(from, to);
+    }
+    TPlainMatcher matcher(pattern, matchCase);
+    TSearchOptions options;
+    options.WholeWord = whole;
+    int count = 0;
+    ed_.EditAsOneStep([&](TDocument& doc) {
+      count = ReplaceAll(doc, matcher, options, with, {from.ch, from.line}, {to.ch, to.line}).Count;
+    });
+    Lines next = now;
+    int expected = 0;
+    for (int l = from.line; l <= to.line && l <= static_cast<int>(next.size()); ++l) {
+      std::string& line = next[l - 1];
+      const std::size_t start = l == from.line ? static_cast<std::size_t>(from.ch - 1) : 0;
+      const std::size_t end = l == to.line ? static_cast<std::size_t>(to.ch - 1) : line.size();
+      const auto found = ModelMatches(line, pattern, matchCase, whole, start, end);
+      for (auto it = found.rbegin(); it != found.rend(); ++it) {
+        if (line.compare(*it, pattern.size(), with) == 0) continue;
+        line.replace(*it, pattern.size(), with);
+        ++expected;
+      }
+    }
+    ASSERT_EQ(count, expected) << "replacing \"" << pattern << "\" by \"" << with << "\"";
+    if (expected > 0) Record(next);
+    if (grouping_) {
+      ASSERT_EQ(LinesOf(ed_), next);
+    }
+  }
+
+  // Find next or previous from a random place against the model's first
+  // match that way (with wrap-around).
+  void FindStep(const Lines& now) {
+    const std::string pattern = RandomPattern();
+    const bool matchCase = rng_() % 2;
+    const bool whole = rng_() % 3 == 0;
+    const bool forward = rng_() % 2;
+    const Pos at = RandomPos();
+    TPlainMatcher matcher(pattern, matchCase);
+    TSearchOptions options;
+    options.WholeWord = whole;
+    const TBufferCoord from{at.ch, at.line};
+    const TSearchResult r = forward ? FindForward(ed_.Document(), matcher, options, from)
+                                    : FindBackward(ed_.Document(), matcher, options, from);
+    // Every match start (any overlap) in document order.
+    std::vector<Pos> all;
+    for (int l = 1; l <= static_cast<int>(now.size()); ++l) {
+      const std::string& line = now[l - 1];
+      for (std::size_t i = 0; i < line.size(); ++i)
+        for (std::size_t s : ModelMatches(line, pattern, matchCase, whole, i, line.size()))
+          if (s == i) all.push_back({static_cast<int>(i) + 1, l});
+    }
+    if (all.empty()) {
+      ASSERT_FALSE(r.Hit);
+      return;
+    }
+    Pos expected = forward ? all.front() : all.back();
+    bool wrapped = true;
+    if (forward) {
+      for (const Pos& p : all)
+        if (!Before(p, at)) {
+          expected = p;
+          wrapped = false;
+          break;
+        }
+    } else {
+      for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (Before(*it, at)) {
+          expected = *it;
+          wrapped = false;
+          break;
+        }
+    }
+    ASSERT_TRUE(r.Hit) << pattern;
+    ASSERT_EQ(r.Hit->From, (TBufferCoord{expected.ch, expected.line})) << pattern << (forward ? " forward" : " backward");
+    ASSERT_EQ(r.Wrapped, wrapped);
   }
 
   std::mt19937 rng_;
