@@ -48,11 +48,11 @@ def main(path):
 
     # The program icon: an icon group whose largest picture is at least
     # 32 pixels (the size Explorer's lists use).
+    resources = getattr(pe, "DIRECTORY_ENTRY_RESOURCE", None)
     groups = [
-        entry
-        for entry in getattr(pe, "DIRECTORY_ENTRY_RESOURCE", pefile.Structure("")).entries
+        entry for entry in (resources.entries if resources else [])
         if entry.id == pefile.RESOURCE_TYPE["RT_GROUP_ICON"]
-    ] if hasattr(pe, "DIRECTORY_ENTRY_RESOURCE") else []
+    ]
     largest = 0
     for group in groups:
         for name in group.directory.entries:
