@@ -78,9 +78,13 @@ wait_file_change() {  # file, old checksum, seconds
   done
   return 1
 }
+# A click makes the window the active one for wine too (there is no window
+# manager to do it); X's input focus alone is not enough after another
+# program's window has come and gone. $2 $3: where, inside the window.
 focus() {
   xdotool windowfocus --sync "$1" 2>/dev/null || true
-  sleep 0.5
+  xdotool mousemove --window "$1" "${2:-5}" "${3:-5}" click 1
+  sleep 0.8
 }
 keys() { xdotool key --delay 120 "$@"; sleep 0.8; }
 expect_bytes() {  # file, printf format of the expected bytes, what
@@ -109,7 +113,7 @@ case "$caption" in
   *) fail "caption '$caption' does not name the file" ;;
 esac
 sleep 2   # let the window finish its first paint
-focus "$main"
+focus "$main" 400 300
 
 step "typing at the start of the first line; each key release capitalises the line"
 keys ctrl+Home
@@ -169,7 +173,7 @@ else
   fail "F9 asked no question"
 fi
 
-focus "$main"
+focus "$main" 400 300
 import -window root "$work/window.png"
 
 step "a change, then Ctrl+F4: the close question, answered Tak"
