@@ -30,10 +30,12 @@
 #include <vector>
 
 #include "editor/view/editor_font.h"
+#include "text/ascii.h"
 #include "editor/view/editor_view.h"
 #include "highlighter/rule_highlighter.h"
 #include "platform/codepage1250.h"
 #include "platform/assembler.h"
+#include "platform/recovery_store.h"
 #include "resources/builtin_resources.h"
 
 // Resources compiled into a static library are registered by hand; the
@@ -272,6 +274,9 @@ TOkno::TOkno(const QStringList& arguments, std::unique_ptr<TOknoDialogs> dialogs
 }
 
 TOkno::~TOkno() {
+  // The copy goes with a normal end; the writer stops before the window.
+  if (sluchaczKopii_ && Edytor) Edytor->Editor().Document().RemoveListener(sluchaczKopii_.get());
+  zapisKopii_.reset();
   // The editor widget outlives our members (Qt deletes children later), so
   // it must let go of the highlighter before that goes.
   if (Edytor) Edytor->Editor().SetHighlighter(nullptr);
@@ -324,6 +329,16 @@ void TOkno::BuildStatusBar() {
   }
   panels_[2]->setFrameStyle(QFrame::NoFrame);
   StatusBar1->addWidget(panels_[2], 1);
+  // Beyond the three panels, on the right: a note when the recovery copy
+  // cannot be written, and the document's encoding.
+  recoveryNote_ = new QLabel(StatusBar1);
+  recoveryNote_->setObjectName("NotatkaKopii");
+  recoveryNote_->hide();
+  StatusBar1->addPermanentWidget(recoveryNote_);
+  encodingPanel_ = new QLabel(StatusBar1);
+  encodingPanel_->setObjectName("Kodowanie");
+  encodingPanel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  StatusBar1->addPermanentWidget(encodingPanel_);
 }
 
 void TOkno::BuildMenu() {
@@ -459,17 +474,25 @@ void TOkno::FormCreate() {
   panels_[1]->setText("Y: 0");
   panels_[2]->setText(TytulProgramu);
   UstawDokument(QString(), TFlaga::Wyczysc);
+  PokazKodowanie();
+  UruchomKopie();
 
+  bool loaded = false;
   if (arguments_.size() > 1) {
     // The path is kept as typed (not made absolute), but only once the
     // file was read: a later Save must never write the initial lines over
     // a file that could not be read.
     const QString path = arguments_.at(1);
     Guarded([&] {
-      Edytor->Editor().LoadFromFile(PathToNative(path));
+      WczytajPlik(path);
       UstawDokument(path, TFlaga::Zostaw);
+      loaded = true;
+      PoWczytaniu();
     });
   }
+  // Without a file, unsaved work of any document left by a program that
+  // ended is offered.
+  if (!loaded) Guarded([this] { ZaproponujKopie(true); });
 
   // The rules come last, so the command-line file is coloured too; they
   // are loaded also when that file could not be read.
@@ -530,15 +553,24 @@ bool TOkno::PytajOZapis() {
 
 bool TOkno::Zapisz() {
   if (SciezkaPliku.isEmpty()) return ZapiszJako();
+  // Another program's text is never replaced without a question.
+  if (!ZgodaNaZapis()) return false;
   // Replaced whole, or written in place where that keeps the file what it
   // was; a failure leaves the flag set and the text in the editor.
-  Edytor->Editor().SaveToFile(PathToNative(SciezkaPliku));
+  const std::string path = PathToNative(SciezkaPliku);
+  WriteFileBytes(path, Edytor->Editor().SaveToBytes());
+  straznik_.Remember(path);
+  ostatniFolder_ = QFileInfo(SciezkaPliku).absolutePath();
   UstawDokument(SciezkaPliku, TFlaga::Wyczysc);
+  UsunKopie();
+  Obserwuj();
   return true;
 }
 
 bool TOkno::ZapiszJako() {
-  const std::optional<QString> chosen = dialogs_->ChooseSaveFile(DialogZapisu());
+  QFileDialog& dialog = DialogZapisu();
+  UstawFolderDialogu(dialog, true);
+  const std::optional<QString> chosen = dialogs_->ChooseSaveFile(dialog);
   if (!chosen) return false;
   // The chosen name is the document's from here on, also when writing it
   // fails.
@@ -551,17 +583,26 @@ bool TOkno::ZapiszJako() {
 void TOkno::Nowy1Click() {
   if (!PytajOZapis()) return;
   Edytor->Editor().ClearLines();
+  // A new document is Windows-1250, whatever the last file was.
+  Edytor->Editor().Document().SetEncoding({});
   UstawDokument(QString(), TFlaga::Wyczysc);
+  UsunKopie();
+  Obserwuj();
+  PokazKodowanie();
 }
 
 void TOkno::Otwrz1Click() {
   if (!PytajOZapis()) return;
-  const std::optional<QString> chosen = dialogs_->ChooseOpenFile(DialogOtwierania());
+  QFileDialog& dialog = DialogOtwierania();
+  UstawFolderDialogu(dialog, false);
+  const std::optional<QString> chosen = dialogs_->ChooseOpenFile(dialog);
   if (!chosen) return;
   // Path and name change only once the file was read: a file that cannot
   // be opened leaves the previous document as it was.
-  Edytor->Editor().LoadFromFile(PathToNative(*chosen));
+  WczytajPlik(*chosen);
   UstawDokument(*chosen, TFlaga::Wyczysc);
+  UsunKopie();
+  PoWczytaniu();
 }
 
 void TOkno::Zapisz1Click() { Zapisz(); }
@@ -593,7 +634,9 @@ void TOkno::EdytorStatusChange(TStatusChanges Changes) {
     panels_[0]->setText(QString::asprintf("X:%2d", caret.Char));
     panels_[1]->setText(QString::asprintf("Y:%2d", caret.Line));
   }
-  OdswiezTytul();
+  // While a file is read the name is not yet the new one: the reader sets
+  // the caption once it is.
+  if (!wczytuje_) OdswiezTytul();
 }
 
 // -------------------------------------------------------------- edit ---
@@ -619,7 +662,15 @@ void TOkno::ZmienLinieNaDuze() {
 
 void TOkno::Zmienaduelitery1Click() {
   TEditor& editor = Edytor->Editor();
-  editor.SetText(Cp1250UpperCase(editor.GetText()));
+  std::string text = editor.GetText();
+  // A document held as UTF-8 bytes keeps every byte above 127: only a to z
+  // change there.
+  if (editor.Document().Encoding().Raw) {
+    UpperCaseAscii(text);
+  } else {
+    text = Cp1250UpperCase(text);
+  }
+  editor.SetText(text);
 }
 
 // ---------------------------------------------------------- assemble ---
@@ -713,6 +764,11 @@ void TOkno::HandleShortcutOverride(QKeyEvent* event) {
 bool TOkno::event(QEvent* event) {
   if (event->type() == QEvent::ShortcutOverride) {
     HandleShortcutOverride(static_cast<QKeyEvent*>(event));
+  }
+  // Back from another program: has it changed the file? Asked after the
+  // activation is done, not inside it.
+  if (event->type() == QEvent::WindowActivate) {
+    QTimer::singleShot(0, this, [this] { CheckFileNow(); });
   }
   return QMainWindow::event(event);
 }

@@ -1,6 +1,15 @@
 #pragma once
 // The main window: one document in the editor control, the menu, the status
 // bar and the file dialogs, with one handler per command.
+//
+// Names in app/. The window's parts, its document state and its handlers
+// carry the names the window has always had, Polish, letter for letter:
+// TOkno, Edytor, Kolorowanie, StatusBar1, OknoOtworz, SciezkaPliku, a menu
+// item named after its caption with a number (Nowy1) and its handler that
+// name followed by "Click" (Nowy1Click), an editor event's handler the
+// editor's name followed by the event's (EdytorStatusChange). Every other
+// name is ours and English (BuildMenu, ShowErrorBox, Guarded), so that a
+// Polish name always means one of the window's own.
 
 #include <QFileDialog>
 #include <QList>
@@ -13,9 +22,15 @@
 #include <optional>
 
 #include "editor/editor.h"
+#include "platform/file_guard.h"
 
 class QAction;
 class QCoreApplication;
+class QFileSystemWatcher;
+class QTimer;
+class TRecoveryStore;
+class TRecoveryWriter;
+struct TRecoveryCopy;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -119,6 +134,17 @@ class TOkno : public QMainWindow, public TOknoOpis {
   // message with a full stop added when it has none.
   void ShowErrorBox(const QString& message);
 
+  // Looks at the document's file now, as the window does when it gets the
+  // focus back or the system reports a change (see SprawdzPlik).
+  void CheckFileNow();
+  // Takes the recovery copy now instead of a few seconds after the last
+  // change, and waits until it is written (or removed when there are no
+  // unsaved changes).
+  void WriteRecoveryCopyNow();
+  // The status bar's note about the recovery copy and the encoding panel.
+  QLabel* RecoveryNote() const { return recoveryNote_; }
+  QLabel* EncodingPanel() const { return encodingPanel_; }
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool event(QEvent* event) override;
@@ -174,9 +200,50 @@ class TOkno : public QMainWindow, public TOknoOpis {
   // runs first.
   void HandleShortcutOverride(QKeyEvent* event);
 
+  // --- the document's file on disk (document_file.cpp) -------------------
+  // Reads the file into the editor (throws EFOpenError); the caption is
+  // left to the caller, which sets it once.
+  void WczytajPlik(const QString& path);
+  // After a file was read: watched, encoding shown, a "Uwaga" when it holds
+  // characters that cannot be shown, and a recovery copy offered.
+  void PoWczytaniu();
+  // Before writing over the document's file: false when another program
+  // changed it and the user does not want it replaced.
+  bool ZgodaNaZapis();
+  // The file as read or last written changed: ask, reload or keep.
+  void SprawdzPlik();
+  void Obserwuj();
+  void PokazKodowanie();
+  // The folder the file dialogs start in.
+  void UstawFolderDialogu(QFileDialog& dialog, bool offerName);
+
+  // --- the recovery copy ------------------------------------------------------
+  void UruchomKopie();
+  void ZapiszKopie();
+  void UsunKopie();
+  // A copy left by a program that no longer runs, for the document's file
+  // (or for any document when anyPath): offered, restored or deleted.
+  void ZaproponujKopie(bool anyPath);
+  bool PrzywrocKopie(const TRecoveryCopy& copy);
+  void ZglosBladKopii(const QString& reason);
+
   std::unique_ptr<TOknoDialogs> dialogs_;
   QStringList arguments_;
   QLabel* panels_[3] = {};
+  QLabel* recoveryNote_ = nullptr;
+  QLabel* encodingPanel_ = nullptr;
+  // The file as read, written or last accepted by the user.
+  TFileGuard straznik_;
+  QFileSystemWatcher* obserwator_ = nullptr;
+  bool sprawdzam_ = false;
+  // Set while a file is read: the caption is rebuilt once afterwards.
+  bool wczytuje_ = false;
+  QString ostatniFolder_;
+  std::unique_ptr<TRecoveryStore> kopie_;
+  std::unique_ptr<TRecoveryWriter> zapisKopii_;
+  std::unique_ptr<TDocumentListener> sluchaczKopii_;
+  QTimer* zegarKopii_ = nullptr;
+  bool bladKopiiZgloszony_ = false;
 };
 
 // Loads Qt's Polish translation of its own texts (buttons "Tak", "Nie",

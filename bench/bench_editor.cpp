@@ -17,6 +17,7 @@
 #include "editor/editor.h"
 #include "highlighter/rule_highlighter.h"
 #include "platform/codepage1250.h"
+#include "platform/file_io.h"
 #include "resources/builtin_resources.h"
 
 namespace {
@@ -56,7 +57,7 @@ struct THighlighted {
 
 struct TLoaded : THighlighted {
   explicit TLoaded(std::size_t lines) {
-    editor.LoadFromFile(CorpusFile(lines));
+    editor.LoadFile([&](const std::function<void(std::string_view)>& sink) { ReadFileInPieces(CorpusFile(lines), sink); });
     editor.SetWindowSize(40, 100);
   }
 };
@@ -76,7 +77,7 @@ void BM_LoadWithLineEndPass(benchmark::State& state) {
   for (auto _ : state) {
     auto editor = std::make_unique<TEditor>();
     editor->SetHighlighter(&rules);
-    editor->LoadFromFile(file);
+    editor->LoadFile([&](const std::function<void(std::string_view)>& sink) { ReadFileInPieces(file, sink); });
     benchmark::DoNotOptimize(editor->LineCount());
     state.PauseTiming();
     editor.reset();
@@ -166,7 +167,7 @@ void BM_WholeTextToCapitals(benchmark::State& state) {
   const std::string file = CorpusFile(kLines);
   for (auto _ : state) {
     state.PauseTiming();
-    ed.LoadFromFile(file);
+    ed.LoadFile([&](const std::function<void(std::string_view)>& sink) { ReadFileInPieces(file, sink); });
     state.ResumeTiming();
     ed.SetText(Cp1250UpperCase(ed.GetText()));
     benchmark::DoNotOptimize(ed.LineCount());
@@ -208,7 +209,7 @@ int MeasureLoadMemory(const std::string& file) {
   THighlighted h;
   TEditor& editor = h.editor;
   const long before = PeakRssKb();
-  editor.LoadFromFile(file);
+  editor.LoadFile([&](const std::function<void(std::string_view)>& sink) { ReadFileInPieces(file, sink); });
   const long after = PeakRssKb();
   const auto size = std::filesystem::file_size(file);
   std::printf("%ld %llu %d\n", after - before, static_cast<unsigned long long>(size), editor.LineCount());

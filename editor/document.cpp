@@ -1,24 +1,41 @@
 #include "editor/document.h"
 
 #include <algorithm>
-#include <stdexcept>
 
-#include "editor/text/ascii.h"
-#include "editor/text/tabs.h"
+#include "text/ascii.h"
+#include "text/line_breaks.h"
+#include "text/tabs.h"
 
 namespace {
 
-// The highlighter's current token, past one empty token (a highlighter may
-// hand one out where a range begins); false when that reaches the line's
-// end. Two empty tokens in a row would never end the line.
-bool NonEmptyToken(TCustomHighlighter& hl, std::string_view& token) {
-  token = hl.TokenText();
-  if (!token.empty()) return true;
-  hl.NextToken();
-  if (hl.AtEndOfLine()) return false;
-  token = hl.TokenText();
-  if (token.empty()) throw std::runtime_error("The highlighter gave two empty tokens in a row");
-  return true;
+// How a walk over a line's tokens ended.
+enum class TTokenWalk {
+  LineEnd,  // the highlighter reached the line's end
+  Stopped,  // onToken asked to stop
+  CutOff,   // the highlighter misbehaved
+};
+
+// Hands each token of the line the highlighter has started (StartLine or
+// ContinueLine on `size` bytes) to onToken(start, text), past one empty
+// token at a time (a highlighter may hand one out where a range begins),
+// until the line's end or until onToken returns false. Painting cannot
+// stop to report a fault: a highlighter that gives two empty tokens in a
+// row, or more tokens than `size` bytes can hold, is cut off, and the
+// caller shows the rest of the line plain.
+template <class F>
+TTokenWalk WalkTokens(TCustomHighlighter& hl, std::size_t size, F&& onToken) {
+  for (std::size_t budget = 2 * size + 16; !hl.AtEndOfLine(); hl.NextToken()) {
+    if (budget-- == 0) return TTokenWalk::CutOff;
+    std::string_view token = hl.TokenText();
+    if (token.empty()) {
+      hl.NextToken();
+      if (hl.AtEndOfLine()) return TTokenWalk::LineEnd;
+      token = hl.TokenText();
+      if (token.empty()) return TTokenWalk::CutOff;
+    }
+    if (!onToken(hl.TokenStart(), token)) return TTokenWalk::Stopped;
+  }
+  return TTokenWalk::LineEnd;
 }
 
 // Where text inserted at from ends.
@@ -27,19 +44,6 @@ TBufferCoord EndOf(TBufferCoord from, std::string_view text) {
   if (lastBreak == std::string_view::npos) return {from.Char + static_cast<int>(text.size()), from.Line};
   const int breaks = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
   return {static_cast<int>(text.size() - lastBreak), from.Line + breaks};
-}
-
-// A text's lines (a final break starts no line) joined by '\n'.
-std::string InnerFromText(std::string_view text) {
-  std::string inner;
-  inner.reserve(text.size());
-  bool first = true;
-  ForEachLine(text, TFinalBreak::NoLine, [&](std::string_view line) {
-    if (!first) inner += '\n';
-    first = false;
-    inner += line;
-  });
-  return inner;
 }
 
 }  // namespace
@@ -113,92 +117,111 @@ TBufferCoord TDocument::ApplyEdit(TBufferCoord from, TBufferCoord to, std::strin
     ReplaceWhole(text, form);
     return End();
   }
+  TTextChange change = BeginEdit(from, to);
+  const bool withinLine = from.Line == to.Line && text.find('\n') == std::string_view::npos;
+  const TBufferCoord end = withinLine ? ReplaceWithinLine(from, to, text) : ReplaceAcrossLines(from, to, text);
+  change.LastLineAfter = end.Line - 1;
+  change.LastCharAfter = end.Char;
+  if (withinLine && RescanEditedLine(from, to, end, change)) return end;
+  change.StatesChangedThrough = std::max(change.LastLineAfter, Rescan(from.Line - 1, change.LastLineAfter));
+  Changed(change);
+  return end;
+}
+
+// Clamps and orders from and to (an empty document gets its first line
+// with the edit) and tells the listeners what is about to change.
+TTextChange TDocument::BeginEdit(TBufferCoord& from, TBufferCoord& to) {
   TTextChange change;
   if (LineCount() == 0) {
-    // The first line comes into being with the edit.
     from = to = {1, 1};
     change.FirstLine = 0;
     change.LastLineBefore = -1;
     lines_.Insert(0, "");
-  } else {
-    from = Clamp(from);
-    to = Clamp(to);
-    if (to < from) std::swap(from, to);
-    change.FirstLine = from.Line - 1;
-    change.FirstChar = from.Char;
-    change.LastLineBefore = to.Line - 1;
-    change.LastCharBefore = to.Char;
-    Changing(change.FirstLine, change.LastLineBefore);
+    return change;
   }
+  from = Clamp(from);
+  to = Clamp(to);
+  if (to < from) std::swap(from, to);
+  change.FirstLine = from.Line - 1;
+  change.FirstChar = from.Char;
+  change.LastLineBefore = to.Line - 1;
+  change.LastCharBefore = to.Char;
+  Changing(change.FirstLine, change.LastLineBefore);
+  return change;
+}
+
+// Within one line: only the changed bytes are touched, so that a very long
+// line costs no copy of itself. Returns where the new text ends.
+TBufferCoord TDocument::ReplaceWithinLine(TBufferCoord from, TBufferCoord to, std::string_view text) {
+  const int n = from.Line - 1;
+  lines_.ReplaceInLine(n, from.Char - 1, to.Char - from.Char, text);
+  // Painted token ends stay where the bytes before them (and the one
+  // after) did not change.
+  if (paintMarks_.line == n && highlighter_) {
+    const long long keepBefore = static_cast<long long>(from.Char - 1) - highlighter_->TokenLookahead();
+    std::erase_if(paintMarks_.marks, [&](const TPaintMark& mark) { return mark.byte > keepBefore; });
+  }
+  return {from.Char + static_cast<int>(text.size()), from.Line};
+}
+
+// After an edit within a long line with remembered token ends: rescans
+// the line from the last token end before the change, the lines after it
+// only if its end state changed, and reports the change. False when the
+// line has to be rescanned as a whole.
+bool TDocument::RescanEditedLine(TBufferCoord from, TBufferCoord to, TBufferCoord end, TTextChange& change) {
+  const int n = from.Line - 1;
+  const RangeState before = lines_.Range(n);
+  if (!RescanWithinLine(n, from.Char - 1, to.Char - 1, end.Char - 1)) return false;
+  int through = n;
+  lastRescan_ = 0;
+  if (lines_.Range(n) != before && n + 1 < LineCount()) through = std::max(n, Rescan(n + 1, n + 1));
+  ++lastRescan_;
+  change.StatesChangedThrough = through;
+  Changed(change);
+  return true;
+}
+
+// Lines come and go: lines from.Line to to.Line become the pieces of text
+// between its breaks, the first starting with what stood before from, the
+// last ending with what stood after to. Returns where the new text ends.
+TBufferCoord TDocument::ReplaceAcrossLines(TBufferCoord from, TBufferCoord to, std::string_view text) {
   const int n = from.Line - 1;
   const int m = to.Line - 1;
-  TBufferCoord end;
-  if (n == m && text.find('\n') == std::string_view::npos) {
-    // Within one line: only the changed bytes are touched, so that a very
-    // long line costs no copy of itself.
-    lines_.ReplaceInLine(n, from.Char - 1, to.Char - from.Char, text);
-    end = {from.Char + static_cast<int>(text.size()), from.Line};
-    change.LastLineAfter = n;
-    change.LastCharAfter = end.Char;
-    // Painted token ends stay where the bytes before them (and the one
-    // after) did not change.
-    if (paintMarks_.line == n && highlighter_) {
-      const long long keepBefore = static_cast<long long>(from.Char - 1) - highlighter_->TokenLookahead();
-      std::erase_if(paintMarks_.marks, [&](const TPaintMark& mark) { return mark.byte > keepBefore; });
+  // The remembered token ends no longer name a line.
+  marks_.line = -1;
+  paintMarks_.line = -1;
+  const std::string suffix(lines_.Text(m).substr(to.Char - 1));
+  // The last replaced line's end state is what the line after the change
+  // started in; the rescan compares against it.
+  const RangeState endState = lines_.Range(m);
+  if (m > n) lines_.Delete(n + 1, m - n);
+  std::vector<std::string_view> pieces;
+  std::size_t pos = 0;
+  while (true) {
+    const auto br = text.find('\n', pos);
+    if (br == std::string_view::npos) {
+      pieces.push_back(text.substr(pos));
+      break;
     }
-    const RangeState before = lines_.Range(n);
-    if (RescanWithinLine(n, from.Char - 1, to.Char - 1, end.Char - 1)) {
-      int through = n;
-      lastRescan_ = 0;
-      if (lines_.Range(n) != before && n + 1 < LineCount()) through = std::max(n, Rescan(n + 1, n + 1));
-      ++lastRescan_;
-      change.StatesChangedThrough = through;
-      Changed(change);
-      return end;
-    }
-  } else {
-    // Lines come and go: the remembered token ends no longer name a line.
-    marks_.line = -1;
-    paintMarks_.line = -1;
-    const std::string suffix(lines_.Text(m).substr(to.Char - 1));
-    // The last replaced line's end state is what the line after the change
-    // started in; the rescan compares against it.
-    const RangeState endState = lines_.Range(m);
-    if (m > n) lines_.Delete(n + 1, m - n);
-    std::vector<std::string_view> pieces;
-    std::size_t pos = 0;
-    while (true) {
-      const auto br = text.find('\n', pos);
-      if (br == std::string_view::npos) {
-        pieces.push_back(text.substr(pos));
-        break;
-      }
-      pieces.push_back(text.substr(pos, br - pos));
-      pos = br + 1;
-    }
-    const int k = static_cast<int>(pieces.size());
-    const int lastSize = static_cast<int>(pieces.back().size());
-    if (k == 1) {
-      lines_.ReplaceInLine(n, from.Char - 1, lines_.Text(n).size() - (from.Char - 1), std::string(pieces[0]) + suffix);
-      lines_.SetRange(n, endState);
-      end = {from.Char + lastSize, from.Line};
-    } else {
-      // The first piece ends line n; the others follow it as new lines,
-      // the last one carrying what stood after the replaced range.
-      const std::string last = std::string(pieces.back()) + suffix;
-      lines_.ReplaceInLine(n, from.Char - 1, lines_.Text(n).size() - (from.Char - 1), pieces[0]);
-      lines_.SetRange(n, kRangeNotScanned);
-      pieces.back() = last;
-      lines_.InsertLines(n + 1, std::span<const std::string_view>(pieces).subspan(1));
-      lines_.SetRange(n + k - 1, endState);
-      end = {lastSize + 1, from.Line + k - 1};
-    }
+    pieces.push_back(text.substr(pos, br - pos));
+    pos = br + 1;
   }
-  change.LastLineAfter = end.Line - 1;
-  change.LastCharAfter = end.Char;
-  change.StatesChangedThrough = std::max(change.LastLineAfter, Rescan(n, change.LastLineAfter));
-  Changed(change);
-  return end;
+  const int k = static_cast<int>(pieces.size());
+  const int lastSize = static_cast<int>(pieces.back().size());
+  if (k == 1) {
+    lines_.ReplaceInLine(n, from.Char - 1, lines_.Text(n).size() - (from.Char - 1), std::string(pieces[0]) + suffix);
+    lines_.SetRange(n, endState);
+    return {from.Char + lastSize, from.Line};
+  }
+  // The first piece ends line n; the others follow it as new lines, the
+  // last one carrying what stood after the replaced range.
+  const std::string last = std::string(pieces.back()) + suffix;
+  lines_.ReplaceInLine(n, from.Char - 1, lines_.Text(n).size() - (from.Char - 1), pieces[0]);
+  lines_.SetRange(n, kRangeNotScanned);
+  pieces.back() = last;
+  lines_.InsertLines(n + 1, std::span<const std::string_view>(pieces).subspan(1));
+  lines_.SetRange(n + k - 1, endState);
+  return {lastSize + 1, from.Line + k - 1};
 }
 
 // --------------------------------------------------------- recorded edits ---
@@ -315,27 +338,55 @@ void TDocument::SetText(std::string_view text) {
 
 void TDocument::LoadFromBytes(std::string_view bytes) {
   undo_.Clear();
+  encoding_ = {};
   ApplyEdit({}, {}, bytes, TTextForm::File);
 }
 
-void TDocument::LoadFromFile(const std::string& path) {
+void TDocument::LoadFile(const TFilePieces& read) {
   // Read in pieces straight into line blocks (no copy of the whole file),
   // into a list of their own: a file that fails halfway leaves the
   // document as it was.
   TEditorLines loaded;
-  loaded.AssignFilePieces([&](const std::function<void(std::string_view)>& sink) { ReadFileInPieces(path, sink); });
-  LoadLines(loaded);
-}
-
-void TDocument::LoadLines(TEditorLines& lines) {
+  TUtf8Detector detector;
+  loaded.AssignFilePieces([&](const std::function<void(std::string_view)>& sink) {
+    read([&](std::string_view piece) {
+      detector.Feed(piece);
+      sink(piece);
+    });
+  });
+  const TFileEncoding encoding = detector.Finish();
+  if (encoding.Bom && loaded.Count() > 0) {
+    const std::string first(loaded.Text(0).substr(kUtf8Bom.size()));
+    loaded.Set(0, first);
+  }
+  if (encoding.Kind == TTextEncoding::Utf8 && !encoding.Raw) {
+    // No UTF-8 sequence holds a CR or LF byte, so the lines are those of
+    // the converted text: each is converted on its own.
+    TEditorLines converted;
+    converted.AssignFilePieces([&](const std::function<void(std::string_view)>& sink) {
+      for (int i = 0; i < loaded.Count(); ++i) {
+        if (i > 0) sink("\n");
+        sink(Utf8To1250(loaded.Text(i)));
+      }
+    });
+    converted.SetLineBreak(loaded.LineBreak());
+    loaded.Swap(converted);
+  }
   undo_.Clear();
-  ReplaceWhole(lines);
+  encoding_ = encoding;
+  ReplaceWhole(loaded);
 }
 
-void TDocument::SaveToFile(const std::string& path) const { WriteFileBytes(path, SaveToBytes()); }
+std::string TDocument::SaveToBytes() const {
+  std::string bytes = lines_.FileBytes();
+  if (encoding_.Kind != TTextEncoding::Utf8) return bytes;
+  if (!encoding_.Raw) bytes = Utf8From1250(bytes);
+  if (encoding_.Bom) bytes.insert(0, kUtf8Bom);
+  return bytes;
+}
 
 void TDocument::SetLine(int index, std::string_view text) {
-  const std::string inner = InnerFromText(text);
+  const std::string inner = LinesJoinedByLF(text);
   if (LineCount() == 0) {
     ApplyEdit({1, 1}, {1, 1}, inner);
     return;
@@ -365,7 +416,7 @@ bool TDocument::UpperCaseLine(int index) {
 void TDocument::ScanLine(std::string_view text, int index) {
   highlighter_->StartLine(text, index);
   std::size_t budget = 2 * text.size() + 16;
-  if (text.size() < kLongLine) {
+  if (text.size() < kLineWithScanMarks) {
     while (!highlighter_->AtEndOfLine() && budget-- > 0) highlighter_->NextToken();
     return;
   }
@@ -392,7 +443,7 @@ RangeState TDocument::LineStartState(int index) const {
 bool TDocument::RescanWithinLine(int index, int changeStart, int oldChangeEnd, int newChangeEnd) {
   if (marks_.line != index) return false;
   const std::string_view text = lines_.Text(index);
-  if (!highlighter_ || text.size() < kLongLine || marks_.start != LineStartState(index)) {
+  if (!highlighter_ || text.size() < kLineWithScanMarks || marks_.start != LineStartState(index)) {
     marks_.line = -1;
     return false;
   }
@@ -531,17 +582,15 @@ void TDocument::PaintTokens(int index, int tabWidth, const std::function<void(co
   RestoreLineStart(index);
   hl->StartLine(shown, index);
   int covered = 0;
-  while (!hl->AtEndOfLine()) {
-    std::string_view text;
-    if (!NonEmptyToken(*hl, text)) break;
-    const int start = hl->TokenStart();
+  WalkTokens(*hl, shown.size(), [&](int start, std::string_view text) {
     const int len = static_cast<int>(text.size());
     sink({start, len, hl->TokenAttribute()});
     covered = std::max(covered, start + len);
-    hl->NextToken();
-  }
-  // A byte 0 ends the highlighter's scan early; what follows it is still
-  // part of the line and is shown in the range's plain attributes.
+    return true;
+  });
+  // A byte 0 ends the highlighter's scan early, and a misbehaving
+  // highlighter is cut off; what follows is still part of the line and is
+  // shown in the range's plain attributes.
   if (covered < length) sink({covered, length - covered, hl->DefaultAttribute(0)});
 }
 
@@ -556,96 +605,119 @@ void TDocument::PaintTokens(int index, int tabWidth, int firstColumn, int lastCo
       if (token.Start < lastColumn && token.Start + token.Length > firstColumn) sink(token);
     });
   };
-  if (text.size() < kLongLine || hl == nullptr) {
+  if (text.size() < kLineWithScanMarks || hl == nullptr) {
     wholeLine();
     return;
   }
   const RangeState lineStart = LineStartState(index);
-  TPaintMarks& cache = paintMarks_;
-  if (cache.line != index || cache.start != lineStart || cache.tabWidth != tabWidth) {
-    cache = {index, lineStart, tabWidth, {}};
-  }
-  // Scanned from the last token end at or before firstColumn.
-  const auto after = std::upper_bound(cache.marks.begin(), cache.marks.end(), firstColumn,
-                                      [](int column, const TPaintMark& mark) { return column < mark.column; });
-  const TPaintMark from = after == cache.marks.begin() ? TPaintMark{0, 0, lineStart} : *std::prev(after);
-  const int lookahead = hl->TokenLookahead();
+  const TPaintMark from = PaintMarkBefore(index, tabWidth, lineStart, firstColumn);
   std::vector<TPaintToken> tokens;
-  std::vector<int> byteColumns;  // the column each byte of the piece begins at
+  std::vector<int> byteColumns;
   for (long long window = std::max(lastColumn - from.column, 0) + 4096;; window *= 2) {
-    // The line as painted from the mark on, window columns of it (or the
-    // rest): an end of the piece that is not the line's end is no token
-    // end to trust.
-    paintLine_.clear();
-    byteColumns.clear();
-    int column = from.column;
-    std::size_t byte = static_cast<std::size_t>(from.byte);
-    for (; byte < text.size() && column - from.column < window; ++byte) {
-      byteColumns.push_back(column);
-      if (text[byte] == '\t') {
-        const int next = NextTabStop(column, tabWidth);
-        paintLine_.append(static_cast<std::size_t>(next - column), '\t');
-        column = next;
-      } else {
-        paintLine_ += text[byte];
-        ++column;
-      }
-    }
-    const bool wholeRest = byte == text.size();
+    const TPaintPiece piece = ExpandPiece(text, from, window, tabWidth, byteColumns);
     if (from.column == 0) {
       RestoreLineStart(index);
       hl->StartLine(paintLine_, index);
     } else {
       hl->RestoreState(from.state);
       if (!hl->ContinueLine(paintLine_, index, lineStart)) {
-        cache.line = -1;
+        paintMarks_.line = -1;
         wholeLine();
         return;
       }
     }
-    tokens.clear();
-    const int pieceEnd = from.column + static_cast<int>(paintLine_.size());
-    int covered = from.column;
-    bool complete = true;
-    std::size_t b = 0;  // byte cursor for the marks
-    int nextMark = (cache.marks.empty() ? 0 : cache.marks.back().column) + kMarkSpacing;
-    while (!hl->AtEndOfLine()) {
-      std::string_view token;
-      if (!NonEmptyToken(*hl, token)) break;
-      const int start = from.column + hl->TokenStart();
-      if (start >= lastColumn) break;
-      const int end = start + static_cast<int>(token.size());
-      if (!wholeRest && static_cast<long long>(end) + lookahead > pieceEnd) {
-        complete = false;  // cut by the piece's end: a larger piece
-        break;
-      }
-      tokens.push_back({start, end - start, hl->TokenAttribute()});
-      covered = end;
-      // Remember token ends that begin a byte, along the way.
-      if (end >= nextMark && end < pieceEnd) {
-        while (b < byteColumns.size() && byteColumns[b] < end) ++b;
-        if (b < byteColumns.size() && byteColumns[b] == end) {
-          const TPaintMark mark{end, from.byte + static_cast<int>(b), hl->CurrentState()};
-          const auto place = std::lower_bound(cache.marks.begin(), cache.marks.end(), end,
-                                              [](const TPaintMark& m, int c) { return m.column < c; });
-          if (place == cache.marks.end() || place->column != end) cache.marks.insert(place, mark);
-          nextMark = end + kMarkSpacing;
-        }
-      }
-      hl->NextToken();
-    }
-    if (!complete) continue;
+    const TPieceScan scan = ScanPiece(piece, from, lastColumn, byteColumns, tokens);
+    if (!scan.Complete) continue;
     for (const TPaintToken& t : tokens)
       if (t.Start + t.Length > firstColumn) sink(t);
-    // A byte 0 ended the scan: the rest of the line shows in the range's
-    // plain attributes.
-    if (hl->AtEndOfLine() && covered < pieceEnd && covered < lastColumn) {
-      const int width = wholeRest ? pieceEnd
-                                  : ColumnsOf(text.substr(byte), static_cast<int>(text.size() - byte), tabWidth, column);
-      sink({covered, width - covered, hl->DefaultAttribute(0)});
+    if (scan.RestPlain && scan.Covered < piece.ColumnEnd && scan.Covered < lastColumn) {
+      const int width = piece.WholeRest ? piece.ColumnEnd
+                                        : ColumnsOf(text.substr(piece.ByteEnd), static_cast<int>(text.size() - piece.ByteEnd),
+                                                    tabWidth, piece.ColumnEnd);
+      sink({scan.Covered, width - scan.Covered, hl->DefaultAttribute(0)});
     }
     return;
   }
+}
+
+// The last token end remembered at or before firstColumn (the line's start
+// when there is none); the remembered ends of another line, start state or
+// tab width are dropped first.
+TDocument::TPaintMark TDocument::PaintMarkBefore(int index, int tabWidth, RangeState lineStart,
+                                                 int firstColumn) const {
+  TPaintMarks& cache = paintMarks_;
+  if (cache.line != index || cache.start != lineStart || cache.tabWidth != tabWidth) {
+    cache = {index, lineStart, tabWidth, {}};
+  }
+  const auto after = std::upper_bound(cache.marks.begin(), cache.marks.end(), firstColumn,
+                                      [](int column, const TPaintMark& mark) { return column < mark.column; });
+  return after == cache.marks.begin() ? TPaintMark{0, 0, lineStart} : *std::prev(after);
+}
+
+// The line as painted from the mark on, window columns of it (or the rest),
+// into paintLine_; byteColumns gets the column each byte of the piece
+// begins at.
+TDocument::TPaintPiece TDocument::ExpandPiece(std::string_view text, const TPaintMark& from, long long window,
+                                              int tabWidth, std::vector<int>& byteColumns) const {
+  paintLine_.clear();
+  byteColumns.clear();
+  int column = from.column;
+  std::size_t byte = static_cast<std::size_t>(from.byte);
+  for (; byte < text.size() && column - from.column < window; ++byte) {
+    byteColumns.push_back(column);
+    if (text[byte] == '\t') {
+      const int next = NextTabStop(column, tabWidth);
+      paintLine_.append(static_cast<std::size_t>(next - column), '\t');
+      column = next;
+    } else {
+      paintLine_ += text[byte];
+      ++column;
+    }
+  }
+  return {byte, column, byte == text.size()};
+}
+
+// The tokens of the piece the highlighter has started, up to lastColumn,
+// with token ends remembered along the way. An end of the piece that is
+// not the line's end is no token end to trust: a token that ends too near
+// it makes the scan incomplete, and the caller tries a larger piece.
+TDocument::TPieceScan TDocument::ScanPiece(const TPaintPiece& piece, const TPaintMark& from, int lastColumn,
+                                           const std::vector<int>& byteColumns,
+                                           std::vector<TPaintToken>& tokens) const {
+  TCustomHighlighter& hl = *highlighter_;
+  TPaintMarks& cache = paintMarks_;
+  const int lookahead = hl.TokenLookahead();
+  tokens.clear();
+  TPieceScan scan{from.column, true, false};
+  std::size_t b = 0;  // byte cursor for the marks
+  int nextMark = (cache.marks.empty() ? 0 : cache.marks.back().column) + kMarkSpacing;
+  const TTokenWalk walk = WalkTokens(hl, paintLine_.size(), [&](int tokenStart, std::string_view token) {
+    const int start = from.column + tokenStart;
+    if (start >= lastColumn) return false;
+    const int end = start + static_cast<int>(token.size());
+    if (!piece.WholeRest && static_cast<long long>(end) + lookahead > piece.ColumnEnd) {
+      scan.Complete = false;
+      return false;
+    }
+    tokens.push_back({start, end - start, hl.TokenAttribute()});
+    scan.Covered = end;
+    // Remember token ends that begin a byte.
+    if (end >= nextMark && end < piece.ColumnEnd) {
+      while (b < byteColumns.size() && byteColumns[b] < end) ++b;
+      if (b < byteColumns.size() && byteColumns[b] == end) {
+        const TPaintMark mark{end, from.byte + static_cast<int>(b), hl.CurrentState()};
+        const auto place = std::lower_bound(cache.marks.begin(), cache.marks.end(), end,
+                                            [](const TPaintMark& m, int c) { return m.column < c; });
+        if (place == cache.marks.end() || place->column != end) cache.marks.insert(place, mark);
+        nextMark = end + kMarkSpacing;
+      }
+    }
+    return true;
+  });
+  // A byte 0 that ended the scan, or a highlighter cut off: the rest of
+  // the line shows in the range's plain attributes.
+  scan.RestPlain = walk != TTokenWalk::Stopped;
+  return scan;
 }
 
 TColor TDocument::LineBackground(int index) const {

@@ -15,10 +15,14 @@
 #include <vector>
 
 #include "editor/buffer_coord.h"
-#include "editor/highlighter_base.h"
+#include "hlbase/highlighter_base.h"
 #include "editor/lines.h"
 #include "editor/undo.h"
-#include "platform/file_io.h"  // EFOpenError, EFCreateError
+#include "platform/text_encoding.h"
+
+// Where a file's bytes come from: calls its argument with each piece in
+// turn (a piece is valid during the call only), and may throw.
+using TFilePieces = std::function<void(const std::function<void(std::string_view)>&)>;
 
 // What one change did. Lines are 0-based.
 struct TTextChange {
@@ -131,14 +135,21 @@ class TDocument {
   // Clears, then takes the text's lines (a final break starts no line);
   // the line-break style stays.
   void SetText(std::string_view text);
-  // Clears, then takes a file's lines and their line-break style.
+  // Clears, then takes a file's lines and their line-break style; the
+  // bytes are Windows-1250.
   void LoadFromBytes(std::string_view bytes);
-  std::string SaveToBytes() const { return lines_.FileBytes(); }
-  void LoadFromFile(const std::string& path);       // throws EFOpenError
-  // Takes a file's lines read elsewhere (TEditorLines::AssignFilePieces):
-  // the text and its line-break style, with an empty history.
-  void LoadLines(TEditorLines& lines);
-  void SaveToFile(const std::string& path) const;  // throws EFCreateError
+  // Takes a file's bytes as read pieces bring them: its lines, its
+  // line-break style and its encoding (TUtf8Detector), with an empty
+  // history. A read that throws leaves the document as it was.
+  void LoadFile(const TFilePieces& read);
+  // The bytes a save writes: the lines in the line-break style and the
+  // encoding they were read with.
+  std::string SaveToBytes() const;
+  // The line-break style a save writes; the lines stay as they are.
+  void SetLineBreak(TLineBreak style) { lines_.SetLineBreak(style); }
+  const TFileEncoding& Encoding() const { return encoding_; }
+  // How the text is written; the lines stay as they are.
+  void SetEncoding(const TFileEncoding& encoding) { encoding_ = encoding; }
   // Replaces a line (adds one to a document without lines); a text with
   // line breaks becomes several lines.
   void SetLine(int index, std::string_view text);
@@ -176,6 +187,11 @@ class TDocument {
   void ReplaceWhole(std::string_view text, TTextForm form);
   // Takes the lines (and their line-break style) of a list filled outside.
   void ReplaceWhole(TEditorLines& lines);
+  // The steps of ApplyEdit.
+  TTextChange BeginEdit(TBufferCoord& from, TBufferCoord& to);
+  TBufferCoord ReplaceWithinLine(TBufferCoord from, TBufferCoord to, std::string_view text);
+  bool RescanEditedLine(TBufferCoord from, TBufferCoord to, TBufferCoord end, TTextChange& change);
+  TBufferCoord ReplaceAcrossLines(TBufferCoord from, TBufferCoord to, std::string_view text);
   void ScanLine(std::string_view text, int index);
   RangeState LineStartState(int index) const;
   // A change within one long line with remembered token ends: rescans it
@@ -189,6 +205,7 @@ class TDocument {
   int Rescan(int first, int lastChanged);
 
   TEditorLines lines_;
+  TFileEncoding encoding_;
   TUndoList undo_;
   bool modified_ = false;
   std::optional<TUndoItem> recording_;
@@ -197,14 +214,14 @@ class TDocument {
   int lastRescan_ = 0;
   std::vector<TDocumentListener*> listeners_;
   // Token ends, with the state after each, every kMarkSpacing bytes or so
-  // along the long line scanned last (a line of kLongLine bytes or more),
-  // so that typing in it rescans little of it.
+  // along the long line scanned last (a line of kLineWithScanMarks bytes or
+  // more), so that typing in it rescans little of it.
   struct TLineMarks {
     int line = -1;
     RangeState start = kRangeNotScanned;  // the state the line started in
     std::vector<std::pair<int, RangeState>> marks;
   };
-  static constexpr std::size_t kLongLine = std::size_t{1} << 16;
+  static constexpr std::size_t kLineWithScanMarks = std::size_t{1} << 16;
   static constexpr int kMarkSpacing = 1 << 14;
   TLineMarks marks_;
   // The same for painting the long line painted last: token ends of the
@@ -222,6 +239,23 @@ class TDocument {
     std::vector<TPaintMark> marks;
   };
   mutable TPaintMarks paintMarks_;
+  // A piece of a long line as painted: where it ends (byte, column) and
+  // whether that is the line's end.
+  struct TPaintPiece {
+    std::size_t ByteEnd;
+    int ColumnEnd;
+    bool WholeRest;
+  };
+  struct TPieceScan {
+    int Covered;     // the column the last token handed out ends at
+    bool Complete;   // false: a token reached too near the piece's end
+    bool RestPlain;  // the rest of the line shows in plain attributes
+  };
+  TPaintMark PaintMarkBefore(int index, int tabWidth, RangeState lineStart, int firstColumn) const;
+  TPaintPiece ExpandPiece(std::string_view text, const TPaintMark& from, long long window, int tabWidth,
+                          std::vector<int>& byteColumns) const;
+  TPieceScan ScanPiece(const TPaintPiece& piece, const TPaintMark& from, int lastColumn,
+                       const std::vector<int>& byteColumns, std::vector<TPaintToken>& tokens) const;
   // The painted line must outlive the highlighter's look at it.
   mutable std::string paintLine_;
 };

@@ -5,8 +5,9 @@
 #include <limits>
 #include <vector>
 
-#include "editor/text/line_split.h"
-#include "editor/text/tabs.h"
+#include "text/line_breaks.h"
+#include "text/line_split.h"
+#include "text/tabs.h"
 
 namespace {
 
@@ -23,44 +24,6 @@ class TMemoryClipboard : public TClipboard {
   std::string text_;
   bool has_ = false;
 };
-
-// Outside texts (clipboard, SetSelText) use any of the three breaks;
-// inside, '\n' alone separates lines.
-std::string NormalizeBreaks(std::string text) {
-  // In place: the text only shrinks. Most texts hold no CR at all and are
-  // handed back as they came.
-  const void* cr = std::memchr(text.data(), '\r', text.size());
-  if (cr == nullptr) return text;
-  char* o = text.data() + (static_cast<const char*>(cr) - text.data());
-  const char* p = o;
-  const char* const end = text.data() + text.size();
-  while (p < end) {
-    const char c = *p++;
-    if (c == '\r') {
-      *o++ = '\n';
-      if (p < end && *p == '\n') ++p;
-    } else {
-      *o++ = c;
-    }
-  }
-  text.resize(static_cast<std::size_t>(o - text.data()));
-  return text;
-}
-
-std::string InnerToCrLf(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const void* lf = std::memchr(text.data() + pos, '\n', text.size() - pos);
-    const std::size_t at = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) : text.size();
-    out.append(text, pos, at - pos);
-    if (at == text.size()) break;
-    out += "\r\n";
-    pos = at + 1;
-  }
-  return out;
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -174,7 +137,7 @@ struct TEditor::Impl final : TDocumentListener {
 
   int CharToColumn(int line, int ch) const {
     const std::string_view t = Text(line);
-    if (t.size() < kLongLine) return ColumnsOf(t, ch - 1, tabWidth) + 1;
+    if (t.size() < kLineWithColumnMarks) return ColumnsOf(t, ch - 1, tabWidth) + 1;
     // In a long line columns are counted on from the nearest position
     // remembered before: one every kColumnSpacing characters, and the last
     // one asked for (typing moves the caret a character at a time).
@@ -263,7 +226,7 @@ struct TEditor::Impl final : TDocumentListener {
   mutable TColumnCache columnCache;
   int ColumnToChar(int line, int column, TColumnRounding rounding = TColumnRounding::Down) const {
     const std::string_view t = Text(line);
-    if (t.size() < kLongLine || column <= 1) return PositionOfColumn(t, column - 1, tabWidth, rounding) + 1;
+    if (t.size() < kLineWithColumnMarks || column <= 1) return PositionOfColumn(t, column - 1, tabWidth, rounding) + 1;
     // Counted on from the last remembered place at or before the column;
     // the places reach the line's end once its width has been asked.
     CharToColumn(line, static_cast<int>(t.size()) + 1);
@@ -560,7 +523,7 @@ struct TEditor::Impl final : TDocumentListener {
   }
 
   void Copy() {
-    if (SelAvail()) clipboard->SetText(InnerToCrLf(GetRange(BlockBegin(), BlockEnd())));
+    if (SelAvail()) clipboard->SetText(LFToCRLF(GetRange(BlockBegin(), BlockEnd())));
   }
 
   void Cut() {
@@ -576,7 +539,7 @@ struct TEditor::Impl final : TDocumentListener {
 
   void Paste() {
     if (!clipboard->HasText()) return;
-    InsertText(NormalizeBreaks(clipboard->GetText()), TChangeKind::Paste);
+    InsertText(BreaksToLF(clipboard->GetText()), TChangeKind::Paste);
   }
 
   void SelectAll() {
@@ -691,11 +654,6 @@ const TDocument& TEditor::Document() const { return d_->doc; }
 
 const TEditorLines& TEditor::Lines() const { return d_->doc.Lines(); }
 int TEditor::LineCount() const { return d_->doc.LineCount(); }
-const std::string& TEditor::Line(int index) const {
-  static const std::string kNone;
-  if (index < 0 || index >= LineCount()) return kNone;
-  return d_->doc.Lines()[index];
-}
 std::string_view TEditor::LineBytes(int index) const { return d_->doc.Line(index); }
 TLineBreak TEditor::LineBreak() const { return d_->doc.LineBreak(); }
 
@@ -704,11 +662,11 @@ void TEditor::ClearLines() {
   d_->ClearLines();
 }
 
-void TEditor::LoadFromFile(const std::string& path) {
+void TEditor::LoadFile(const TFilePieces& read) {
   Impl::TStatusBatch batch(*d_);
   // A file that cannot be read leaves the document, its history and the
   // caret as they were.
-  d_->TakeNewText([&] { d_->doc.LoadFromFile(path); });
+  d_->TakeNewText([&] { d_->doc.LoadFile(read); });
 }
 
 void TEditor::LoadFromBytes(std::string_view bytes) {
@@ -718,18 +676,12 @@ void TEditor::LoadFromBytes(std::string_view bytes) {
 
 std::string TEditor::SaveToBytes() const { return d_->doc.SaveToBytes(); }
 
-void TEditor::SaveToFile(const std::string& path) const { d_->doc.SaveToFile(path); }
 
 std::string TEditor::GetText() const { return d_->doc.GetText(); }
 
 void TEditor::SetText(std::string_view text) {
   Impl::TStatusBatch batch(*d_);
   d_->TakeNewText([&] { d_->doc.SetText(text); });
-}
-
-std::string TEditor::GetLineText() const {
-  if (LineCount() == 0) return {};
-  return std::string(d_->Text(d_->caret.Line));
 }
 
 void TEditor::SetLineText(std::string_view text) {
@@ -775,7 +727,7 @@ TBufferCoord TEditor::BlockBegin() const { return d_->BlockBegin(); }
 TBufferCoord TEditor::BlockEnd() const { return d_->BlockEnd(); }
 bool TEditor::SelAvail() const { return d_->SelAvail(); }
 
-std::string TEditor::SelText() const { return InnerToCrLf(d_->GetRange(BlockBegin(), BlockEnd())); }
+std::string TEditor::SelText() const { return LFToCRLF(d_->GetRange(BlockBegin(), BlockEnd())); }
 
 void TEditor::SetSelection(TBufferCoord anchor, TBufferCoord caret) {
   Impl::TStatusBatch batch(*d_);
@@ -820,7 +772,7 @@ void TEditor::SelectLine(int line) {
 
 void TEditor::SetSelText(std::string_view text) {
   Impl::TStatusBatch batch(*d_);
-  d_->InsertText(NormalizeBreaks(std::string(text)), TChangeKind::Replace);
+  d_->InsertText(BreaksToLF(std::string(text)), TChangeKind::Replace);
   d_->EnsureCaretVisible();
 }
 

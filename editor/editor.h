@@ -15,10 +15,9 @@
 
 #include "editor/buffer_coord.h"
 #include "editor/document.h"
-#include "editor/highlighter_base.h"
+#include "hlbase/highlighter_base.h"
 #include "editor/lines.h"
-#include "editor/text/tabs.h"
-#include "platform/file_io.h"  // EFOpenError, EFCreateError
+#include "text/tabs.h"
 
 enum TStatusChange : unsigned {
   scAll = 1u << 0,
@@ -29,7 +28,6 @@ enum TStatusChange : unsigned {
   scInsertMode = 1u << 5,
   scModified = 1u << 6,
   scSelection = 1u << 7,
-  scReadOnly = 1u << 8,
 };
 using TStatusChanges = unsigned;
 
@@ -40,14 +38,7 @@ enum TEditorOption : std::uint32_t {
   eoGroupUndo = 1u << 3,
   eoShowScrollHint = 1u << 4,
   eoTabIndent = 1u << 5,
-  eoScrollPastEol = 1u << 6,
-  eoTabsToSpaces = 1u << 7,
-  eoSmartTabs = 1u << 8,
-  eoSmartTabDelete = 1u << 9,
-  eoEnhanceHomeKey = 1u << 10,
   eoDropFiles = 1u << 11,
-  eoTrimTrailingSpaces = 1u << 12,
-  eoShowSpecialChars = 1u << 13,
 };
 using TEditorOptions = std::uint32_t;
 // The options the window turns on; every other one stays off.
@@ -108,11 +99,8 @@ class TEditor {
   // --- the lines -------------------------------------------------------
   const TEditorLines& Lines() const;
   int LineCount() const;
-  // 0-based; out of range gives an empty line. The reference follows
-  // TEditorLines::operator[]: it holds the line's text until the next
-  // change of the lines.
-  const std::string& Line(int index) const;
-  std::string_view LineBytes(int index) const;  // 0-based, no copy
+  // 0-based, no copy; out of range gives an empty line.
+  std::string_view LineBytes(int index) const;
   TLineBreak LineBreak() const;
 
   // Direct line-list operations: none records undo or changes the modified
@@ -120,25 +108,20 @@ class TEditor {
   // Removes all lines and empties undo and redo; if there were lines, also
   // puts the caret at 1,1, scrolls to the top-left and raises scAll.
   void ClearLines();
-  // Reads the whole file (throws EFOpenError "Cannot open file "%s". %s"
-  // with the full path and the system's reason; the document is unchanged
-  // then), clears the lines and fills them; sets the line-break style.
-  void LoadFromFile(const std::string& path);
-  // Writes the lines in the remembered style (see WriteFileBytes for how
-  // the file is replaced or written in place; throws EFCreateError "Cannot
-  // create file "%s". %s").
-  void SaveToFile(const std::string& path) const;
-  // The same without a file: fill the lines from a file's bytes (clearing
-  // them as LoadFromFile does), and the bytes SaveToFile would write.
+  // Takes a file's bytes as read brings them in pieces (see
+  // TDocument::LoadFile: lines, line-break style, encoding); clears the
+  // lines first. A read that throws leaves the document, its history and
+  // the caret as they were.
+  void LoadFile(const TFilePieces& read);
+  // Fills the lines from Windows-1250 bytes as a file would bring them.
   void LoadFromBytes(std::string_view bytes);
+  // The bytes a save writes (TDocument::SaveToBytes).
   std::string SaveToBytes() const;
   // Lines joined by CR LF, no break after the last.
   std::string GetText() const;
   // Clears the lines, then splits at CR, LF or CR LF; a final break starts
   // no further line. The line-break style stays.
   void SetText(std::string_view text);
-  // The caret's line; empty when there are no lines.
-  std::string GetLineText() const;
   // Replaces the caret's line (adds one to an empty list); caret stays.
   void SetLineText(std::string_view text);
   // Turns a to z in the caret's line into capitals, as setting the caret
@@ -188,7 +171,7 @@ class TEditor {
   int ColumnToChar(int line, int column, TColumnRounding rounding = TColumnRounding::Down) const;
   // Lines of this many bytes or more have their columns counted on from
   // places remembered along them, not from their start.
-  static constexpr std::size_t kLongLine = 4096;
+  static constexpr std::size_t kLineWithColumnMarks = 4096;
   // The line (1-based) as painted: each TAB repeated up to the next tab
   // stop.
   std::string ExpandTabs(int line) const;
@@ -232,10 +215,10 @@ class TEditor {
   RangeState LineRange(int index) const;
   // Walks the tokens of a line as painted (tabs expanded) and reports each
   // run. Runs cover the whole displayed line: text after a byte 0 that
-  // ended the scan comes as one run in the range's plain attributes.
-  // Throws std::runtime_error("The highlighter gave two empty tokens in a
-  // row") when the highlighter misbehaves. Without a highlighter, one run
-  // with a null Attr.
+  // ended the scan comes as one run in the range's plain attributes, and
+  // so does the rest of the line when the highlighter misbehaves (two
+  // empty tokens in a row, or more tokens than the line can hold): painting
+  // never throws. Without a highlighter, one run with a null Attr.
   void PaintTokens(int index, const std::function<void(const TPaintToken&)>& sink) const;
   // Only the runs that reach into display columns [firstColumn,
   // lastColumn) (0-based), as the whole line's walk gives them; a long line

@@ -73,7 +73,6 @@ void TEditorLines::AssignLines(Split&& split) {
     if (static_cast<int>(ends.size()) == kBlockLines) flush();
   });
   flush();
-  Changed();
 }
 
 void TEditorLines::AssignFileBytes(std::string_view bytes) {
@@ -100,8 +99,6 @@ void TEditorLines::Swap(TEditorLines& other) {
   firstLine_.swap(other.firstLine_);
   std::swap(count_, other.count_);
   std::swap(lineBreak_, other.lineBreak_);
-  Changed();
-  other.Changed();
 }
 
 std::string TEditorLines::Joined(std::string_view separator) const {
@@ -182,17 +179,6 @@ std::string_view TEditorLines::Text(int index) const {
   return blocks_[c.block].Text(c.local);
 }
 
-const std::string& TEditorLines::operator[](int index) const {
-  if (cache_.empty()) cache_.resize(kCacheSlots);
-  CacheSlot& slot = cache_[static_cast<unsigned>(index) % kCacheSlots];
-  if (slot.line != index || slot.version != version_) {
-    slot.text.assign(Text(index));
-    slot.line = index;
-    slot.version = version_;
-  }
-  return slot.text;
-}
-
 TEditorLines::Cursor TEditorLines::Locate(int index) const {
   assert(index >= 0 && index < count_);
   const auto it = std::upper_bound(firstLine_.begin(), firstLine_.end(), index);
@@ -220,7 +206,6 @@ void TEditorLines::Clear() {
   firstLine_.clear();
   firstLine_.shrink_to_fit();
   count_ = 0;
-  Changed();
 }
 
 void TEditorLines::RenumberFrom(int block) {
@@ -282,7 +267,6 @@ void TEditorLines::Insert(int index, std::string_view text) {
   ++count_;
   SplitIfLarge(block);
   RenumberFrom(block);
-  Changed();
 }
 
 void TEditorLines::InsertLines(int index, std::span<const std::string_view> texts) {
@@ -320,7 +304,6 @@ void TEditorLines::InsertLines(int index, std::span<const std::string_view> text
                  std::make_move_iterator(fresh.end()));
   count_ += static_cast<int>(texts.size());
   RenumberFrom(0);
-  Changed();
 }
 
 void TEditorLines::Delete(int index, int count) {
@@ -370,7 +353,6 @@ void TEditorLines::Delete(int index, int count) {
     RenumberFrom(std::min<int>(touched, static_cast<int>(blocks_.size())));
   }
   if (blocks_.empty()) firstLine_.clear();
-  Changed();
 }
 
 void TEditorLines::Set(int index, std::string_view text) {
@@ -387,7 +369,6 @@ void TEditorLines::ReplaceInLine(int index, std::size_t offset, std::size_t coun
   b.bytes.replace(begin + offset, count, text);
   const auto grown = static_cast<std::uint32_t>(text.size() - count);  // wraps for a shrink, as intended
   for (std::size_t j = c.local; j < b.ends.size(); ++j) b.ends[j] += grown;
-  Changed();
 }
 
 bool TEditorLines::CheckConsistency() const {

@@ -18,8 +18,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "editor/highlighter_base.h"
-#include "editor/text/line_split.h"
+#include "hlbase/highlighter_base.h"
+#include "text/line_split.h"
 
 class TEditorLines {
  public:
@@ -30,13 +30,6 @@ class TEditorLines {
   int Count() const { return count_; }
   // The line's bytes; valid until the next change of the list.
   std::string_view Text(int index) const;
-  // The line as a std::string. The lines are not stored as strings, so the
-  // text is copied into one of kCacheSlots cached strings (chosen by the
-  // index): the reference stays valid for the list's lifetime and holds
-  // this line's text until the list changes or a line whose index differs
-  // by a multiple of kCacheSlots is fetched. Prefer Text() in new code.
-  const std::string& operator[](int index) const;
-  static constexpr int kCacheSlots = 1024;
 
   TLineBreak LineBreak() const { return lineBreak_; }
   void SetLineBreak(TLineBreak value) { lineBreak_ = value; }
@@ -115,7 +108,6 @@ class TEditorLines {
     }
   };
 
-  void Changed() { ++version_; }
   template <class Split>
   void AssignLines(Split&& split);
   void RenumberFrom(int block);
@@ -136,13 +128,4 @@ class TEditorLines {
   std::vector<int> firstLine_;  // index of each block's first line
   int count_ = 0;
   TLineBreak lineBreak_ = TLineBreak::CRLF;
-
-  // operator[]'s strings, one slot per index modulo kCacheSlots.
-  struct CacheSlot {
-    std::string text;
-    int line = -1;
-    std::uint64_t version = 0;
-  };
-  std::uint64_t version_ = 1;
-  mutable std::vector<CacheSlot> cache_;
 };

@@ -50,8 +50,6 @@ class TUndoList {
  public:
   bool CanUndo() const { return !undo_.empty(); }
   bool CanRedo() const { return !redo_.empty(); }
-  int UndoCount() const { return static_cast<int>(undo_.size()); }
-  int RedoCount() const { return static_cast<int>(redo_.size()); }
 
   // Records a new change: empties the redo list and drops the oldest items
   // beyond the depth. With grouping, the item joins the previous one when

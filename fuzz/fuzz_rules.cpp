@@ -21,9 +21,10 @@
 #include <vector>
 
 #include "highlighter/line_scanner_p.h"
+#include "highlighter/recognisers_p.h"
 #include "highlighter/rule_highlighter.h"
 #include "tests/highlighter/reference_scan.h"
-#include "tools/line_splitter.h"
+#include "text/line_split.h"
 
 namespace {
 
@@ -64,13 +65,14 @@ struct TToken {
 
 void ScanLine(TRuleHighlighter& highlighter, std::string_view line, int index,
               const std::set<RangeState>& ranges) {
-  if (!highlighter.CurrentRange->Prepared) highlighter.Prepare();
-  TRuleRange* const startRange = highlighter.CurrentRange;
+  TScannerState scanner(highlighter);
+  if (!scanner.CurrentRange->Prepared) highlighter.Prepare();
+  TRuleRange* const startRange = scanner.CurrentRange;
   std::vector<TToken> expected;
   std::vector<TReferenceToken> reference;
   TRuleRange* const expectedEnd = ReferenceTokens(highlighter, line, startRange, reference);
   for (const TReferenceToken& t : reference) expected.push_back({t.start, t.end, t.attributes});
-  highlighter.CurrentRange = startRange;
+  scanner.CurrentRange = startRange;
   std::vector<TToken> scannedTokens;
 
   highlighter.StartLine(line, index);
@@ -107,7 +109,7 @@ void ScanLine(TRuleHighlighter& highlighter, std::string_view line, int index,
   }
   if (pos != scanned) Fail("tokens do not cover the line", line);
   if (scannedTokens != expected) Fail("tokens differ from the recognisers' Match", line);
-  if (highlighter.CurrentRange != expectedEnd) Fail("end state differs from the recognisers' steps", line);
+  if (scanner.CurrentRange != expectedEnd) Fail("end state differs from the recognisers' steps", line);
 
   // Scanned on from the end of its middle token, in the state there, the
   // line gives the same tokens after it and the same end state.
@@ -128,7 +130,7 @@ void ScanLine(TRuleHighlighter& highlighter, std::string_view line, int index,
       highlighter.NextToken();
     }
     if (next != scannedTokens.size()) Fail("ContinueLine ends early", line);
-    if (highlighter.CurrentRange != expectedEnd) Fail("ContinueLine ends in another state", line);
+    if (scanner.CurrentRange != expectedEnd) Fail("ContinueLine ends in another state", line);
   }
   if (ranges.count(highlighter.CurrentState()) == 0) Fail("end state names no range of the tree", line);
   if (const THighlighterAttributes* a = highlighter.DefaultAttribute(4)) (void)a->Background();
@@ -164,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CollectRanges(highlighter.Root.get(), ranges);
   highlighter.ResetState();
   int index = 0;
-  TLineSplitter splitter;
+  TLineSplitter splitter(TFinalBreak::EmptyLine);
   const auto onLine = [&](std::string_view line) { ScanLine(highlighter, line, index++, ranges); };
   splitter.Feed(source, onLine);
   splitter.Finish(onLine);

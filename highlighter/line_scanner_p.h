@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "highlighter/recognisers_p.h"
 #include "highlighter/rule_highlighter.h"
 
 // A range's recogniser data, and where the tree's automaton starts its

@@ -4,9 +4,10 @@
 // hands the editor control one token at a time.
 //
 // All texts are single-byte (Windows-1250) std::string; a converted line
-// ends in a byte 0, which is a delimiter of every prepared range. What the
-// scanner builds and walks besides the lookup tables of the rule model is
-// in line_scanner_p.h.
+// ends in a byte 0, which is a delimiter of every prepared range. Inside
+// the highlighter, for its own sources and tests: the recognisers of the
+// lookup tables and the scanner's state (recognisers_p.h), and what the
+// scanner builds and walks besides those tables (line_scanner_p.h).
 
 #include <array>
 #include <cstdint>
@@ -18,13 +19,19 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/highlighter_base.h"
+#include "hlbase/highlighter_base.h"
 
 class TRuleHighlighter;
 class TRuleRange;
+class TAbstractSymbol;
+class TSymbols;
+class TNumberSymbols;
+class TDefaultSymbols;
+class TDefaultTermSymbols;
 class TRangeScan;
 class TTreeScan;
 class TLineBuffer;
+class TScannerState;
 
 // How the end of a symbol's match is judged.
 enum TTermKind : std::uint8_t {
@@ -68,98 +75,6 @@ class TRuleSymbolGroup {
   THighlighterAttributes* Attributes = nullptr;  // owned by the range's AttributeList
   std::vector<std::string> Words;
   std::string Name;
-};
-
-// ------------------------------------------------------------ recognisers ---
-
-// Decides, at the highlighter's ScanPos, whether a known symbol starts
-// there. On true, `symbol` is set and ScanPos is one past the token; on
-// false, ScanPos is at least one past the token's first byte and the
-// scanner continues the token as plain text. Match reads the highlighter's
-// ConvertedLine and CurrentRange and moves nothing but ScanPos.
-class TAbstractSymbol {
- public:
-  virtual ~TAbstractSymbol() = default;
-  virtual bool Match(TRuleHighlighter& highlighter, TRuleSymbol*& symbol) = 0;
-};
-
-class TSymbolNode;
-
-// Children of one tree node, in insertion order, at most one per character.
-class TSymbolList {
- public:
-  TSymbolList();
-  ~TSymbolList();
-  TSymbolList(const TSymbolList&) = delete;
-  TSymbolList& operator=(const TSymbolList&) = delete;
-
-  void AddNode(std::unique_ptr<TSymbolNode> node);
-  TSymbolNode* FindNode(char ch) const {
-    for (std::size_t i = 0; i < chars_.size(); ++i) {
-      if (chars_[i] == ch) return Nodes[i].get();
-    }
-    return nullptr;
-  }
-  int Count() const { return static_cast<int>(Nodes.size()); }
-  bool Empty() const { return chars_.empty(); }
-
-  std::vector<std::unique_ptr<TSymbolNode>> Nodes;
-
- private:
-  // The characters of Nodes, in the same order: the walk searches these
-  // bytes rather than following a pointer per child.
-  std::string chars_;
-};
-
-class TSymbolNode {
- public:
-  TSymbolNode(char ch, TRuleSymbol* symbol, TTermKind termKind);
-  explicit TSymbolNode(char ch);
-
-  char Ch;
-  TTermKind TermKind = TermAuto;  // TermAuto (0) where no symbol ends
-  TSymbolList Children;
-  TRuleSymbol* Symbol = nullptr;  // not owned
-};
-
-// The character tree of every symbol that starts with one character.
-class TSymbols : public TAbstractSymbol {
- public:
-  TSymbols(char ch, TRuleSymbol* symbol, TTermKind termKind);
-  // Adds the path for `text` (the symbol's text without its first
-  // character, already case-converted) below the head node.
-  void InsertSymbol(std::string_view text, TRuleSymbol* symbol, TTermKind termKind);
-  bool Match(TRuleHighlighter& highlighter, TRuleSymbol*& symbol) override;
-
-  std::unique_ptr<TSymbolNode> HeadNode;
-};
-
-// Plain text: never matches, so the scanner makes a run up to a delimiter.
-class TDefaultSymbols : public TAbstractSymbol {
- public:
-  explicit TDefaultSymbols(std::unique_ptr<TRuleSymbol> symbol);
-  bool Match(TRuleHighlighter& highlighter, TRuleSymbol*& symbol) override;
-
-  std::unique_ptr<TRuleSymbol> Symbol;
-};
-
-// A delimiter byte that starts no symbol: a one-byte token (empty at the
-// line end).
-class TDefaultTermSymbols : public TAbstractSymbol {
- public:
-  explicit TDefaultTermSymbols(std::unique_ptr<TRuleSymbol> symbol);
-  bool Match(TRuleHighlighter& highlighter, TRuleSymbol*& symbol) override;
-
-  std::unique_ptr<TRuleSymbol> Symbol;
-};
-
-// A run of decimal digits followed by a delimiter.
-class TNumberSymbols : public TAbstractSymbol {
- public:
-  explicit TNumberSymbols(std::unique_ptr<TRuleSymbol> symbol);
-  bool Match(TRuleHighlighter& highlighter, TRuleSymbol*& symbol) override;
-
-  std::unique_ptr<TRuleSymbol> Symbol;
 };
 
 // ----------------------------------------------------------------- range ---
@@ -336,19 +251,22 @@ class TRuleHighlighter : public TCustomHighlighter {
   void LoadFromStream(std::istream& stream, char decimalSeparator = RuleTextDecimalSeparator());
   void SaveToStream(std::ostream& stream, char decimalSeparator = RuleTextDecimalSeparator()) const;
 
-  // The stored property `Syntax`: the whole rule text as one string.
+  // `Syntax`: the whole rule text as one string (get: the writer's text;
+  // set: the reader).
   std::string GetSyntax() const;
   void SetSyntax(std::string_view text);
-  // Whether the property would be stored: when written against an
-  // ancestor, or when the root has at least one sub-range.
-  bool SyntaxStored(bool hasAncestor = false) const;
+
+  // Descriptive values, which the editor control does not ask for: the
+  // lines of Info.Sample, each ended by CR LF (set: split at CR, LF or the
+  // pair); the language's name; the kind of every token.
+  std::string SampleText() const;
+  void SetSampleText(std::string_view text);
+  std::string LanguageName() const;
+  int TokenKind() const { return 1; }
 
   // Token protocol.
   THighlighterAttributes* DefaultAttribute(int index) override;
   TCharSet WordChars() const override;
-  std::string SampleText() const override;
-  void SetSampleText(std::string_view text) override;
-  std::string LanguageName() const override;
   bool AtEndOfLine() const override { return EndOfLine; }
   RangeState CurrentState() const override { return reinterpret_cast<RangeState>(CurrentRange); }
   std::string_view TokenText() const override {
@@ -357,8 +275,11 @@ class TRuleHighlighter : public TCustomHighlighter {
   THighlighterAttributes* TokenAttribute() const override {
     return TokenSymbol != nullptr ? TokenSymbol->Attributes : nullptr;
   }
-  int TokenKind() const override { return 1; }
   int TokenStart() const override { return TokenPos; }
+  // Where the current token ends: one past its last byte, counted as
+  // TokenStart is. Not part of the protocol; for the command-line tool's
+  // writers, which read a token's place without a virtual call.
+  std::int32_t TokenEnd() const { return ScanPos; }
   // Hands out the next token that StartLine cut (inline for callers that
   // name this class).
   void NextToken() override {
@@ -395,6 +316,13 @@ class TRuleHighlighter : public TCustomHighlighter {
   void ResetState() override;
 
   std::unique_ptr<TRuleRange> Root;
+  TInfo Info;
+
+ private:
+  // The recognisers and the tests read and set the scanner's state through
+  // TScannerState (recognisers_p.h); a Reset in the tree ends the line.
+  friend class TScannerState;
+  friend class TRuleRange;
 
   // Scanner state.
   bool EndOfLine = false;
@@ -407,9 +335,6 @@ class TRuleHighlighter : public TCustomHighlighter {
   TRuleSymbol* TokenSymbol = nullptr;
   TRuleRange* CurrentRange = nullptr;
 
-  TInfo Info;
-
- private:
   // StartLine cuts the tokens of a line (of a long line, of a batch of it)
   // into line_, the common case itself and the rest with ScanRest;
   // NextToken hands them out one at a time from nextToken_.

@@ -6,6 +6,7 @@
 
 #include "highlighter/line_scanner_p.h"
 #include "highlighter/rule_highlighter.h"
+#include "text/line_breaks.h"
 
 namespace {
 
@@ -20,20 +21,6 @@ constexpr std::array<unsigned char, 256> MakeCaseTable(bool upper) {
 // Only ASCII a-z change: the code page's own letters must match as written.
 constexpr std::array<unsigned char, 256> kIdentity = MakeCaseTable(false);
 constexpr std::array<unsigned char, 256> kUpperAscii = MakeCaseTable(true);
-
-// Splits at CR, LF or CR LF; a break at the very end adds no empty line.
-std::vector<std::string> SplitLines(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const std::size_t start = i;
-    while (i < text.size() && text[i] != '\r' && text[i] != '\n') ++i;
-    lines.emplace_back(text.substr(start, i - start));
-    if (i < text.size() && text[i] == '\r') ++i;
-    if (i < text.size() && text[i] == '\n') ++i;
-  }
-  return lines;
-}
 
 }  // namespace
 

@@ -454,7 +454,3 @@ void TRuleHighlighter::SetSyntax(std::string_view text) {
   std::istringstream stream{std::string(text)};
   LoadFromStream(stream);
 }
-
-bool TRuleHighlighter::SyntaxStored(bool hasAncestor) const {
-  return hasAncestor || Root->RangeCount() > 0;
-}

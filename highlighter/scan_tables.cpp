@@ -190,53 +190,51 @@ void CollectRanges(TRuleRange& range, std::vector<TRuleRange*>& out) {
   for (const auto& sub : range.Ranges) CollectRanges(*sub, out);
 }
 
-}  // namespace
+using TAutomata = std::vector<std::unique_ptr<TRangeAutomaton>>;
+using TAutomatonOf = std::unordered_map<const TRuleRange*, const TRangeAutomaton*>;
 
-TTreeScan::TTreeScan(TRuleRange& root) {
-  std::vector<TRuleRange*> ranges;
-  CollectRanges(root, ranges);
-  std::vector<std::unique_ptr<TRangeAutomaton>> automata;
+// The automata of the ranges that get one, and their columns: every range
+// whose own automaton is small enough, then, while the whole table would
+// be too large, as many of those with the fewest states as fit (leaving a
+// range out never makes the table larger).
+TAutomata ChooseAutomata(const std::vector<TRuleRange*>& ranges, TColumns& columns) {
+  TAutomata automata;
   for (TRuleRange* range : ranges) {
     auto a = std::make_unique<TRangeAutomaton>();
     if (BuildRangeAutomaton(TRangeScan::Of(*range), *a)) automata.push_back(std::move(a));
   }
-
-  TColumns classes = Classify(automata);
-  if (TableEntries(automata, classes) > Limits.TreeEntries) {
-    // As many of the ranges with the fewest states as fit (leaving a range
-    // out never makes the table larger).
-    std::stable_sort(automata.begin(), automata.end(),
-                     [](const auto& x, const auto& y) { return x->stops.size() < y->stops.size(); });
-    std::size_t fits = 0;
-    std::size_t tooMany = automata.size();
-    while (tooMany - fits > 1) {
-      const std::size_t count = (fits + tooMany) / 2;
-      const std::span<const std::unique_ptr<TRangeAutomaton>> some(automata.data(), count);
-      if (TableEntries(some, Classify(some)) <= Limits.TreeEntries) {
-        fits = count;
-      } else {
-        tooMany = count;
-      }
+  columns = Classify(automata);
+  if (TableEntries(automata, columns) <= TTreeScan::Limits.TreeEntries) return automata;
+  std::stable_sort(automata.begin(), automata.end(),
+                   [](const auto& x, const auto& y) { return x->stops.size() < y->stops.size(); });
+  std::size_t fits = 0;
+  std::size_t tooMany = automata.size();
+  while (tooMany - fits > 1) {
+    const std::size_t count = (fits + tooMany) / 2;
+    const std::span<const std::unique_ptr<TRangeAutomaton>> some(automata.data(), count);
+    if (TableEntries(some, Classify(some)) <= TTreeScan::Limits.TreeEntries) {
+      fits = count;
+    } else {
+      tooMany = count;
     }
-    automata.resize(fits);
-    classes = Classify(automata);
   }
-  const std::array<std::uint16_t, 256>& classOf = classes.of;
-  const std::vector<unsigned char>& sample = classes.sample;
-  // An even count keeps the stop at the start of each row aligned.
-  const std::size_t columns = sample.size() + sample.size() % 2;
-  const std::size_t rowBytes = sizeof(TScanStop) + columns * sizeof(std::uint32_t);
+  automata.resize(fits);
+  columns = Classify(automata);
+  return automata;
+}
 
-  // Rows: first those entered other than by a token's first byte, from
-  // HeadRow on the rest.
+// Gives every state its row (a byte offset into the table): first those
+// entered other than by a token's first byte, from HeadRow on the rest.
+// Returns the number of rows.
+std::size_t NumberRows(TTreeScan& tree, const TAutomata& automata, std::size_t rowBytes) {
   std::uint32_t nextRow = 0;
   const auto newRow = [&] {
     const auto row = static_cast<std::uint32_t>(nextRow * rowBytes);
     ++nextRow;
     return row;
   };
-  AfterEndRow = newRow();  // at 0, so that a StartRow of 0 names none
-  AfterExitRow = newRow();
+  tree.AfterEndRow = newRow();  // at 0, so that a StartRow of 0 names none
+  tree.AfterExitRow = newRow();
   for (const auto& a : automata) {
     a->startRow = newRow();
     a->rows.resize(a->stops.size());
@@ -244,30 +242,38 @@ TTreeScan::TTreeScan(TRuleRange& root) {
       if (!a->head[s]) a->rows[s] = newRow();
     }
   }
-  HeadRow = static_cast<std::uint32_t>(nextRow * rowBytes);
+  tree.HeadRow = static_cast<std::uint32_t>(nextRow * rowBytes);
   for (const auto& a : automata) {
     for (std::size_t s = 0; s < a->stops.size(); ++s) {
       if (a->head[s]) a->rows[s] = newRow();
     }
   }
-  EndRow = newRow();
-  ExitRow = newRow();
+  tree.EndRow = newRow();
+  tree.ExitRow = newRow();
+  return nextRow;
+}
 
-  Table = std::make_unique<std::byte[]>(nextRow * rowBytes);
-  std::unordered_map<const TRuleRange*, const TRangeAutomaton*> automatonOf;
-  for (const auto& a : automata) automatonOf.emplace(a->scan->Range, a.get());
+// Where each range's tokens start in the table (0: scanned without it).
+void SetStartRows(const std::vector<TRuleRange*>& ranges, const TAutomatonOf& automatonOf) {
   for (TRuleRange* range : ranges) {
     TRangeScan& scan = TRangeScan::Of(*range);
     const auto found = automatonOf.find(range);
     scan.StartRow = found != automatonOf.end() ? found->second->startRow : 0;
     scan.LineStartRow = scan.CloseOnTerm ? 0 : scan.StartRow;
   }
+}
 
-  const auto put = [&](std::uint32_t row, std::size_t column, std::uint32_t to) {
-    std::memcpy(Table.get() + row + sizeof(TScanStop) + column * sizeof(std::uint32_t), &to, sizeof to);
+// Every state's stop and steps, the rows before a token's first byte, and
+// the rows of the line's end and of the exit.
+void FillTable(TTreeScan& tree, const std::vector<TRuleRange*>& ranges, const TAutomata& automata,
+               const TAutomatonOf& automatonOf, const TColumns& columns) {
+  std::byte* const table = tree.Table.get();
+  const std::vector<unsigned char>& sample = columns.sample;
+  const auto put = [table](std::uint32_t row, std::size_t column, std::uint32_t to) {
+    std::memcpy(table + row + sizeof(TScanStop) + column * sizeof(std::uint32_t), &to, sizeof to);
   };
-  const auto putStop = [&](std::uint32_t row, const TScanStop& stop) {
-    std::memcpy(Table.get() + row, &stop, sizeof stop);
+  const auto putStop = [table](std::uint32_t row, const TScanStop& stop) {
+    std::memcpy(table + row, &stop, sizeof stop);
   };
   // The state that a token starting with a byte of column k enters after a
   // token that left a range in effect: a range that closes on a delimiter
@@ -280,9 +286,9 @@ TTreeScan::TTreeScan(TRuleRange& root) {
       const TRuleRange* scanning = scan.CloseOnTerm && scan.Fold[0].Delimiter[c] ? scan.Parent : range;
       const auto found = automatonOf.find(scanning);
       if (c == 0) {
-        enter.push_back(EndRow);
+        enter.push_back(tree.EndRow);
       } else if (scan.StartRow == 0 || found == automatonOf.end()) {
-        enter.push_back(ExitRow);
+        enter.push_back(tree.ExitRow);
       } else {
         enter.push_back(found->second->rows[found->second->start[c]]);
       }
@@ -299,32 +305,53 @@ TTreeScan::TTreeScan(TRuleRange& root) {
         put(row, k, f.Delimiter[sample[k]] || !a->runsOnAsPlain[s] ? enter[k] : a->rows[a->plainRun]);
       }
     }
-    for (const TEdge& edge : a->edges) put(a->rows[edge.from], classOf[edge.byte], a->rows[edge.to]);
+    for (const TEdge& edge : a->edges) put(a->rows[edge.from], columns.of[edge.byte], a->rows[edge.to]);
     for (std::size_t k = 0; k < sample.size(); ++k) {
-      put(a->startRow, k, sample[k] == 0 ? AfterEndRow : a->rows[a->start[sample[k]]]);
+      put(a->startRow, k, sample[k] == 0 ? tree.AfterEndRow : a->rows[a->start[sample[k]]]);
     }
   }
   for (std::size_t k = 0; k < sample.size(); ++k) {
-    put(EndRow, k, AfterEndRow);
-    put(AfterEndRow, k, AfterEndRow);
-    put(ExitRow, k, AfterExitRow);
-    put(AfterExitRow, k, AfterExitRow);
+    put(tree.EndRow, k, tree.AfterEndRow);
+    put(tree.AfterEndRow, k, tree.AfterEndRow);
+    put(tree.ExitRow, k, tree.AfterExitRow);
+    put(tree.AfterExitRow, k, tree.AfterExitRow);
   }
+}
 
-  for (int fold = 0; fold < 2; ++fold) {
-    for (int b = 0; b < 256; ++b) {
-      const unsigned char c = TRangeScan::Of(root).Fold[fold].Convert[b];
-      Column[fold][b] = Table.get() + sizeof(TScanStop) + classOf[c] * sizeof(std::uint32_t);
-    }
-  }
-
-  // An empty line's one token is a delimiter's, of the range that scans
-  // the line's final 0.
+// An empty line's one token is a delimiter's, of the range that scans the
+// line's final 0.
+void SetEmptyLineStops(const TTreeScan& tree, const std::vector<TRuleRange*>& ranges,
+                       const TAutomatonOf& automatonOf) {
   for (TRuleRange* range : ranges) {
     TRangeScan& scan = TRangeScan::Of(*range);
     const TRuleRange* scanning = scan.CloseOnTerm ? scan.Parent : range;
     const auto found = automatonOf.find(scanning);
     scan.EmptyLineStop = found != automatonOf.end() ? found->second->rows[found->second->delimiter]
-                                                    : OffsetOf(TRangeScan::Of(*scanning).TermStop);
+                                                    : tree.OffsetOf(TRangeScan::Of(*scanning).TermStop);
   }
+}
+
+}  // namespace
+
+TTreeScan::TTreeScan(TRuleRange& root) {
+  std::vector<TRuleRange*> ranges;
+  CollectRanges(root, ranges);
+  TColumns columns;
+  const TAutomata automata = ChooseAutomata(ranges, columns);
+  // An even count keeps the stop at the start of each row aligned.
+  const std::size_t rowColumns = columns.sample.size() + columns.sample.size() % 2;
+  const std::size_t rowBytes = sizeof(TScanStop) + rowColumns * sizeof(std::uint32_t);
+  Table = std::make_unique<std::byte[]>(NumberRows(*this, automata, rowBytes) * rowBytes);
+  TAutomatonOf automatonOf;
+  for (const auto& a : automata) automatonOf.emplace(a->scan->Range, a.get());
+  SetStartRows(ranges, automatonOf);
+  FillTable(*this, ranges, automata, automatonOf, columns);
+  // A step reads the column of a byte as converted by the line's fold.
+  for (int fold = 0; fold < 2; ++fold) {
+    for (int b = 0; b < 256; ++b) {
+      const unsigned char c = TRangeScan::Of(root).Fold[fold].Convert[b];
+      Column[fold][b] = Table.get() + sizeof(TScanStop) + columns.of[c] * sizeof(std::uint32_t);
+    }
+  }
+  SetEmptyLineStops(*this, ranges, automatonOf);
 }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "highlighter/line_scanner_p.h"
+#include "highlighter/recognisers_p.h"
 #include "highlighter/rule_highlighter.h"
 
 // ------------------------------------------------------------ tree parts ---
@@ -45,8 +46,9 @@ void TSymbols::InsertSymbol(std::string_view text, TRuleSymbol* symbol, TTermKin
 // decides. No node holds the byte 0 (Prepare leaves such texts out), so the
 // walk never steps past the end of the line.
 bool TSymbols::Match(TRuleHighlighter& highlighter, TRuleSymbol*& symbol) {
-  const char* line = highlighter.ConvertedLine.data();
-  std::int32_t p = highlighter.ScanPos;
+  TScannerState scanner(highlighter);
+  const char* line = scanner.ConvertedLine.data();
+  std::int32_t p = scanner.ScanPos;
   const TSymbolNode* node = HeadNode.get();
   const TSymbolNode* found = nullptr;
   while (!node->Children.Empty()) {
@@ -56,14 +58,14 @@ bool TSymbols::Match(TRuleHighlighter& highlighter, TRuleSymbol*& symbol) {
     node = found;
   }
   if (node->Symbol == nullptr) {
-    highlighter.ScanPos = p;
+    scanner.ScanPos = p;
     return false;
   }
   if (found == nullptr && !node->Children.Empty()) --p;
   if (line[p] != 0) ++p;
-  highlighter.ScanPos = p;
+  scanner.ScanPos = p;
   if (node->TermKind == TermAny ||
-      highlighter.CurrentRange->DelimiterChars[static_cast<unsigned char>(line[p])]) {
+      scanner.CurrentRange->DelimiterChars[static_cast<unsigned char>(line[p])]) {
     symbol = node->Symbol;
     return true;
   }
@@ -73,7 +75,8 @@ bool TSymbols::Match(TRuleHighlighter& highlighter, TRuleSymbol*& symbol) {
 TDefaultSymbols::TDefaultSymbols(std::unique_ptr<TRuleSymbol> symbol) : Symbol(std::move(symbol)) {}
 
 bool TDefaultSymbols::Match(TRuleHighlighter& highlighter, TRuleSymbol*& /*symbol*/) {
-  ++highlighter.ScanPos;
+  TScannerState scanner(highlighter);
+  ++scanner.ScanPos;
   return false;
 }
 
@@ -81,7 +84,8 @@ TDefaultTermSymbols::TDefaultTermSymbols(std::unique_ptr<TRuleSymbol> symbol)
     : Symbol(std::move(symbol)) {}
 
 bool TDefaultTermSymbols::Match(TRuleHighlighter& highlighter, TRuleSymbol*& symbol) {
-  if (highlighter.ConvertedLine[highlighter.ScanPos] != 0) ++highlighter.ScanPos;
+  TScannerState scanner(highlighter);
+  if (scanner.ConvertedLine[scanner.ScanPos] != 0) ++scanner.ScanPos;
   symbol = Symbol.get();
   return true;
 }
@@ -89,11 +93,12 @@ bool TDefaultTermSymbols::Match(TRuleHighlighter& highlighter, TRuleSymbol*& sym
 TNumberSymbols::TNumberSymbols(std::unique_ptr<TRuleSymbol> symbol) : Symbol(std::move(symbol)) {}
 
 bool TNumberSymbols::Match(TRuleHighlighter& highlighter, TRuleSymbol*& symbol) {
-  const char* line = highlighter.ConvertedLine.data();
-  std::int32_t p = highlighter.ScanPos + 1;
+  TScannerState scanner(highlighter);
+  const char* line = scanner.ConvertedLine.data();
+  std::int32_t p = scanner.ScanPos + 1;
   while (line[p] >= '0' && line[p] <= '9') ++p;
-  highlighter.ScanPos = p;
-  if (!highlighter.CurrentRange->DelimiterChars[static_cast<unsigned char>(line[p])]) return false;
+  scanner.ScanPos = p;
+  if (!scanner.CurrentRange->DelimiterChars[static_cast<unsigned char>(line[p])]) return false;
   symbol = Symbol.get();
   return true;
 }

@@ -91,8 +91,6 @@ std::string ShellQuote(const std::string& text);
 // for 32-bit x86 among them, or something else.
 enum class TImageKind { Other, Windows, Windows32 };
 TImageKind ImageKindOf(const std::string& path);
-// True for a Windows program image built for 32-bit x86.
-inline bool IsWindows32BitImage(const std::string& path) { return ImageKindOf(path) == TImageKind::Windows32; }
 
 // The reason, in Polish, when wine's output and exit status say that it
 // could not run the program; nothing when the program ran.

@@ -2,10 +2,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <random>
 #include <system_error>
+#include <vector>
+
+namespace {
+std::uint64_t PhysicalMemoryBytes();
+}
 
 namespace fs = std::filesystem;
 
@@ -37,6 +43,15 @@ std::string Reason(int err) {
   throw EFOpenError("Cannot open file \"" + FullPath(path) + "\". " + reason);
 }
 
+[[noreturn]] void FailNotRegular(const fs::path& path) {
+  FailOpen(path, "To nie jest zwykły plik, tylko urządzenie, potok lub gniazdo; Velmora otwiera tylko pliki");
+}
+
+[[noreturn]] void FailTooBig(const fs::path& path, std::uint64_t size, std::uint64_t maxBytes) {
+  FailOpen(path, "Plik jest za duży (" + std::to_string(size) + " bajtów); Velmora otwiera pliki do " +
+                     std::to_string(maxBytes) + " bajtów");
+}
+
 // Files are read in pieces of this size.
 constexpr std::size_t kPieceSize = 1 << 18;
 
@@ -44,15 +59,45 @@ constexpr std::size_t kPieceSize = 1 << 18;
 constexpr char kInPlaceNote[] =
     "; the file was being written in place and may now be incomplete";
 
-// Name for a new file beside the target: hidden, and unlikely to exist.
+// A new file beside the target is named ".NAME.velmora-DIGITS.tmp": hidden,
+// unlikely to exist, and recognisably ours when a save was cut short.
+constexpr char kTempMarker[] = ".velmora-";
+constexpr char kTempSuffix[] = ".tmp";
+
+std::string TempPrefix(const fs::path& target) {
+  std::string prefix(1, '.');
+  prefix += Utf8FromPath(target.filename());
+  prefix += kTempMarker;
+  return prefix;
+}
+
 fs::path TempNameBeside(const fs::path& target, std::mt19937& rng) {
-  std::string name(1, '.');
-  name += Utf8FromPath(target.filename());
-  name += '.';
-  name += std::to_string(rng() % 1000000000u);
-  name += ".tmp";
+  const std::string name = TempPrefix(target) + std::to_string(rng() % 1000000000u) + kTempSuffix;
   const fs::path dir = target.parent_path();
   return dir.empty() ? PathFromUtf8(name) : dir / PathFromUtf8(name);
+}
+
+// A name TempNameBeside gives for this target.
+bool IsTempNameOf(const fs::path& target, const std::string& name) {
+  const std::string prefix = TempPrefix(target);
+  const std::size_t suffix = sizeof kTempSuffix - 1;
+  if (name.size() <= prefix.size() + suffix || name.compare(0, prefix.size(), prefix) != 0 ||
+      name.compare(name.size() - suffix, suffix, kTempSuffix) != 0) {
+    return false;
+  }
+  const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix);
+  return digits.size() <= 9 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Entries of the target's folder that an interrupted save of it may have left.
+std::vector<fs::path> TempFilesOf(const fs::path& target) {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (IsTempNameOf(target, Utf8FromPath(it->path().filename()))) found.push_back(it->path());
+  }
+  return found;
 }
 
 // A link is written through: the file it points to is the one replaced.
@@ -68,6 +113,13 @@ fs::path ResolveLink(fs::path target) {
 }  // namespace
 
 std::string FullPathText(const std::string& path) { return FullPath(PathFromUtf8(path)); }
+
+std::uint64_t MaxDocumentFileBytes() {
+  std::uint64_t limit = static_cast<std::uint64_t>(INT_MAX) / kMaxTabColumns;
+  const std::uint64_t memory = PhysicalMemoryBytes();
+  if (memory > 0) limit = std::min(limit, memory / 4);
+  return limit;
+}
 
 std::string ReadFileBytes(const std::string& path) {
   std::string bytes;
@@ -141,9 +193,51 @@ bool WriteAll(HANDLE h, std::string_view bytes) {
   return true;
 }
 
+TFileIdentity IdentityOf(HANDLE h) {
+  TFileIdentity id;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h, &info)) return id;
+  id.exists = true;
+  id.regular = !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && GetFileType(h) == FILE_TYPE_DISK;
+  id.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  // 100-nanosecond units.
+  id.modifiedNs = static_cast<std::int64_t>(
+      ((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+       info.ftLastWriteTime.dwLowDateTime) * 100);
+  id.device = info.dwVolumeSerialNumber;
+  id.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return id;
+}
+
+std::uint64_t PhysicalMemoryBytes() {
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  return GlobalMemoryStatusEx(&status) ? status.ullTotalPhys : 0;
+}
+
 }  // namespace
 
-void ReadFileInPieces(const std::string& utf8Path, const std::function<void(std::string_view)>& sink) {
+TFileIdentity FileIdentityOf(const std::string& utf8Path) {
+  THandle file(CreateFileW(Wide(PathFromUtf8(utf8Path)).c_str(), 0,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file.Valid()) return {};
+  return IdentityOf(file.Get());
+}
+
+int RemoveLeftoverSaves(const std::string& utf8Path) {
+  const fs::path target = ResolveLink(PathFromUtf8(utf8Path));
+  int removed = 0;
+  // A save in progress holds its file open without sharing it, so it
+  // cannot be deleted from under it.
+  for (const fs::path& temp : TempFilesOf(target)) {
+    if (DeleteFileW(Wide(temp).c_str())) ++removed;
+  }
+  return removed;
+}
+
+TFileIdentity ReadFileInPieces(const std::string& utf8Path, const std::function<void(std::string_view)>& sink,
+                               std::uint64_t maxBytes) {
   const fs::path path = PathFromUtf8(utf8Path);
   const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -154,15 +248,22 @@ void ReadFileInPieces(const std::string& utf8Path, const std::function<void(std:
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.Valid()) FailOpen(path, Win32Reason(GetLastError()));
+  if (GetFileType(file.Get()) != FILE_TYPE_DISK) FailNotRegular(path);
+  const TFileIdentity identity = IdentityOf(file.Get());
+  if (identity.size > maxBytes) FailTooBig(path, identity.size, maxBytes);
   std::string buffer(kPieceSize, '\0');
+  std::uint64_t total = 0;
   while (true) {
     DWORD got = 0;
     if (!ReadFile(file.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
       FailOpen(path, Win32Reason(GetLastError()));
     }
     if (got == 0) break;
+    total += got;
+    if (total > maxBytes) FailTooBig(path, total, maxBytes);
     sink(std::string_view(buffer.data(), got));
   }
+  return identity;
 }
 
 TWriteMethod WriteFileBytes(const std::string& utf8Path, std::string_view bytes) {
@@ -219,6 +320,7 @@ TWriteMethod WriteFileBytes(const std::string& utf8Path, std::string_view bytes)
       }
       if (MoveFileExW(Wide(temp).c_str(), Wide(target).c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        RemoveLeftoverSaves(utf8Path);
         return TWriteMethod::Replaced;
       }
       const DWORD moveErr = GetLastError();
@@ -236,12 +338,14 @@ TWriteMethod WriteFileBytes(const std::string& utf8Path, std::string_view bytes)
   const DWORD err = written ? 0 : GetLastError();
   const bool closed = file.Close();
   if (!written || !closed) fail(Win32Reason(written ? GetLastError() : err) + kInPlaceNote);
+  RemoveLeftoverSaves(utf8Path);
   return TWriteMethod::InPlace;
 }
 
 #else  // POSIX
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -311,17 +415,70 @@ void WriteInPlace(const std::string& path, const struct stat& st, std::string_vi
   if (!ok) fail(Reason(err) + kInPlaceNote);
 }
 
+TFileIdentity IdentityOf(const struct stat& st) {
+  TFileIdentity id;
+  id.exists = true;
+  id.regular = S_ISREG(st.st_mode);
+  id.size = static_cast<std::uint64_t>(st.st_size);
+#ifdef __APPLE__
+  id.modifiedNs = static_cast<std::int64_t>(st.st_mtimespec.tv_sec) * 1000000000 + st.st_mtimespec.tv_nsec;
+#else
+  id.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+#endif
+  id.device = static_cast<std::uint64_t>(st.st_dev);
+  id.file = static_cast<std::uint64_t>(st.st_ino);
+  return id;
+}
+
+std::uint64_t PhysicalMemoryBytes() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return 0;
+  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+}
+
 }  // namespace
 
-void ReadFileInPieces(const std::string& utf8Path, const std::function<void(std::string_view)>& sink) {
+TFileIdentity FileIdentityOf(const std::string& utf8Path) {
+  struct stat st {};
+  if (::stat(PathFromUtf8(utf8Path).c_str(), &st) != 0) return {};
+  return IdentityOf(st);
+}
+
+int RemoveLeftoverSaves(const std::string& utf8Path) {
+  const fs::path target = ResolveLink(PathFromUtf8(utf8Path));
+  int removed = 0;
+  for (const fs::path& temp : TempFilesOf(target)) {
+    // Never follow a link, and take only our own plain files.
+    TFd file(::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!file.Valid() || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+      continue;
+    }
+    // A save in progress holds its new file locked.
+    if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) continue;
+    if (::unlink(temp.c_str()) == 0) ++removed;
+  }
+  return removed;
+}
+
+TFileIdentity ReadFileInPieces(const std::string& utf8Path, const std::function<void(std::string_view)>& sink,
+                               std::uint64_t maxBytes) {
   const fs::path path = PathFromUtf8(utf8Path);
-  TFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Not blocking: opening a FIFO would wait for a writer.
+  TFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!file.Valid()) FailOpen(path, Reason(errno));
   struct stat st {};
   if (::fstat(file.Get(), &st) != 0) FailOpen(path, Reason(errno));
   // Opening a folder succeeds here; reading it is no use.
   if (S_ISDIR(st.st_mode)) FailOpen(path, Reason(EISDIR));
+  // A device or a pipe may never end.
+  if (!S_ISREG(st.st_mode)) FailNotRegular(path);
+  const TFileIdentity identity = IdentityOf(st);
+  if (identity.size > maxBytes) FailTooBig(path, identity.size, maxBytes);
+  ::fcntl(file.Get(), F_SETFL, ::fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);
   std::string buffer(kPieceSize, '\0');
+  std::uint64_t total = 0;
   while (true) {
     const ssize_t n = ::read(file.Get(), buffer.data(), buffer.size());
     if (n < 0) {
@@ -329,8 +486,12 @@ void ReadFileInPieces(const std::string& utf8Path, const std::function<void(std:
       FailOpen(path, Reason(errno));
     }
     if (n == 0) break;
+    total += static_cast<std::uint64_t>(n);
+    // A file that keeps growing is refused, not followed.
+    if (total > maxBytes) FailTooBig(path, total, maxBytes);
     sink(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
   }
+  return identity;
 }
 
 TWriteMethod WriteFileBytes(const std::string& utf8Path, std::string_view bytes) {
@@ -373,6 +534,8 @@ TWriteMethod WriteFileBytes(const std::string& utf8Path, std::string_view bytes)
       if (!exists || !FolderRefuses(err)) fail(Reason(err));
       inPlace = true;
     } else {
+      // Held until the file is closed: RemoveLeftoverSaves leaves it alone.
+      ::flock(file.Get(), LOCK_EX | LOCK_NB);
       auto discard = [&] {
         if (file.Valid()) file.Close();
         ::unlink(temp.c_str());
@@ -400,7 +563,10 @@ TWriteMethod WriteFileBytes(const std::string& utf8Path, std::string_view bytes)
           ::unlink(temp.c_str());
           fail(Reason(writeErr));
         }
-        if (::rename(temp.c_str(), targetName.c_str()) == 0) return TWriteMethod::Replaced;
+        if (::rename(temp.c_str(), targetName.c_str()) == 0) {
+          RemoveLeftoverSaves(utf8Path);
+          return TWriteMethod::Replaced;
+        }
         const int renameErr = errno;
         ::unlink(temp.c_str());
         // A shared folder with the sticky bit lets us create files but not
@@ -412,6 +578,7 @@ TWriteMethod WriteFileBytes(const std::string& utf8Path, std::string_view bytes)
   }
 
   WriteInPlace(targetName, st, bytes, fail);
+  RemoveLeftoverSaves(utf8Path);
   return TWriteMethod::InPlace;
 }
 

@@ -6,6 +6,7 @@
 // Paths are UTF-8 on every system (converted for the wide file functions on
 // Windows). Errors carry the exact texts the window shows.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -27,12 +28,43 @@ class EFCreateError : public std::runtime_error {
 std::filesystem::path PathFromUtf8(const std::string& path);
 std::string Utf8FromPath(const std::filesystem::path& path);
 
+// What tells one version of a file from another: size, modification time
+// to the nanosecond and the file's id (device and inode, or volume and file
+// index on Windows). A file that another program rewrote in place or
+// replaced by a new one, or that is gone, has another identity.
+struct TFileIdentity {
+  bool exists = false;
+  bool regular = false;  // a plain file, not a folder, device or pipe
+  std::uint64_t size = 0;
+  std::int64_t modifiedNs = 0;
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  bool operator==(const TFileIdentity&) const = default;
+};
+// The identity of the file a path names now (a link is followed); exists
+// is false when there is none.
+TFileIdentity FileIdentityOf(const std::string& path);
+
+// The largest file the editor takes. A line's display columns are an int
+// and a tab may take kMaxTabColumns of them, so a file below
+// INT_MAX / kMaxTabColumns bytes can never overflow a column, however its
+// lines fall; and the editor holds the text about four times at a save (the
+// lines, the bytes to write, the recovery copy, the file's pages), so the
+// machine's memory bounds it too.
+inline constexpr std::uint64_t kMaxTabColumns = 8;
+std::uint64_t MaxDocumentFileBytes();
+
 // Reads the whole file. Throws EFOpenError (a folder is reported as one).
 std::string ReadFileBytes(const std::string& path);
 // Reads the file a piece at a time, handing each piece to sink (a piece is
 // valid during the call only), so that no copy of the whole file is held.
-// Throws EFOpenError, possibly after some pieces were handed over.
-void ReadFileInPieces(const std::string& path, const std::function<void(std::string_view)>& sink);
+// Only regular files of at most maxBytes are read: a device, a FIFO, a
+// socket or a larger file is refused before the first byte, and a file
+// that grows beyond maxBytes while it is read is refused then. Returns the
+// identity of the file as it was opened. Throws EFOpenError, possibly after
+// some pieces were handed over.
+TFileIdentity ReadFileInPieces(const std::string& path, const std::function<void(std::string_view)>& sink,
+                               std::uint64_t maxBytes = UINT64_MAX);
 
 // How a save reached the disk.
 enum class TWriteMethod {
@@ -52,6 +84,11 @@ enum class TWriteMethod {
 // refused with "Permission denied". Throws EFCreateError; when writing in
 // place failed after the file was touched, the message says so.
 TWriteMethod WriteFileBytes(const std::string& path, std::string_view bytes);
+
+// Removes what an interrupted save of this file left beside it: only files
+// named as WriteFileBytes names its new files for this target, belonging to
+// this user, and that no running save holds open. Returns how many went.
+int RemoveLeftoverSaves(const std::string& path);
 
 // The path made absolute and tidied, as error messages show it (UTF-8,
 // with the system's separators).

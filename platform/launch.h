@@ -1,17 +1,17 @@
 #pragma once
-// Starting an outside program, detached, in a folder with one argument.
+// Starting an outside program: on Windows through the shell; elsewhere the
+// pieces the assembler's start (platform/assembler.cpp) looks programs up
+// with.
 
 #include <string>
 
+#ifdef _WIN32
 // Starts program (a full path) with the single argument arg and workDir as
-// working directory, without waiting for it. On Windows through the shell's
-// "open" verb; elsewhere directly when the file is executable, otherwise
-// through wine when it is on the PATH. Throws std::runtime_error with the
-// reason when the start fails.
+// working directory through the shell's "open" verb, without waiting for
+// it. Throws std::runtime_error with the reason when the start fails.
 void LaunchProgram(const std::string& program, const std::string& arg,
                    const std::string& workDir);
-
-#ifndef _WIN32
+#else
 // Whether path names a regular file this user may execute.
 bool IsExecutableFile(const std::string& path);
 // name itself when it holds a slash, else the first executable "name"

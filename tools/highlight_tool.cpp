@@ -9,8 +9,9 @@
 
 #include "highlighter/rule_highlighter.h"
 #include "platform/file_io.h"
+#include "platform/text_encoding.h"
 #include "resources/builtin_resources.h"
-#include "tools/line_splitter.h"
+#include "text/line_split.h"
 #include "tools/output_buffer.h"
 
 const char* const kHighlightHelp =
@@ -20,7 +21,10 @@ const char* const kHighlightHelp =
     "Each FILE (or standard input, also for FILE -) is read as bytes and split\n"
     "into lines as the editor reads a source file (CR, LF and CR LF breaks);\n"
     "the range a line ends in carries over to the next line, and every file\n"
-    "starts afresh.\n"
+    "starts afresh. A FILE in UTF-8 whose every character Windows-1250 has is\n"
+    "read as the editor reads it, converted: ansi and html show its text as it\n"
+    "was, tokens give the Windows-1250 bytes the editor holds. Standard input\n"
+    "and other files are bytes.\n"
     "\n"
     "Options:\n"
     "  --rules FILE            use the rule text in FILE instead of the built-in\n"
@@ -122,11 +126,17 @@ class THighlightRun {
       : highlighter_(highlighter), writer_(writer), chunk_(std::make_unique<char[]>(kChunkSize)) {}
 
   // Scans one open stream; false with errno set when reading failed.
-  bool ScanStream(std::FILE* in, std::string_view name) {
+  // fromUtf8: its lines are UTF-8 that Windows-1250 can hold, perhaps
+  // after a byte-order mark.
+  bool ScanStream(std::FILE* in, std::string_view name, bool fromUtf8 = false) {
     highlighter_.ResetState();
     writer_.BeginFile(name, highlighter_.DefaultAttribute(0));
     lineNumber_ = 0;
-    const auto onLine = [this](std::string_view line) { ScanLine(line); };
+    const auto onLine = [this, fromUtf8](std::string_view line) {
+      if (!fromUtf8) return ScanLine(line);
+      if (lineNumber_ == 0 && line.starts_with(kUtf8Bom)) line.remove_prefix(kUtf8Bom.size());
+      ScanLine(Utf8To1250(line));
+    };
     bool ok = true;
     for (;;) {
       const std::size_t n = std::fread(chunk_.get(), 1, kChunkSize, in);
@@ -158,7 +168,7 @@ class THighlightRun {
   TRuleHighlighter& highlighter_;
   TTokenWriter& writer_;
   std::unique_ptr<char[]> chunk_;
-  TLineSplitter splitter_;
+  TLineSplitter splitter_{TFinalBreak::EmptyLine};
   std::uint64_t lineNumber_ = 0;
 };
 
@@ -298,7 +308,18 @@ int RunHighlightTool(const std::vector<std::string>& args, const THighlightStrea
       status = 1;
       continue;
     }
-    if (!run.ScanStream(in, name)) {
+    // A named file is looked at whole first: only its end tells UTF-8.
+    bool fromUtf8 = false;
+    if (in != streams.in) {
+      TUtf8Detector detector;
+      char piece[kChunkSize];
+      std::size_t n = 0;
+      while ((n = std::fread(piece, 1, sizeof piece, in)) > 0) detector.Feed(std::string_view(piece, n));
+      const TFileEncoding encoding = detector.Finish();
+      fromUtf8 = encoding.Kind == TTextEncoding::Utf8 && !encoding.Raw && std::fseek(in, 0, SEEK_SET) == 0;
+      if (!fromUtf8) std::rewind(in);
+    }
+    if (!run.ScanStream(in, name, fromUtf8)) {
       Report(streams.err, name + ": " + std::strerror(errno));
       status = 1;
     }

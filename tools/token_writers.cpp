@@ -500,7 +500,7 @@ class TSourceWriter : public TTokenWriter {
       }
       h.TRuleHighlighter::NextToken();
     }
-    const auto end = static_cast<std::size_t>(h.ScanPos);
+    const auto end = static_cast<std::size_t>(h.TokenEnd());
     WriteRun(sink, runLook, line.data() + runStart, end - runStart);
     // Shown in the plain look, so that the output keeps every byte of the
     // source.

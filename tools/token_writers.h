@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "editor/highlighter_base.h"
+#include "hlbase/highlighter_base.h"
 #include "highlighter/rule_highlighter.h"
 #include "tools/output_buffer.h"
 

@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "editor/keymap.h"
-#include "editor/text/tabs.h"
+#include "text/tabs.h"
 #include "editor/view/line_painter.h"
 #include "editor/view/line_renderer.h"
 #include "editor/view/qt_keys.h"
@@ -196,7 +196,7 @@ struct TEditorView::Impl final : TDocumentListener {
   // A long line's width comes from the control, which counts columns on
   // from places it remembers instead of from the line's start.
   int WidthOf(int index, std::string_view text, int tab) const {
-    return text.size() < TEditor::kLongLine ? DisplayWidth(text, tab) : editor.LineWidth(index);
+    return text.size() < TEditor::kLineWithColumnMarks ? DisplayWidth(text, tab) : editor.LineWidth(index);
   }
   int Width(int index) const { return WidthOf(index, editor.LineBytes(index), editor.TabWidth()); }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "editor/text/tabs.h"
+#include "text/tabs.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ class TPlanner {
     // Columns of a long line come from the control, which counts them on
     // from places it remembers; the shown part is cut from the byte at
     // column first_ on.
-    long_ = line.size() >= TEditor::kLongLine;
+    long_ = line.size() >= TEditor::kLineWithColumnMarks;
     width_ = long_ ? editor.LineWidth(index) : DisplayWidth(line, tab);
     plan.lineWidth = width_;
     plan.runs.clear();

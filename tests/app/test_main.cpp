@@ -1,7 +1,32 @@
 #include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include "app/main_prog.h"
+#include "editor/view/editor_view.h"
+
+namespace {
+
+// The window process of the recovery test: opens the file it is given,
+// types the text it is given, reports what a save would write, and runs
+// until it is killed.
+int RunTypingWindow(const QString& file, const QString& text) {
+  TOkno window(QStringList{"velmora", file});
+  window.show();
+  window.activateWindow();
+  QTest::qWaitForWindowExposed(&window);
+  window.Edytor->setFocus();
+  QTest::keyClicks(window.Edytor, text);
+  const std::string bytes = window.Edytor->Editor().SaveToBytes();
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  std::fflush(stdout);
+  std::fclose(stdout);
+  return QApplication::exec();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // Discovery runs the program too, without ctest's environment.
@@ -11,9 +36,17 @@ int main(int argc, char** argv) {
   qunsetenv("DISPLAY");
   qunsetenv("WAYLAND_DISPLAY");
   qunsetenv("TERMINAL");
+  // Recovery copies of the test windows stay out of the user's own state
+  // folder (a test that wants another sets its own).
+  QTemporaryDir state;
+  if (qEnvironmentVariableIsEmpty("VELMORA_TEST_TYPING_FILE")) qputenv("XDG_STATE_HOME", state.path().toUtf8());
   QApplication app(argc, argv);
   // As the program does: the platform's own texts in Polish.
   InstallPolishTranslation(app);
+  if (!qEnvironmentVariableIsEmpty("VELMORA_TEST_TYPING_FILE")) {
+    return RunTypingWindow(qEnvironmentVariable("VELMORA_TEST_TYPING_FILE"),
+                           qEnvironmentVariable("VELMORA_TEST_TYPING_TEXT"));
+  }
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -117,7 +117,7 @@ class WindowTest : public ::testing::Test {
   TEditor& Editor() { return window->Edytor->Editor(); }
   std::vector<std::string> Lines() {
     std::vector<std::string> out;
-    for (int i = 0; i < Editor().LineCount(); ++i) out.push_back(Editor().Line(i));
+    for (int i = 0; i < Editor().LineCount(); ++i) out.emplace_back(Editor().LineBytes(i));
     return out;
   }
   // A modified document: one letter typed through the keyboard.

@@ -538,7 +538,7 @@ TEST_F(WindowTest, PastedCharactersTheCodePageCannotHoldAreReportedOnce) {
   EXPECT_EQ(dialogs->warnings[0].caption, "Uwaga");
   EXPECT_EQ(dialogs->warnings[0].text,
             QString::fromUtf8("Niektórych znaków nie można zapisać w kodowaniu Windows-1250; zastąpiono je znakiem „?”."));
-  EXPECT_EQ(Editor().Line(0), "MOV ?, ?\tLJMP\tSTART");
+  EXPECT_EQ(Editor().LineBytes(0), "MOV ?, ?\tLJMP\tSTART");
 }
 
 TEST_F(WindowTest, TypedTextTurnsCapitalOnKeyRelease) {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "editor/editor.h"
-#include "editor/text/ascii.h"
+#include "text/ascii.h"
 #include "tests/editor/editor_test_util.h"
 
 namespace {
@@ -86,7 +86,7 @@ TEST(WholeText, ANewTextNeverInheritsTheOldOnesRedo) {
 
 TEST(CaretLine, DirectChangesRecordNothing) {
   TEditor ed;
-  EXPECT_EQ(ed.GetLineText(), "");
+  EXPECT_EQ(ed.LineCount(), 0);
   ed.SetLineText("mov a");  // an empty list gets the line
   EXPECT_EQ(LinesOf(ed), (L{"mov a"}));
   ed.SetCaretXY({4, 1});
@@ -94,7 +94,7 @@ TEST(CaretLine, DirectChangesRecordNothing) {
   EXPECT_EQ(ed.CaretXY(), (TBufferCoord{4, 1}));
   EXPECT_FALSE(ed.CanUndo());
   EXPECT_FALSE(ed.Modified());
-  EXPECT_EQ(ed.GetLineText(), "MOV A");
+  EXPECT_EQ(LinesOf(ed), (L{"MOV A"}));
   // A line cannot hold a break: the text becomes lines, no byte is lost.
   ed.SetLineText("one\r\ntwo\rthree");
   EXPECT_EQ(LinesOf(ed), (L{"one", "two", "three"}));

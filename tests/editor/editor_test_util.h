@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "platform/file_io.h"
 
 // A folder of its own for one test, removed with everything in it.
 class TTempDir {
@@ -39,6 +40,17 @@ inline std::string ReadBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A file into the editor and the editor's text out, as the window does it.
+inline TFileIdentity LoadFromFile(TEditor& ed, const std::string& path) {
+  TFileIdentity identity;
+  ed.LoadFile([&](const std::function<void(std::string_view)>& sink) {
+    identity = ReadFileInPieces(path, sink, MaxDocumentFileBytes());
+  });
+  return identity;
+}
+
+inline void SaveToFile(const TEditor& ed, const std::string& path) { WriteFileBytes(path, ed.SaveToBytes()); }
+
 inline std::vector<std::string> LinesOf(const TEditor& ed) {
   std::vector<std::string> out;
   for (int i = 0; i < ed.LineCount(); ++i) out.emplace_back(ed.LineBytes(i));
@@ -53,7 +65,7 @@ inline void Load(TEditor& ed, const std::vector<std::string>& lines, TLineBreak 
     TTempDir dir;
     const std::string file = dir.File("load.asm");
     WriteBytes(file, TEditorLines::JoinFileBytes(lines, style));
-    ed.LoadFromFile(file);
+    LoadFromFile(ed, file);
   } else {
     ed.ClearLines();
     // A break at the end of a text starts no line, so one more break keeps

@@ -3,9 +3,10 @@
 // between plain text and a string, and the string carries over into the
 // next line. Like the real scanner it stops at a byte 0.
 
+#include <algorithm>
 #include <string_view>
 
-#include "editor/highlighter_base.h"
+#include "hlbase/highlighter_base.h"
 
 class TFakeHighlighter : public TCustomHighlighter {
  public:
@@ -20,6 +21,9 @@ class TFakeHighlighter : public TCustomHighlighter {
   int startLineCalls = 0;
   // Misbehaves: every token is empty and the line never ends.
   bool brokenEmpty = false;
+  // Misbehaves: the line's first byte comes as a token again and again and
+  // the line never ends.
+  bool endless = false;
 
   void Notify() { DefHighlightChange(); }
 
@@ -33,18 +37,20 @@ class TFakeHighlighter : public TCustomHighlighter {
     for (int c = 'A'; c <= 'Z'; ++c) set.set(c);
     return set;
   }
-  std::string SampleText() const override { return {}; }
-  void SetSampleText(std::string_view) override {}
-  std::string LanguageName() const override { return "Fake"; }
   bool AtEndOfLine() const override { return atEnd_; }
   RangeState CurrentState() const override { return state_; }
   std::string_view TokenText() const override { return line_.substr(tokStart_, tokEnd_ - tokStart_); }
   THighlighterAttributes* TokenAttribute() const override { return attr_; }
-  int TokenKind() const override { return 1; }
   int TokenStart() const override { return static_cast<int>(tokStart_); }
   void NextToken() override {
     if (brokenEmpty) {
       tokStart_ = tokEnd_ = 0;
+      return;
+    }
+    if (endless) {
+      tokStart_ = 0;
+      tokEnd_ = std::min<std::size_t>(1, line_.size());
+      attr_ = &plain;
       return;
     }
     if (lineEnded_) {

@@ -14,8 +14,8 @@ TEST(Files, OpenAndSaveKeepSingleStyleFilesByteForByte) {
     const std::string out = dir.File("out.asm");
     WriteBytes(in, bytes);
     TEditor ed;
-    ed.LoadFromFile(in);
-    ed.SaveToFile(out);
+    LoadFromFile(ed, in);
+    SaveToFile(ed, out);
     EXPECT_EQ(ReadBytes(out), bytes);
   }
 }
@@ -25,17 +25,17 @@ TEST(Files, EditedLfFileIsWrittenWithLf) {
   const std::string f = dir.File("a.asm");
   WriteBytes(f, "A\nB");
   TEditor ed;
-  ed.LoadFromFile(f);
+  LoadFromFile(ed, f);
   EXPECT_EQ(ed.LineBreak(), TLineBreak::LF);
   ed.ExecuteCommand(ecEditorBottom);
   ed.ExecuteCommand(ecLineBreak);
   ed.ExecuteCommand(ecChar, 'C');
-  ed.SaveToFile(f);
+  SaveToFile(ed, f);
   EXPECT_EQ(ReadBytes(f), "A\nB\nC");
   // Clearing keeps the style for the next document.
   ed.ClearLines();
   ed.SetText("x\r\ny");
-  ed.SaveToFile(f);
+  SaveToFile(ed, f);
   EXPECT_EQ(ReadBytes(f), "x\ny");
 }
 
@@ -53,7 +53,7 @@ TEST(Files, OpenErrorsNameTheFullPathAndLeaveTheDocument) {
   fs::create_directory(dir.Path() / "folder");
   for (const Case& c : {Case{"missing.asm", "No such file or directory"}, Case{"folder", "Is a directory"}}) {
     try {
-      ed.LoadFromFile(c.path);
+      LoadFromFile(ed, c.path);
       ADD_FAILURE() << c.path << " opened";
     } catch (const EFOpenError& e) {
       EXPECT_EQ(std::string(e.what()),
@@ -73,7 +73,7 @@ TEST(Files, FailedSaveLeavesTheOldFile) {
   // The message names the path with the system's own separator.
   const fs::path missingFolder = dir.Path() / "no" / "such" / "dir.asm";
   try {
-    ed.SaveToFile(dir.File("no/such/dir.asm"));
+    SaveToFile(ed, dir.File("no/such/dir.asm"));
     ADD_FAILURE() << "saved into a missing folder";
   } catch (const EFCreateError& e) {
     EXPECT_EQ(std::string(e.what()),
@@ -83,12 +83,12 @@ TEST(Files, FailedSaveLeavesTheOldFile) {
   const std::string readOnly = dir.File("ro.asm");
   WriteBytes(readOnly, "old text");
   fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read);
-  EXPECT_THROW(ed.SaveToFile(readOnly), EFCreateError);
+  EXPECT_THROW(SaveToFile(ed, readOnly), EFCreateError);
   EXPECT_EQ(ReadBytes(readOnly), "old text");
 
   const std::string folder = dir.File("folder.asm");
   fs::create_directory(folder);
-  EXPECT_THROW(ed.SaveToFile(folder), EFCreateError);
+  EXPECT_THROW(SaveToFile(ed, folder), EFCreateError);
   EXPECT_TRUE(fs::is_directory(folder));
 
   // The folder holds nothing but what the test put there: no temporary
@@ -111,7 +111,7 @@ TEST(Files, SaveReplacesContentsAndKeepsPermissions) {
 #endif
   TEditor ed;
   ed.SetText("short");
-  ed.SaveToFile(f);
+  SaveToFile(ed, f);
   EXPECT_EQ(ReadBytes(f), "short");
   EXPECT_EQ(fs::status(f).permissions(), mode);
 }

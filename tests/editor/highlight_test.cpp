@@ -122,18 +122,33 @@ TEST(Painting, RunsCoverTheDisplayedLine) {
   EXPECT_EQ(ed.LineBackground(1), hl.str.Background());
 }
 
-TEST(Painting, TwoEmptyTokensInARowAreAnError) {
-  TFakeHighlighter hl;
-  TEditor ed;
-  Load(ed, {"abc", "def"});
-  hl.brokenEmpty = true;
-  ed.SetHighlighter(&hl);  // the passes must still end
-  ed.ExecuteCommand(ecChar, 'x');
-  try {
-    Paint(ed, 0);
-    ADD_FAILURE() << "no error";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "The highlighter gave two empty tokens in a row");
+// A misbehaving highlighter is cut off where painting stops trusting it,
+// and the rest of the line shows plain: painting runs inside the window's
+// paint event, where an error has nowhere to go.
+TEST(Painting, AMisbehavingHighlighterLeavesTheRestOfTheLinePlain) {
+  const std::string longLine(70000, 'a');  // painted a piece at a time
+  for (const bool empty : {true, false}) {
+    TFakeHighlighter hl;
+    TEditor ed;
+    Load(ed, {"abc", "def", longLine});
+    (empty ? hl.brokenEmpty : hl.endless) = true;
+    ed.SetHighlighter(&hl);  // the passes must still end
+    ed.ExecuteCommand(ecChar, 'x');
+    std::vector<TRun> runs;
+    ASSERT_NO_THROW(runs = Paint(ed, 0)) << empty;
+    ASSERT_FALSE(runs.empty());
+    // The line is covered to its end, the last run in plain attributes.
+    EXPECT_EQ(runs.back().start + runs.back().length, 4) << empty;
+    EXPECT_EQ(runs.back().attr, &hl.plain) << empty;
+
+    std::vector<TRun> window;
+    ASSERT_NO_THROW(ed.PaintTokens(2, 100, 200, [&](const TPaintToken& t) {
+      window.push_back({t.Start, t.Length, t.Attr});
+    })) << empty;
+    ASSERT_FALSE(window.empty()) << empty;
+    EXPECT_LE(window.front().start, 100) << empty;
+    EXPECT_GE(window.back().start + window.back().length, 200) << empty;
+    EXPECT_EQ(window.back().attr, &hl.plain) << empty;
   }
 }
 

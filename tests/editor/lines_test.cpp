@@ -177,24 +177,4 @@ TEST(LineBlocks, MatchAPlainListThroughRandomChanges) {
   }
 }
 
-TEST(LineBlocks, StringAccessFollowsChanges) {
-  TEditorLines lines;
-  std::vector<std::string_view> texts;
-  std::vector<std::string> owned;
-  for (int i = 0; i < 3000; ++i) owned.push_back("line " + std::to_string(i) + " with some text");
-  texts.assign(owned.begin(), owned.end());
-  lines.InsertLines(0, texts);
-  const std::string& first = lines[5];
-  EXPECT_EQ(first, owned[5]);
-  // Lines a whole cache apart share a slot: each fetch must still give
-  // its own line.
-  EXPECT_EQ(lines[5 + TEditorLines::kCacheSlots], owned[5 + TEditorLines::kCacheSlots]);
-  EXPECT_EQ(lines[5], owned[5]);
-  lines.Set(5, "changed");
-  EXPECT_EQ(lines[5], "changed");
-  lines.Delete(0, 1);
-  EXPECT_EQ(lines[4], "changed");
-  EXPECT_EQ(lines[2999 - 1], owned[2999]);
-}
-
 }  // namespace

@@ -1,8 +1,14 @@
 // Random sessions of edits, saves, opens, undo and redo, checked against a
-// plain list of lines and against the bytes last saved.
+// plain list of lines and against the bytes last saved; with a real file,
+// another program writes, replaces or deletes it in between, and no text,
+// ours or the other program's, may be lost without a question answered.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <random>
+
+#include "platform/file_guard.h"
 
 #include "editor/editor.h"
 #include "tests/editor/editor_test_util.h"
@@ -55,7 +61,8 @@ std::vector<RangeState> FreshStates(const Lines& lines) {
 
 class TRandomSession {
  public:
-  TRandomSession(std::uint32_t seed, bool grouping) : rng_(seed), grouping_(grouping) {}
+  TRandomSession(std::uint32_t seed, bool grouping, bool withFile = false)
+      : rng_(seed), grouping_(grouping), withFile_(withFile) {}
 
   void Run(int operations) {
     Lines original;
@@ -66,6 +73,13 @@ class TRandomSession {
     Load(ed_, original);
     ed_.SetHighlighter(&hl_);
     StartHistory(original, true);
+    if (withFile_) {
+      file_ = dir_.File("doc.asm");
+      WriteBytes(file_, savedBytes_);
+      guard_.Remember(file_);
+      knownDisk_ = savedBytes_;
+      clock_ = std::filesystem::last_write_time(file_);
+    }
     for (int op = 0; op < operations; ++op) {
       Step();
       if (::testing::Test::HasFatalFailure()) return;
@@ -160,7 +174,24 @@ class TRandomSession {
     }
   }
 
+  bool OnDisk() const { return std::filesystem::exists(file_); }
+
   void Save() {
+    if (withFile_) {
+      // As the window saves: a file another program changed is written
+      // over only when the question is answered Tak.
+      bool answered = false;
+      if (guard_.Look(file_) == TFileGuard::TState::Changed) {
+        answered = true;
+        if (rng_() % 2) return;  // Nie: nothing written, nothing else changes
+      }
+      if (OnDisk() && !answered) {
+        ASSERT_EQ(ReadBytes(file_), knownDisk_) << "another program's text overwritten without a question";
+      }
+      WriteFileBytes(file_, ed_.SaveToBytes());
+      guard_.Remember(file_);
+      knownDisk_ = ed_.SaveToBytes();
+    }
     savedBytes_ = ed_.SaveToBytes();
     ed_.SetModified(false);
     saved_ = at_;
@@ -201,9 +232,61 @@ class TRandomSession {
   }
   void Select(Pos a, Pos b) { ed_.SetSelection({a.ch, a.line}, {b.ch, b.line}); }
 
+  // Another program writes the file in place, replaces it by a new one or
+  // deletes it. Its clock moves on a second each time, as a person's
+  // would, so that equal sizes within one tick of a coarse file-system
+  // clock do not hide a change.
+  void OtherProgram() {
+    clock_ += std::chrono::seconds(1);
+    const std::string bytes = RandomText(true);
+    switch (rng_() % 3) {
+      case 0:
+        WriteBytes(file_, bytes);
+        break;
+      case 1:
+        WriteBytes(file_ + ".new", bytes);
+        std::filesystem::rename(file_ + ".new", file_);
+        break;
+      default:
+        std::filesystem::remove(file_);
+        return;
+    }
+    std::filesystem::last_write_time(file_, clock_);
+  }
+
+  // The window got the focus back or the watcher reported: it looks.
+  void LookAtTheFile() {
+    switch (guard_.Look(file_)) {
+      case TFileGuard::TState::Gone:
+        // The text exists only here now: it counts as changed.
+        guard_.Remember(file_);
+        ed_.SetModified(true);
+        saved_ = -1;
+        side_ = Side::Lost;
+        baseIsSaved_ = false;
+        break;
+      case TFileGuard::TState::Changed:
+        if (rng_() % 2) {
+          // Tak: reloaded; our unsaved text goes, as the question said.
+          const TFileIdentity read = LoadFromFile(ed_, file_);
+          ed_.SetModified(false);
+          guard_.Remember(file_, read);
+          knownDisk_ = ReadBytes(file_);
+          StartHistory(LinesOf(ed_), true);
+        } else {
+          // Nie: both stay as they are, and this change is known now.
+          guard_.Remember(file_);
+          knownDisk_ = ReadBytes(file_);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
   void Step() {
     const Lines& now = Now();
-    const int kind = static_cast<int>(rng_() % 15);
+    const int kind = static_cast<int>(rng_() % (withFile_ ? 18 : 15));
     switch (kind) {
       case 0:
       case 1: {  // type
@@ -342,6 +425,13 @@ class TRandomSession {
         }
         break;
       }
+      case 15:
+        OtherProgram();
+        break;
+      case 16:
+      case 17:
+        LookAtTheFile();
+        break;
     }
     if (side_ == Side::At) {
       ASSERT_FALSE(ed_.Modified()) << "at the save point after operation kind " << kind;
@@ -365,6 +455,13 @@ class TRandomSession {
 
   std::mt19937 rng_;
   bool grouping_;
+  bool withFile_;
+  TTempDir dir_;
+  std::string file_;
+  TFileGuard guard_;
+  // What the document knows of the file: read, written, or seen and kept.
+  std::string knownDisk_;
+  std::filesystem::file_time_type clock_;
   TFakeHighlighter hl_;
   TEditor ed_;
   std::vector<Lines> history_;
@@ -383,6 +480,14 @@ TEST(RandomEdits, MatchAPlainModelStepByStep) {
   for (std::uint32_t seed = 1; seed <= 1500; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     TRandomSession(seed, false).Run(40);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(RandomEdits, AnotherProgramsChangesAreNeverLostWithoutAQuestion) {
+  for (std::uint32_t seed = 1; seed <= 150; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    TRandomSession(seed, false, true).Run(60);
     if (HasFatalFailure()) return;
   }
 }

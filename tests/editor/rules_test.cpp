@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "editor/editor.h"
-#include "editor/text/tabs.h"
+#include "text/tabs.h"
 #include "highlighter/rule_highlighter.h"
 #include "resources/builtin_resources.h"
 #include "tests/editor/editor_test_util.h"

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "highlighter/recognisers_p.h"
 #include "highlighter/rule_highlighter.h"
 #include "resources/builtin_resources.h"
 #include "test_support.h"
@@ -155,15 +156,15 @@ TEST_F(BuiltinRules, ColoursOfSourceLines) {
   for (const auto& c : cases) {
     hl.ResetState();
     EXPECT_EQ(Scan(c.line), c.tokens) << c.line;
-    EXPECT_EQ(hl.CurrentRange, hl.Root.get()) << c.line;
+    EXPECT_EQ(TScannerState(hl).CurrentRange, hl.Root.get()) << c.line;
   }
 }
 
 TEST_F(BuiltinRules, StringRunsOnAcrossLines) {
   hl.ResetState();
   EXPECT_EQ(Scan("DB 'abc"), "[DB]dir [ ]plain [']str [abc]str");
-  EXPECT_EQ(hl.CurrentRange->Name, "Strings '..'");
+  EXPECT_EQ(TScannerState(hl).CurrentRange->Name, "Strings '..'");
   EXPECT_EQ(Scan("mov ;"), "[mov]str [ ]str [;]str");
   EXPECT_EQ(Scan("def' ;x"), "[def]str [']str [ ]plain [;]rem [x]rem");
-  EXPECT_EQ(hl.CurrentRange, hl.Root.get());
+  EXPECT_EQ(TScannerState(hl).CurrentRange, hl.Root.get());
 }

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "highlighter/line_scanner_p.h"
+#include "highlighter/recognisers_p.h"
 #include "highlighter/rule_highlighter.h"
 #include "tests/highlighter/reference_scan.h"
 #include "test_support.h"
@@ -44,7 +45,7 @@ struct ScannerRules {
       if (!out.empty()) out += ' ';
       out += "[" + t.text + "]" + Owner(t.attributes);
     }
-    return out + " => " + hl.CurrentRange->Name;
+    return out + " => " + TScannerState(hl).CurrentRange->Name;
   }
 
   std::string Owner(const THighlighterAttributes* a) const {
@@ -118,7 +119,7 @@ TEST(LineScanner, ClosingWinsOverOpeningOnTheSameEntry) {
   outer->AddRange(std::move(inner));
   hl.Root->AddRange(std::move(outer));
   ScanLine(hl, "(a)b");
-  EXPECT_EQ(hl.CurrentRange, hl.Root.get());
+  EXPECT_EQ(TScannerState(hl).CurrentRange, hl.Root.get());
 }
 
 TEST(LineScanner, CaseConversionIsThatOfTheRangeTheLineStartsIn) {
@@ -149,7 +150,7 @@ TEST(LineScanner, TokensCoverTheLineWithoutEmptyOnes) {
   const std::string line = "\tLJMP  'x' ;c\xb9 $a.b 12";
   int expectedStart = 0;
   r.hl.StartLine(line, 7);
-  EXPECT_EQ(r.hl.LineNumber, 7);
+  EXPECT_EQ(TScannerState(r.hl).LineNumber, 7);
   while (!r.hl.AtEndOfLine()) {
     EXPECT_EQ(r.hl.TokenStart(), expectedStart);
     EXPECT_FALSE(r.hl.TokenText().empty());
@@ -181,14 +182,14 @@ TEST(LineScanner, EditorQueries) {
 
   // A value no range can have falls back to the root.
   hl.RestoreState(kRangeNotScanned);
-  EXPECT_EQ(hl.CurrentRange, hl.Root.get());
+  EXPECT_EQ(TScannerState(hl).CurrentRange, hl.Root.get());
 }
 
 TEST(LineScanner, ReloadingRulesLeavesNoStaleScanState) {
   TRuleHighlighter hl;
   LoadRules(hl, "<Highlighter><Range><Range><OpenSymbol>'</OpenSymbol></Range></Range></Highlighter>");
   ScanLine(hl, "'open");
-  ASSERT_NE(hl.CurrentRange, hl.Root.get());
+  ASSERT_NE(TScannerState(hl).CurrentRange, hl.Root.get());
   LoadRules(hl, "<Highlighter><Range><KW><W>K</W></KW></Range></Highlighter>");
   // No ResetState: the next line starts in the only range that survived.
   EXPECT_EQ(TokenTexts(ScanLine(hl, "K x")), (std::vector<std::string>{"K", " ", "x"}));
@@ -210,10 +211,10 @@ TEST(LineScanner, TablesReplacedWithinALineLeaveNothingDangling) {
 
   hl.StartLine("k 'x y", 0);
   LoadRules(hl, "<Highlighter><Range><CaseSensitive>True</CaseSensitive></Range></Highlighter>");
-  EXPECT_EQ(hl.ConvertedLine, std::string("K 'X Y") + '\0');
+  EXPECT_EQ(TScannerState(hl).ConvertedLine, std::string("K 'X Y") + '\0');
   hl.NextToken();
   EXPECT_TRUE(hl.AtEndOfLine());
-  EXPECT_EQ(hl.CurrentRange, hl.Root.get());
+  EXPECT_EQ(TScannerState(hl).CurrentRange, hl.Root.get());
 }
 
 TEST(LineScanner, ASubRangePreparedAgainOnItsOwnIsScannedWithItsNewEntries) {
@@ -232,8 +233,8 @@ TEST(LineScanner, ASubRangePreparedAgainOnItsOwnIsScannedWithItsNewEntries) {
   EXPECT_EQ(tokens[1].attributes, string.FindSymbol("K")->Attributes);
   hl.StartLine("'K'", 0);
   hl.NextToken();
-  EXPECT_EQ(hl.TokenSymbol, string.FindSymbol("K"));
-  EXPECT_EQ(hl.CurrentRange, &string);
+  EXPECT_EQ(TScannerState(hl).TokenSymbol, string.FindSymbol("K"));
+  EXPECT_EQ(TScannerState(hl).CurrentRange, &string);
 }
 
 TEST(LineScanner, ConvertsLongLinesLikeConvertText) {
@@ -242,10 +243,10 @@ TEST(LineScanner, ConvertsLongLinesLikeConvertText) {
   for (int c = 1; c < 256; ++c) line += static_cast<char>(c);
   line += "abcxyz{`@[";
   hl.StartLine(line, 0);
-  EXPECT_EQ(hl.ConvertedLine, hl.Root->ConvertText(line) + '\0');
+  EXPECT_EQ(TScannerState(hl).ConvertedLine, hl.Root->ConvertText(line) + '\0');
   hl.Root->SetCaseSensitive(true);
   hl.StartLine(line, 0);
-  EXPECT_EQ(hl.ConvertedLine, line + '\0');
+  EXPECT_EQ(TScannerState(hl).ConvertedLine, line + '\0');
 }
 
 // The scanner cuts tokens with the rule tree's automaton, or for a range
@@ -299,7 +300,7 @@ static void ExpectScannerAgreesWithMatch(const std::string& rules, const std::st
       EXPECT_EQ(tokens[i].start + static_cast<int>(tokens[i].text.size()), expected[i].end) << line;
       EXPECT_EQ(tokens[i].attributes, expected[i].attributes) << line;
     }
-    ASSERT_EQ(hl.CurrentRange, range) << line;
+    ASSERT_EQ(TScannerState(hl).CurrentRange, range) << line;
 
     // Scanned again from each token's end in the state there, the rest of
     // the line gives the same tokens and the same end state.
@@ -330,7 +331,7 @@ static void ExpectScannerAgreesWithMatch(const std::string& rules, const std::st
         hl.NextToken();
       }
       EXPECT_EQ(i, tokens.size()) << line << " from " << at;
-      EXPECT_EQ(hl.CurrentRange, range) << line << " from " << at;
+      EXPECT_EQ(TScannerState(hl).CurrentRange, range) << line << " from " << at;
     }
     hl.RestoreState(reinterpret_cast<RangeState>(range));
     referenceRange = range;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "highlighter/recognisers_p.h"
 #include "highlighter/rule_highlighter.h"
 
 struct TReferenceToken {
@@ -25,17 +26,18 @@ inline TRuleRange* ReferenceTokens(TRuleHighlighter& highlighter, std::string_vi
   std::string converted;
   for (const char c : line) converted += range->ConvertChar(c);
   converted += '\0';
-  highlighter.ConvertedLine = converted;
+  TScannerState scanner(highlighter);
+  scanner.ConvertedLine = converted;
   std::int32_t pos = 0;
   for (;;) {
     const std::int32_t start = pos;
     const auto at = [&] { return static_cast<unsigned char>(converted[static_cast<std::size_t>(pos)]); };
     if (range->CloseOnTerm && range->DelimiterChars[at()]) range = range->Parent;
-    highlighter.CurrentRange = range;
-    highlighter.ScanPos = pos;
+    scanner.CurrentRange = range;
+    scanner.ScanPos = pos;
     TRuleSymbol* symbol = nullptr;
     const bool matched = range->SymbolTable[at()]->Match(highlighter, symbol);
-    pos = highlighter.ScanPos;
+    pos = scanner.ScanPos;
     TRuleRange* const scanning = range;
     if (matched) {
       if (symbol == scanning->ClosingSymbol) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <utility>
 
+#include "highlighter/recognisers_p.h"
 #include "highlighter/rule_highlighter.h"
 #include "test_support.h"
 
@@ -136,10 +137,10 @@ TEST(RuleHighlighter, ClearWhileInsideASubRangeLeavesTheScannerAtTheRoot) {
   TRuleHighlighter hl;
   hl.Root->AddRange(std::make_unique<TRuleRange>("'", "'"));
   ScanLine(hl, "x 'open");
-  ASSERT_NE(hl.CurrentRange, hl.Root.get());
+  ASSERT_NE(TScannerState(hl).CurrentRange, hl.Root.get());
   hl.Clear();
   // The sub-range is freed; continuing without ResetState must not touch it.
-  EXPECT_EQ(hl.CurrentRange, hl.Root.get());
+  EXPECT_EQ(TScannerState(hl).CurrentRange, hl.Root.get());
   EXPECT_EQ(TokenTexts(ScanLine(hl, "a b")), (std::vector<std::string>{"a", " ", "b"}));
 }
 

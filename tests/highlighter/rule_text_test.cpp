@@ -406,11 +406,8 @@ TEST(RuleTextWriter, RoundTripRestoresTheModel) {
 
 TEST(RuleHighlighterSyntax, PropertyReadsAndWritesTheWholeRuleText) {
   TRuleHighlighter source;
-  EXPECT_FALSE(source.SyntaxStored());
-  EXPECT_TRUE(source.SyntaxStored(true));
   source.Root->AddRange(std::make_unique<TRuleRange>(";", ""));
   source.Root->Ranges[0]->Name = "Comment";
-  EXPECT_TRUE(source.SyntaxStored());
 
   TRuleHighlighter copy;
   copy.SetSyntax(source.GetSyntax());

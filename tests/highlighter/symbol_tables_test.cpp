@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "highlighter/recognisers_p.h"
 #include "highlighter/rule_highlighter.h"
 #include "test_support.h"
 
@@ -192,7 +193,7 @@ TEST(SymbolMatch, KeywordEqualToTheOwnCloseSymbolStillClosesTheRange) {
   EXPECT_EQ(str.ClosingSymbol->Attributes, quote);
   EXPECT_EQ(str.Symbols.size(), 1u);
   EXPECT_EQ(r.Scan("'a' b"), "[']Default Packages [a]Default Packages [']quote [ ]def [b]def");
-  EXPECT_EQ(r.hl.CurrentRange, r.hl.Root.get());
+  EXPECT_EQ(TScannerState(r.hl).CurrentRange, r.hl.Root.get());
 }
 
 TEST(SymbolMatch, SubRangePreparedOnItsOwnFirstKeepsAValidClosingEntry) {
@@ -203,7 +204,7 @@ TEST(SymbolMatch, SubRangePreparedOnItsOwnFirstKeepsAValidClosingEntry) {
   ASSERT_NE(str.ClosingSymbol, nullptr);
   EXPECT_EQ(str.ClosingSymbol, str.FindSymbol("'"));
   r.Scan("'a' b");
-  EXPECT_EQ(r.hl.CurrentRange, r.hl.Root.get());
+  EXPECT_EQ(TScannerState(r.hl).CurrentRange, r.hl.Root.get());
 }
 
 TEST(SymbolMatch, RecognisersCalledDirectly) {
@@ -233,12 +234,13 @@ TEST(SymbolMatch, RecognisersCalledDirectly) {
   };
   for (const auto& c : cases) {
     r.hl.StartLine(c.line, 0);
-    r.hl.CurrentRange = &root;
-    r.hl.ScanPos = c.start;
+    TScannerState scanner(r.hl);
+    scanner.CurrentRange = &root;
+    scanner.ScanPos = c.start;
     TRuleSymbol* symbol = nullptr;
-    const auto first = static_cast<unsigned char>(r.hl.ConvertedLine[c.start]);
+    const auto first = static_cast<unsigned char>(scanner.ConvertedLine[c.start]);
     EXPECT_EQ(root.SymbolTable[first]->Match(r.hl, symbol), c.matched) << c.line;
-    EXPECT_EQ(r.hl.ScanPos, c.end) << c.line;
+    EXPECT_EQ(scanner.ScanPos, c.end) << c.line;
     EXPECT_EQ(symbol, c.symbol) << c.line;
   }
 }

@@ -90,11 +90,11 @@ TEST(WineFailure, ImageKindFromTheHeader) {
     bytes += static_cast<char>(machineHigh);
     return bytes;
   };
-  EXPECT_TRUE(IsWindows32BitImage(write("i386.exe", image(0x4C, 0x01))));
-  EXPECT_FALSE(IsWindows32BitImage(write("amd64.exe", image(0x64, 0x86))));
-  EXPECT_FALSE(IsWindows32BitImage(write("dos.exe", "MZ" + std::string(100, '\0'))));
-  EXPECT_FALSE(IsWindows32BitImage(write("script", "#!/bin/sh\n")));
-  EXPECT_FALSE(IsWindows32BitImage((dir / "missing.exe").string()));
+  EXPECT_EQ(ImageKindOf(write("i386.exe", image(0x4C, 0x01))), TImageKind::Windows32);
+  EXPECT_EQ(ImageKindOf(write("amd64.exe", image(0x64, 0x86))), TImageKind::Windows);
+  EXPECT_EQ(ImageKindOf(write("dos.exe", "MZ" + std::string(100, '\0'))), TImageKind::Windows);
+  EXPECT_EQ(ImageKindOf(write("script", "#!/bin/sh\n")), TImageKind::Other);
+  EXPECT_EQ(ImageKindOf((dir / "missing.exe").string()), TImageKind::Other);
   fs::remove_all(dir);
 }
 

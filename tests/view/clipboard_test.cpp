@@ -33,9 +33,9 @@ TEST_F(ClipboardTest, PastedUnicodeIsStoredAsWindows1250) {
   QTest::keyClick(view.get(), Qt::Key_V, Qt::ControlModifier);
   ASSERT_EQ(Editor().LineCount(), 4);
   EXPECT_EQ(LineUtf8(0), "<zażółć €");
-  EXPECT_EQ(Editor().Line(1), "?");
-  EXPECT_EQ(Editor().Line(2), "?");
-  EXPECT_EQ(Editor().Line(3), "x>");
+  EXPECT_EQ(Editor().LineBytes(1), "?");
+  EXPECT_EQ(Editor().LineBytes(2), "?");
+  EXPECT_EQ(Editor().LineBytes(3), "x>");
 }
 
 TEST_F(ClipboardTest, CharactersTheCodePageCannotHoldAreReportedOncePerPaste) {
@@ -43,7 +43,7 @@ TEST_F(ClipboardTest, CharactersTheCodePageCannotHoldAreReportedOncePerPaste) {
   QSignalSpy replaced(view.get(), &TEditorView::CharactersReplaced);
   QGuiApplication::clipboard()->setText(QString::fromUtf8("a→b日c"));
   QTest::keyClick(view.get(), Qt::Key_V, Qt::ControlModifier);
-  EXPECT_EQ(Editor().Line(0), "a?b?c");
+  EXPECT_EQ(Editor().LineBytes(0), "a?b?c");
   // Told after the paste, from the event loop.
   EXPECT_EQ(replaced.count(), 0);
   QApplication::processEvents();

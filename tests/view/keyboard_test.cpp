@@ -44,22 +44,22 @@ TEST_F(RefusingKeyboardTest, CharacterOutsideTheCodePageIsRefusedWithABeep) {
   SetLines("");
   Editor().SetLineText("");
   TypeUnicode(QString::fromUtf8("a中ñ?→"));
-  EXPECT_EQ(Editor().Line(0), "a?");
+  EXPECT_EQ(Editor().LineBytes(0), "a?");
   EXPECT_EQ(Beeps(), 3);
   Editor().Undo();
-  EXPECT_EQ(Editor().Line(0), "");
+  EXPECT_EQ(Editor().LineBytes(0), "");
 }
 
 TEST_F(KeyboardTest, CtrlBackspaceAndCtrlDeleteTakeWords) {
   SetLines("mov a,r0 ; x");
   Editor().SetCaretXY({9, 1});
   QTest::keyClick(view.get(), Qt::Key_Backspace, Qt::ControlModifier);
-  EXPECT_EQ(Editor().Line(0), "mov a, ; x");
+  EXPECT_EQ(Editor().LineBytes(0), "mov a, ; x");
   Editor().SetCaretXY({1, 1});
   QTest::keyClick(view.get(), Qt::Key_Delete, Qt::ControlModifier);
-  EXPECT_EQ(Editor().Line(0), " a, ; x");
+  EXPECT_EQ(Editor().LineBytes(0), " a, ; x");
   QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_EQ(Editor().Line(0), "mov a, ; x");
+  EXPECT_EQ(Editor().LineBytes(0), "mov a, ; x");
 }
 
 TEST_F(KeyboardTest, ControlCharactersAndAltCombinationsTypeNothing) {
@@ -70,7 +70,7 @@ TEST_F(KeyboardTest, ControlCharactersAndAltCombinationsTypeNothing) {
   QTest::keyClick(view.get(), Qt::Key_Q, Qt::AltModifier);
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
   QApplication::sendEvent(view.get(), &escape);
-  EXPECT_EQ(Editor().Line(0), "abc");
+  EXPECT_EQ(Editor().LineBytes(0), "abc");
 }
 
 TEST_F(KeyboardTest, InputMethodCommitStringIsTyped) {
@@ -132,20 +132,20 @@ TEST_F(KeyboardTest, EditingKeys) {
   SetLines("\tabc");
   Editor().SetCaretXY({3, 1});
   QTest::keyClick(view.get(), Qt::Key_Backspace);
-  EXPECT_EQ(Editor().Line(0), "\tbc");
+  EXPECT_EQ(Editor().LineBytes(0), "\tbc");
   QTest::keyClick(view.get(), Qt::Key_Delete);
-  EXPECT_EQ(Editor().Line(0), "\tc");
+  EXPECT_EQ(Editor().LineBytes(0), "\tc");
   QTest::keyClick(view.get(), Qt::Key_Return);
   ASSERT_EQ(Editor().LineCount(), 2);
-  EXPECT_EQ(Editor().Line(0), "\t");
-  EXPECT_EQ(Editor().Line(1), "\tc");  // auto indent
+  EXPECT_EQ(Editor().LineBytes(0), "\t");
+  EXPECT_EQ(Editor().LineBytes(1), "\tc");  // auto indent
   EXPECT_TRUE(Editor().InsertMode());
   QTest::keyClick(view.get(), Qt::Key_Insert);
   EXPECT_FALSE(Editor().InsertMode());
   TypeUnicode(QStringLiteral("z"));
-  EXPECT_EQ(Editor().Line(1), "\tz");
+  EXPECT_EQ(Editor().LineBytes(1), "\tz");
   QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_EQ(Editor().Line(1), "\tc");
+  EXPECT_EQ(Editor().LineBytes(1), "\tc");
 }
 
 TEST_F(KeyboardTest, TabGoesIntoTheTextAndKeepsTheFocus) {
@@ -159,16 +159,16 @@ TEST_F(KeyboardTest, TabGoesIntoTheTextAndKeepsTheFocus) {
   SetLines("one\ntwo");
   Editor().SetCaretXY({1, 1});
   QTest::keyClick(view.get(), Qt::Key_Tab);
-  EXPECT_EQ(Editor().Line(0), "\tone");
+  EXPECT_EQ(Editor().LineBytes(0), "\tone");
   EXPECT_TRUE(view->hasFocus());
   // With lines selected, Tab indents each of them and Shift+Tab takes it back.
   Editor().SetSelection({1, 1}, {3, 2});
   QTest::keyClick(view.get(), Qt::Key_Tab);
-  EXPECT_EQ(Editor().Line(0), "\t\tone");
-  EXPECT_EQ(Editor().Line(1), "\ttwo");
+  EXPECT_EQ(Editor().LineBytes(0), "\t\tone");
+  EXPECT_EQ(Editor().LineBytes(1), "\ttwo");
   QTest::keyClick(view.get(), Qt::Key_Backtab, Qt::ShiftModifier);
-  EXPECT_EQ(Editor().Line(0), "\tone");
-  EXPECT_EQ(Editor().Line(1), "two");
+  EXPECT_EQ(Editor().LineBytes(0), "\tone");
+  EXPECT_EQ(Editor().LineBytes(1), "two");
   EXPECT_TRUE(view->hasFocus());
 }
 
@@ -199,10 +199,10 @@ TEST_F(KeyboardTest, WindowShortcutsWinOverTheEditorsKeys) {
   EXPECT_EQ(newRuns, 1);
   EXPECT_EQ(pasteRuns, 1);
   EXPECT_FALSE(Editor().SelAvail());
-  EXPECT_EQ(Editor().Line(0), "abc");
+  EXPECT_EQ(Editor().LineBytes(0), "abc");
   // Plain keys still type, whatever the window holds.
   TypeUnicode(QStringLiteral("n"));
-  EXPECT_EQ(Editor().Line(0), "anbc");
+  EXPECT_EQ(Editor().LineBytes(0), "anbc");
 }
 
 TEST_F(KeyboardTest, EditorHandlesClipboardKeysWhenNoWindowClaimsThem) {
@@ -227,7 +227,7 @@ TEST_F(KeyboardTest, KeyReleasedComesAfterTheKeysAction) {
   std::vector<int> keys;
   QObject::connect(view.get(), &TEditorView::KeyReleased, [&](int key, Qt::KeyboardModifiers) {
     keys.push_back(key);
-    lineAtRelease.push_back(Editor().Line(0));
+    lineAtRelease.emplace_back(Editor().LineBytes(0));
   });
   QTest::keyClick(view.get(), Qt::Key_X);
   QTest::keyClick(view.get(), Qt::Key_Left);
@@ -252,7 +252,7 @@ TEST_F(KeyboardTest, KeyHeldDownGivesOneRelease) {
   send(QEvent::KeyRelease, false);
   ASSERT_EQ(released.count(), 1);
   EXPECT_EQ(released[0][0].toInt(), Qt::Key_W);
-  EXPECT_EQ(Editor().Line(0), "wwww");
+  EXPECT_EQ(Editor().LineBytes(0), "wwww");
 }
 
 TEST_F(KeyboardTest, StatusChangesAreForwarded) {
@@ -281,17 +281,17 @@ TEST_F(KeyboardTest, AListedWindowShortcutWinsEvenOverAPlainKey) {
   // Not handed to the widget: Delete is the widget's own key.
   QTest::keyClick(view.get(), Qt::Key_Delete);
   EXPECT_EQ(runs, 0);
-  EXPECT_EQ(Editor().Line(0), "bc");
+  EXPECT_EQ(Editor().LineBytes(0), "bc");
   // Handed over: the window's.
   view->SetWindowShortcuts({QKeyCombination(Qt::Key_Delete)});
   QTest::keyClick(view.get(), Qt::Key_Delete);
   EXPECT_EQ(runs, 1);
-  EXPECT_EQ(Editor().Line(0), "bc");
+  EXPECT_EQ(Editor().LineBytes(0), "bc");
   // Other chords of the same key stay the widget's: Shift+Delete cuts.
   Editor().SetSelection({1, 1}, {2, 1});
   QTest::keyClick(view.get(), Qt::Key_Delete, Qt::ShiftModifier);
   EXPECT_EQ(runs, 1);
-  EXPECT_EQ(Editor().Line(0), "c");
+  EXPECT_EQ(Editor().LineBytes(0), "c");
 }
 
 TEST(QtKeys, QtKeysMapOntoTheKeyTable) {

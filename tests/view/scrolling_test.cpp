@@ -87,7 +87,7 @@ TEST_F(ScrollingTest, LongestLineFollowsEdits) {
   // Lines inserted above the caret, one of them longer still.
   Editor().SetCaretXY({1, 1});
   Editor().SetSelText(std::string(chars + 40, 'z') + "\r\n" + std::string(chars + 60, 'q'));
-  ASSERT_EQ(Editor().Line(1), std::string(chars + 60, 'q') + "short");
+  ASSERT_EQ(Editor().LineBytes(1), std::string(chars + 60, 'q') + "short");
   EXPECT_EQ(h->maximum(), chars + 65 + 1 - chars);
   // Lines that go away give their width back.
   Editor().SelectAll();
@@ -111,7 +111,7 @@ TEST_F(ScrollingTest, EveryLineAChangeTouchesIsMeasured) {
   ASSERT_EQ(h->maximum(), 100 + 1 - chars);
   QTest::keyClick(view.get(), Qt::Key_A, Qt::ControlModifier);
   QTest::keyClick(view.get(), Qt::Key_Tab);
-  ASSERT_EQ(Editor().Line(1500), "\t" + longest);
+  ASSERT_EQ(Editor().LineBytes(1500), "\t" + longest);
   EXPECT_EQ(h->maximum(), 108 + 1 - chars);
   // And back.
   QTest::keyClick(view.get(), Qt::Key_Backtab, Qt::ShiftModifier);

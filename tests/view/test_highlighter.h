@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/highlighter_base.h"
+#include "hlbase/highlighter_base.h"
 
 class TTestHighlighter : public TCustomHighlighter {
  public:
@@ -37,9 +37,6 @@ class TTestHighlighter : public TCustomHighlighter {
     set.reset(';');
     return set;
   }
-  std::string SampleText() const override { return {}; }
-  void SetSampleText(std::string_view) override {}
-  std::string LanguageName() const override { return "Test"; }
   bool AtEndOfLine() const override { return current_ >= tokens_.size(); }
   RangeState CurrentState() const override { return 0; }
   std::string_view TokenText() const override {
@@ -47,7 +44,6 @@ class TTestHighlighter : public TCustomHighlighter {
     return line_.substr(t.start, t.length);
   }
   THighlighterAttributes* TokenAttribute() const override { return tokens_[current_].attr; }
-  int TokenKind() const override { return 1; }
   int TokenStart() const override { return static_cast<int>(tokens_[current_].start); }
   void NextToken() override { ++current_; }
   void RestoreState(RangeState) override {}

@@ -48,7 +48,7 @@ class ViewTest : public testing::Test {
 
   // Lines given as UTF-8, stored as Windows-1250.
   void SetLines(std::string_view utf8Text) { Editor().SetText(Cp1250FromUtf8(utf8Text)); }
-  std::string LineUtf8(int index) { return Cp1250ToUtf8(Editor().Line(index)); }
+  std::string LineUtf8(int index) { return Cp1250ToUtf8(Editor().LineBytes(index)); }
 
   // A point just inside the cell of the given position: a click there puts
   // the caret before that character.

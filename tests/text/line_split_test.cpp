@@ -1,4 +1,4 @@
-#include "tools/line_splitter.h"
+#include "text/line_split.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,15 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // Splits `bytes` fed in pieces of `piece` bytes (0: in one piece).
-Lines Split(std::string_view bytes, std::size_t piece = 0) {
+Lines Split(std::string_view bytes, std::size_t piece = 0, TFinalBreak finalBreak = TFinalBreak::EmptyLine,
+            TLineBreak* style = nullptr) {
   Lines lines;
-  TLineSplitter splitter;
+  TLineSplitter splitter(finalBreak);
   const auto onLine = [&](std::string_view line) { lines.emplace_back(line); };
   if (piece == 0) piece = bytes.size() + 1;
   for (std::size_t pos = 0; pos < bytes.size(); pos += piece) splitter.Feed(bytes.substr(pos, piece), onLine);
-  splitter.Finish(onLine);
+  const TLineBreak found = splitter.Finish(onLine);
+  if (style) *style = found;
   return lines;
 }
 
@@ -25,7 +27,7 @@ struct TSplitCase {
   Lines lines;
 };
 
-TEST(LineSplitter, SplitsAsTheEditorReadsAFile) {
+TEST(LineSplitter, SplitsAFileInAnyPieces) {
   const std::vector<TSplitCase> cases = {
       {"", {}},
       {"a", {"a"}},
@@ -51,8 +53,35 @@ TEST(LineSplitter, SplitsAsTheEditorReadsAFile) {
   }
 }
 
+// A text (not a file): a final break starts no line; and the style the
+// breaks suggest, whatever the pieces.
+TEST(LineSplitter, TextLinesAndBreakStyleInAnyPieces) {
+  struct TCase {
+    std::string bytes;
+    Lines lines;
+    TLineBreak style;
+  };
+  const std::vector<TCase> cases = {
+      {"", {}, TLineBreak::CRLF},
+      {"a", {"a"}, TLineBreak::CRLF},
+      {"a\r\n", {"a"}, TLineBreak::CRLF},
+      {"a\nb\n", {"a", "b"}, TLineBreak::LF},
+      {"a\rb\r", {"a", "b"}, TLineBreak::CR},
+      {"a\r\n\n", {"a", ""}, TLineBreak::CRLF},
+      {"a\rb\nc", {"a", "b", "c"}, TLineBreak::CRLF},  // mixed
+      {"\r\r\n", {"", ""}, TLineBreak::CRLF},
+  };
+  for (const TCase& c : cases) {
+    for (std::size_t piece = 0; piece <= c.bytes.size(); ++piece) {
+      TLineBreak style{};
+      EXPECT_EQ(Split(c.bytes, piece, TFinalBreak::NoLine, &style), c.lines) << c.bytes << " / " << piece;
+      EXPECT_EQ(style, c.style) << c.bytes << " / " << piece;
+    }
+  }
+}
+
 TEST(LineSplitter, CarriesOnlyTheUnfinishedLine) {
-  TLineSplitter splitter;
+  TLineSplitter splitter(TFinalBreak::EmptyLine);
   Lines lines;
   const auto onLine = [&](std::string_view line) { lines.emplace_back(line); };
   splitter.Feed("first\nsec", onLine);
@@ -62,12 +91,13 @@ TEST(LineSplitter, CarriesOnlyTheUnfinishedLine) {
   splitter.Finish(onLine);
   EXPECT_EQ(lines, (Lines{"first", "second", "thi"}));
 
-  // Finish leaves the splitter ready for the next stream.
+  // Finish leaves the splitter ready for the next stream, with no style
+  // carried over.
   lines.clear();
   splitter.Feed("x\r", onLine);
-  splitter.Finish(onLine);
+  EXPECT_EQ(splitter.Finish(onLine), TLineBreak::CR);
   splitter.Feed("\ny", onLine);
-  splitter.Finish(onLine);
+  EXPECT_EQ(splitter.Finish(onLine), TLineBreak::LF);
   EXPECT_EQ(lines, (Lines{"x", "", "", "y"}));
 }
 

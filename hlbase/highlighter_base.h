@@ -1,7 +1,8 @@
 #pragma once
-// Base classes that every highlighter of the editor control derives from:
-// the attributes a token is painted with, and the token protocol the
-// control uses to colour its lines.
+// The contract between the editor control and a highlighter: the
+// attributes a token is painted with, the token protocol the control uses
+// to colour its lines, and the change notification it listens to. Both
+// sides include it; neither includes the other.
 
 #include <bitset>
 #include <cstdint>
@@ -61,16 +62,12 @@ class TCustomHighlighter {
   // Token protocol, called by the editor one line at a time.
   virtual THighlighterAttributes* DefaultAttribute(int index) = 0;
   virtual TCharSet WordChars() const = 0;
-  virtual std::string SampleText() const = 0;
-  virtual void SetSampleText(std::string_view text) = 0;
-  virtual std::string LanguageName() const = 0;
   virtual bool AtEndOfLine() const = 0;
   virtual RangeState CurrentState() const = 0;
   // Valid until the next StartLine; the text passed to StartLine must stay
   // alive and unchanged until then.
   virtual std::string_view TokenText() const = 0;
   virtual THighlighterAttributes* TokenAttribute() const = 0;
-  virtual int TokenKind() const = 0;
   virtual int TokenStart() const = 0;
   virtual void NextToken() = 0;
   virtual void StartLine(std::string_view text, int lineIndex) = 0;
@@ -104,29 +101,12 @@ class TCustomHighlighter {
     std::erase_if(listeners_, [handle](const auto& l) { return l.id == handle; });
   }
 
-  // Notifications raised between BeginUpdate and the matching EndUpdate are
-  // sent once, at the end.
-  void BeginUpdate() { ++updateCount_; }
-  void EndUpdate() {
-    if (updateCount_ > 0 && --updateCount_ == 0 && changePending_) {
-      changePending_ = false;
-      NotifyListeners();
-    }
-  }
-  // While the component itself is being read from stored settings no
-  // notification is sent.
-  void SetLoading(bool loading) { loading_ = loading; }
-  bool IsLoading() const { return loading_; }
-
  protected:
   // Called by the derived highlighter when its rules or attributes changed.
   void DefHighlightChange() {
-    if (loading_) return;
-    if (updateCount_ > 0) {
-      changePending_ = true;
-      return;
-    }
-    NotifyListeners();
+    // A listener may remove itself while being called.
+    const auto snapshot = listeners_;
+    for (const auto& l : snapshot) l.callback(this);
   }
 
  private:
@@ -135,15 +115,6 @@ class TCustomHighlighter {
     ChangeListener callback;
   };
 
-  void NotifyListeners() {
-    // A listener may remove itself while being called.
-    const auto snapshot = listeners_;
-    for (const auto& l : snapshot) l.callback(this);
-  }
-
   std::vector<Listener> listeners_;
   int lastListenerId_ = 0;
-  int updateCount_ = 0;
-  bool changePending_ = false;
-  bool loading_ = false;
 };

@@ -1,0 +1,290 @@
+// The document's file in the world: other programs changing or removing
+// it, files that are no files, UTF-8 sources, and where the file dialogs
+// start.
+#include <QAction>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QSignalSpy>
+#include <chrono>
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "tests/app/window_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const QString kCaption = "Velmora v0.2 - [%1]";
+
+// Another program writes the file in place. Its clock is a second ahead,
+// so that the change shows on file systems whose times move in ticks.
+void OtherProgramWrites(const QString& path, const std::string& bytes) {
+  const fs::path p = path.toStdString();
+  const auto before = fs::exists(p) ? fs::last_write_time(p) : fs::file_time_type::clock::now();
+  WriteBytes(path, bytes);
+  fs::last_write_time(p, before + std::chrono::seconds(1));
+}
+
+class OutsideChange : public WindowTest {
+ protected:
+  // The file of the trial, open in a window.
+  void Open(const std::string& bytes = "NOP\n") {
+    file = Path("ext.asm");
+    WriteBytes(file, bytes);
+    Start({file});
+    ASSERT_TRUE(dialogs->errors.empty());
+  }
+  QString file;
+};
+
+TEST_F(OutsideChange, UnchangedDocumentAsksAndYesReloadsOnTheCaretsLine) {
+  Open("NOP\nNOP\nNOP\n");
+  Editor().SetCaretXY({2, 3});
+  OtherProgramWrites(file, "NOP\nINNY PROGRAM\nRET\nEND\n");
+  dialogs->answers = {QMessageBox::Yes};
+  window->CheckFileNow();
+  ASSERT_EQ(dialogs->questions.size(), 1u);
+  EXPECT_EQ(dialogs->questions[0].caption, "Uwaga");
+  EXPECT_EQ(dialogs->questions[0].text,
+            "Plik „ext.asm” został zmieniony przez inny program. Wczytać go ponownie?");
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"NOP", "INNY PROGRAM", "RET", "END", ""}));
+  EXPECT_FALSE(Editor().Modified());
+  EXPECT_EQ(Editor().CaretXY().Line, 3);
+  EXPECT_EQ(window->windowTitle(), kCaption.arg("ext.asm"));
+  // Nothing new: no question.
+  window->CheckFileNow();
+  EXPECT_EQ(dialogs->questions.size(), 1u);
+}
+
+TEST_F(OutsideChange, NoKeepsTheTextAndIsNotAskedAgainForTheSameChange) {
+  Open();
+  Editor().ExecuteCommand(ecChar, 'X');
+  OtherProgramWrites(file, "NOP\nINNY PROGRAM\n");
+  dialogs->answers = {QMessageBox::No};
+  window->CheckFileNow();
+  ASSERT_EQ(dialogs->questions.size(), 1u);
+  // The changes made here are named as what a reload would cost.
+  EXPECT_TRUE(dialogs->questions[0].text.startsWith(
+      "Plik „ext.asm” został zmieniony przez inny program. Wczytać go ponownie?"));
+  EXPECT_TRUE(dialogs->questions[0].text.contains("Zmiany wprowadzone w programie Velmora zostaną utracone."));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"XNOP", ""}));
+  EXPECT_TRUE(Editor().Modified());
+  window->CheckFileNow();
+  EXPECT_EQ(dialogs->questions.size(), 1u);
+  EXPECT_EQ(ReadBytes(file), "NOP\nINNY PROGRAM\n");
+}
+
+TEST_F(OutsideChange, SavingOverAChangedFileAsksFirstAndNoStopsEveryCommandThatSaves) {
+  // The trial: type X, another program writes the file, Ctrl+S.
+  Open();
+  Editor().ExecuteCommand(ecChar, 'X');
+  OtherProgramWrites(file, "NOP\nINNY PROGRAM\n");
+  const QString question =
+      "Plik „ext.asm” został zmieniony przez inny program. Zapisać mimo to i zastąpić jego treść?";
+
+  dialogs->answers = {QMessageBox::No};
+  window->Zapisz1->trigger();
+  ASSERT_EQ(dialogs->questions.size(), 1u);
+  EXPECT_EQ(dialogs->questions[0].text, question);
+  EXPECT_EQ(ReadBytes(file), "NOP\nINNY PROGRAM\n");
+  EXPECT_TRUE(Editor().Modified());
+  EXPECT_EQ(window->windowTitle(), kCaption.arg("ext.asm") + " *");
+
+  // The close question's Tak saves: Nie to the replacement stops the close.
+  dialogs->answers = {QMessageBox::Yes, QMessageBox::No};
+  EXPECT_FALSE(window->close());
+  EXPECT_EQ(dialogs->questions.back().text, question);
+  EXPECT_EQ(ReadBytes(file), "NOP\nINNY PROGRAM\n");
+
+  // Tak replaces it; the next save asks nothing.
+  dialogs->answers = {QMessageBox::Yes};
+  window->Zapisz1->trigger();
+  EXPECT_EQ(ReadBytes(file), "XNOP\n");
+  EXPECT_FALSE(Editor().Modified());
+  const std::size_t asked = dialogs->questions.size();
+  Editor().ExecuteCommand(ecChar, 'Y');
+  window->Zapisz1->trigger();
+  EXPECT_EQ(dialogs->questions.size(), asked);
+  EXPECT_EQ(ReadBytes(file), "XYNOP\n");
+}
+
+TEST_F(OutsideChange, TheWatcherReportsAChangeWithoutTheFocus) {
+  Open();
+  dialogs->answers = {QMessageBox::Yes};
+  // Replaced by a new file, as many programs save.
+  WriteBytes(Path("new.tmp"), "NOP\nINNY PROGRAM\n");
+  ASSERT_TRUE(QFile::remove(file));
+  ASSERT_TRUE(QFile::rename(Path("new.tmp"), file));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogs->questions.empty(); }, 5000));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"NOP", "INNY PROGRAM", ""}));
+  // The new file is watched again.
+  dialogs->answers = {QMessageBox::Yes};
+  OtherProgramWrites(file, "RET\n");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs->questions.size() == 2; }, 5000));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"RET", ""}));
+}
+
+TEST_F(OutsideChange, ADeletedFileCountsAsChangedAndSaveWritesItAgain) {
+  Open();
+  ASSERT_TRUE(QFile::remove(file));
+  window->CheckFileNow();
+  EXPECT_TRUE(dialogs->questions.empty());
+  EXPECT_TRUE(Editor().Modified());
+  EXPECT_EQ(window->windowTitle(), kCaption.arg("ext.asm") + " *");
+  window->Zapisz1->trigger();
+  EXPECT_TRUE(dialogs->questions.empty());
+  EXPECT_EQ(ReadBytes(file), "NOP\n");
+  EXPECT_FALSE(Editor().Modified());
+}
+
+TEST_F(OutsideChange, OwnSavesAreNotTakenForAnotherProgram) {
+  Open();
+  for (char c : std::string("ABC")) {
+    Editor().ExecuteCommand(ecChar, c);
+    window->Zapisz1->trigger();
+    QTest::qWait(50);
+    window->CheckFileNow();
+  }
+  EXPECT_TRUE(dialogs->questions.empty());
+  EXPECT_EQ(ReadBytes(file), "ABCNOP\n");
+}
+
+// ------------------------------------------------------------- odd files ---
+
+TEST_F(WindowTest, DevicesFifosAndHugeFilesAreRefusedAtOnceWithAReason) {
+  const QString fifo = Path("pipe.asm");
+  ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+  const QString huge = Path("huge.asm");
+  {
+    QFile f(huge);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(2000000000));  // sparse: no disk needed
+  }
+  struct Case {
+    QString path;
+    QString reason;
+  };
+  for (const Case& c : {Case{"/dev/zero", "To nie jest zwykły plik"}, Case{fifo, "To nie jest zwykły plik"},
+                        Case{huge, "Plik jest za duży (2000000000 bajtów)"}}) {
+    QElapsedTimer clock;
+    clock.start();
+    Start({c.path});
+    EXPECT_LT(clock.elapsed(), 1000) << c.path.toStdString();
+    ASSERT_EQ(dialogs->errors.size(), 1u) << c.path.toStdString();
+    const QString text = dialogs->errors[0].text;
+    EXPECT_TRUE(text.startsWith("Cannot open file \"" + QDir::cleanPath(QFileInfo(c.path).absoluteFilePath()) + "\". " +
+                                c.reason))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith('.'));
+    EXPECT_EQ(window->windowTitle(), kCaption.arg("beznazwy.asm"));
+    // Open refuses them the same way and leaves the document.
+    dialogs->openChoices = {c.path};
+    window->Otwrz1->trigger();
+    EXPECT_EQ(dialogs->errors.size(), 2u);
+    EXPECT_EQ(window->SciezkaPliku, "");
+  }
+}
+
+// ------------------------------------------------------------- UTF-8 ---
+
+TEST_F(WindowTest, Utf8SourcesAreShownConvertedAndWrittenBackByteForByte) {
+  // With and without the byte-order mark, CR LF and LF; the first line as
+  // the document holds it (Windows-1250).
+  struct Case {
+    std::string bytes;
+    std::string firstLine;
+  };
+  for (const Case& c : {Case{"\xEF\xBB\xBF; zażółć gęślą jaźń\r\nMOV A,#'ó'\r\n",
+                             "; za\xBF\xF3\xB3\xE6 g\xEA\x9C\x6C\xB9 ja\x9F\xF1"},
+                        Case{"; Łódź\nNOP", "; \xA3\xF3\x64\x9F"}}) {
+    const QString f = Path("u.asm");
+    WriteBytes(f, c.bytes);
+    Start({f});
+    EXPECT_TRUE(dialogs->warnings.empty());
+    EXPECT_EQ(window->EncodingPanel()->text(), "UTF-8");
+    EXPECT_EQ(Editor().Line(0), c.firstLine);
+    window->Zapisz1->trigger();
+    EXPECT_EQ(ReadBytes(f), c.bytes);
+    // Capitals of Polish letters go back as UTF-8 capitals (setting the
+    // whole text drops an empty last line, as it always does).
+    window->Zmienaduelitery1->trigger();
+    window->Zapisz1->trigger();
+    QString expected = QString::fromUtf8(c.bytes).toUpper();
+    if (expected.endsWith("\r\n")) expected.chop(2);
+    EXPECT_EQ(QString::fromUtf8(ReadBytes(f)), expected);
+  }
+}
+
+TEST_F(WindowTest, Utf8WithCharactersOutsideWindows1250WarnsOnceAndKeepsEveryByte) {
+  const QString f = Path("ru.asm");
+  const std::string bytes = "; привет ó abc\nnop\n";
+  WriteBytes(f, bytes);
+  Start({f});
+  ASSERT_EQ(dialogs->warnings.size(), 1u);
+  EXPECT_EQ(dialogs->warnings[0].caption, "Uwaga");
+  EXPECT_TRUE(dialogs->warnings[0].text.startsWith("Plik „ru.asm” zawiera znaki, których nie ma w kodowaniu Windows-1250"));
+  EXPECT_EQ(window->EncodingPanel()->text(), "UTF-8");
+  window->Zmienaduelitery1->trigger();
+  window->Zapisz1->trigger();
+  EXPECT_EQ(ReadBytes(f), "; привет ó ABC\nNOP");
+  EXPECT_EQ(dialogs->warnings.size(), 1u);
+}
+
+TEST_F(WindowTest, Windows1250SourcesStayWindows1250) {
+  const QString f = Path("pl.asm");
+  const std::string bytes = "; za\xBF\xF3\xB3\xE6 g\xEA\x9C\x6C\xB9\r\n";
+  WriteBytes(f, bytes);
+  Start({f});
+  EXPECT_EQ(window->EncodingPanel()->text(), "Windows-1250");
+  EXPECT_EQ(Editor().Line(0), "; za\xBF\xF3\xB3\xE6 g\xEA\x9C\x6C\xB9");
+  window->Zmienaduelitery1->trigger();
+  window->Zapisz1->trigger();
+  EXPECT_EQ(ReadBytes(f), "; ZA\xAF\xD3\xA3\xC6 G\xCA\x8CL\xA5");
+  // A new document is Windows-1250 again.
+  WriteBytes(Path("u.asm"), "; ó\n");
+  dialogs->openChoices = {Path("u.asm")};
+  window->Otwrz1->trigger();
+  EXPECT_EQ(window->EncodingPanel()->text(), "UTF-8");
+  window->Nowy1->trigger();
+  EXPECT_EQ(window->EncodingPanel()->text(), "Windows-1250");
+}
+
+// ------------------------------------------------- caption and dialogs ---
+
+TEST_F(WindowTest, OpenSetsTheCaptionOnceWithTheNewName) {
+  WriteBytes(Path("a.asm"), "A\n");
+  WriteBytes(Path("b.asm"), "B\n");
+  Start({Path("a.asm")});
+  Editor().ExecuteCommand(ecChar, 'X');
+  QStringList captions;
+  QObject::connect(window.get(), &QWidget::windowTitleChanged, [&](const QString& t) { captions << t; });
+  dialogs->answers = {QMessageBox::No};
+  dialogs->openChoices = {Path("b.asm")};
+  window->Otwrz1->trigger();
+  EXPECT_EQ(captions, QStringList{kCaption.arg("b.asm")});
+}
+
+TEST_F(WindowTest, FileDialogsStartInTheDocumentsFolderAndSaveAsOffersItsName) {
+  QDir(dir_.path()).mkdir("sub");
+  const QString f = Path("sub/prog.asm");
+  WriteBytes(f, "NOP\n");
+  Start({f});
+  dialogs->saveChoices = {std::nullopt};
+  window->Zapiszjako1->trigger();
+  const QString folder = QFileInfo(f).absolutePath();
+  EXPECT_EQ(window->DialogZapisu().directory().absolutePath(), folder);
+  ASSERT_EQ(window->DialogZapisu().selectedFiles().size(), 1);
+  EXPECT_EQ(QFileInfo(window->DialogZapisu().selectedFiles()[0]).fileName(), "prog.asm");
+  dialogs->openChoices = {std::nullopt};
+  window->Otwrz1->trigger();
+  EXPECT_EQ(window->DialogOtwierania().directory().absolutePath(), folder);
+  // A new document: the last folder used.
+  window->Nowy1->trigger();
+  dialogs->openChoices = {std::nullopt};
+  window->Otwrz1->trigger();
+  EXPECT_EQ(window->DialogOtwierania().directory().absolutePath(), folder);
+}
+
+}  // namespace
