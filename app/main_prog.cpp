@@ -29,12 +29,14 @@
 #include <string>
 #include <vector>
 
+#include "app/output_box.h"
 #include "editor/view/editor_font.h"
 #include "text/ascii.h"
 #include "editor/view/editor_view.h"
 #include "highlighter/rule_highlighter.h"
 #include "platform/codepage1250.h"
 #include "platform/assembler.h"
+#include "platform/assembler_output.h"
 #include "platform/recovery_store.h"
 #include "resources/builtin_resources.h"
 
@@ -157,14 +159,19 @@ QIcon LoadIcon(const QString& name) { return QIcon(new TPictureEngine(name)); }
 // (file names included).
 QString ErrorText(const char* text) { return QString::fromUtf8(text); }
 
-// What the assembler wrote: UTF-8 when it is (wine's own messages, a
-// program of this system), else the bytes of a Windows program in
-// Windows-1250.
-QString OutputText(const std::string& bytes) {
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = utf8.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-  if (utf8.hasError()) text = QString::fromStdString(Cp1250ToUtf8(bytes));
-  return text;
+// What the assembler wrote: code page 852, Windows-1250 or UTF-8, line by
+// line whichever gives Polish text.
+QString OutputText(const std::string& bytes) { return QString::fromStdString(DecodeConsoleOutput(bytes)); }
+
+const char* const kAssemblerBusy = "Asembler jeszcze pracuje.";
+
+// A caret panel as wide as its text, and never narrower than seven digits
+// (a million-line file), so that it does not change width at every step.
+void FitPanel(QLabel* panel) {
+  const QFontMetrics metrics = panel->fontMetrics();
+  const int text = std::max(metrics.horizontalAdvance(QStringLiteral("X:0000000")),
+                            metrics.horizontalAdvance(panel->text()));
+  panel->setFixedWidth(std::max(50, text + 2 * panel->frameWidth() + 4));
 }
 
 }  // namespace
@@ -231,8 +238,9 @@ void TOknoDialogs::ShowWarning(QWidget* parent, const QString& caption, const QS
   box.exec();
 }
 
-void TOknoDialogs::ShowOutput(QWidget* parent, const QString& caption, const QString& text) {
-  QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
+void TOknoDialogs::ShowOutput(QWidget* parent, const QString& caption, const QString& text,
+                              const QString& status) {
+  TOutputBox box(parent, caption, text, status);
   box.exec();
 }
 
@@ -264,11 +272,8 @@ TOkno::TOkno(const QStringList& arguments, std::unique_ptr<TOknoDialogs> dialogs
   Kolorowanie = std::make_unique<TRuleHighlighter>();
   Edytor->Editor().SetHighlighter(Kolorowanie.get());
 
-  resize(kWindowWidth, kWindowHeight);
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
-                                    screen->availableGeometry()));
-  }
+  BuildMenuKeys();
+  PlaceFirstTime();
 
   FormCreate();
 }
@@ -319,12 +324,11 @@ void TOkno::BuildStatusBar() {
     panels_[i] = new QLabel(StatusBar1);
     panels_[i]->setObjectName(QString("Panel%1").arg(i + 1));
   }
-  // Two sunken caret panels, wide enough for a seven-digit column or line
-  // (a million-line file); the title panel, without bevel, takes the rest.
+  // Two sunken caret panels, sized to what they show; the title panel,
+  // without bevel, takes the rest.
   for (int i = 0; i < 2; ++i) {
     panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    const int text = panels_[i]->fontMetrics().horizontalAdvance(QStringLiteral("X:0000000"));
-    panels_[i]->setFixedWidth(std::max(50, text + 2 * panels_[i]->frameWidth() + 4));
+    FitPanel(panels_[i]);
     StatusBar1->addWidget(panels_[i]);
   }
   panels_[2]->setFrameStyle(QFrame::NoFrame);
@@ -463,6 +467,85 @@ QFileDialog* TOkno::BuildFileDialog(const char* name, QFileDialog::AcceptMode mo
   dialog->setNameFilters(filters);
   dialog->setDefaultSuffix("asm");
   return dialog;
+}
+
+void TOkno::PlaceFirstTime() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) {
+    resize(kWindowWidth, kWindowHeight);
+    return;
+  }
+  // The window manager's frame is not known before the window shows; room
+  // is left for a usual one, so that the frame too stays on the screen.
+  const QMargins frame(8, 32, 8, 8);
+  const QRect room = screen->availableGeometry().marginsRemoved(frame);
+  const QSize size = QSize(kWindowWidth, kWindowHeight).boundedTo(room.size());
+  resize(size);
+  setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, room));
+}
+
+void TOkno::BuildMenuKeys() {
+  // Key and mouse events go to the focus widget first; the application's
+  // filter sees them all, and the filter keeps to this window's.
+  qApp->installEventFilter(this);
+}
+
+void TOkno::OpenMenuBarByKeyboard() {
+  menuByMouse_ = false;
+  // The first menu opens; the arrow keys, Enter and Escape then work in
+  // the menu and the bar as Qt provides.
+  Menu->setActiveAction(Plik1->menuAction());
+}
+
+bool TOkno::eventFilter(QObject* watched, QEvent* event) {
+  auto* widget = qobject_cast<QWidget*>(watched);
+  const auto type = event->type();
+  if (widget == nullptr || (type != QEvent::KeyPress && type != QEvent::KeyRelease &&
+                            type != QEvent::MouseButtonPress)) {
+    return QMainWindow::eventFilter(watched, event);
+  }
+  if (type == QEvent::MouseButtonPress) {
+    altAlone_ = false;
+    if (widget == Menu) menuByMouse_ = true;
+    return QMainWindow::eventFilter(watched, event);
+  }
+  auto* key = static_cast<QKeyEvent*>(event);
+  auto* menu = qobject_cast<QMenu*>(widget);
+  const bool ours = widget->window() == this;
+  const bool ourMenu = menu != nullptr && Menu->actions().contains(menu->menuAction());
+  if (type == QEvent::KeyPress) {
+    // The press of Alt carries the Alt modifier on some systems and not on
+    // others; any other modifier held makes it a chord.
+    const bool aloneAlt = key->key() == Qt::Key_Alt &&
+                          (key->modifiers() & ~(Qt::AltModifier | Qt::KeypadModifier)) == Qt::NoModifier;
+    if (!key->isAutoRepeat()) altAlone_ = aloneAlt && ours;
+    if (ours && key->key() == Qt::Key_F10 && key->modifiers() == Qt::NoModifier &&
+        QApplication::activePopupWidget() == nullptr) {
+      OpenMenuBarByKeyboard();
+      return true;
+    }
+    // Qt leaves the bar holding the keyboard after a menu's Escape, as it
+    // should after a menu opened by keyboard; one opened by the mouse gives
+    // the keys straight back to the text. Escape on the bar itself always
+    // does (Qt gives them back only to a widget it noted beforehand).
+    const bool backToText = key->key() == Qt::Key_Escape && ((ourMenu && menuByMouse_) || widget == Menu);
+    if (backToText) {
+      menuByMouse_ = false;
+      QTimer::singleShot(0, this, [this] {
+        if (QApplication::activePopupWidget() == nullptr && (focusWidget() == Menu || focusWidget() == nullptr)) {
+          Edytor->setFocus();
+        }
+      });
+    }
+  } else if (key->key() == Qt::Key_Alt && !key->isAutoRepeat()) {
+    const bool tapped = altAlone_ && ours;
+    altAlone_ = false;
+    // Where the style gives the bar an Alt navigation of its own and that
+    // sees the key (it does not behind the editor here), it only
+    // highlights the bar; opening the first menu on top is what Down does.
+    if (tapped && QApplication::activePopupWidget() == nullptr) OpenMenuBarByKeyboard();
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------- start-up ---
@@ -633,6 +716,8 @@ void TOkno::EdytorStatusChange(TStatusChanges Changes) {
     const TBufferCoord caret = Edytor->Editor().CaretXY();
     panels_[0]->setText(QString::asprintf("X:%2d", caret.Char));
     panels_[1]->setText(QString::asprintf("Y:%2d", caret.Line));
+    FitPanel(panels_[0]);
+    FitPanel(panels_[1]);
   }
   // While a file is read the name is not yet the new one: the reader sets
   // the caption once it is.
@@ -681,6 +766,13 @@ void TOkno::Opcje1Click() {
 }
 
 void TOkno::Kompilujw1Click() {
+  // One assembler at a time on a file: a second would write the same
+  // listing and object files while the first still does.
+  const QString running = QFileInfo(SciezkaPliku).absoluteFilePath();
+  if (!SciezkaPliku.isEmpty() && assembling_.count(running) > 0) {
+    dialogs_->ShowWarning(this, "Uwaga", kAssemblerBusy);
+    return;
+  }
   if (dialogs_->Ask(this, "Uwaga", kAssembleQuestion, QMessageBox::Yes | QMessageBox::No,
                     QMessageBox::Yes) != QMessageBox::Yes) {
     return;
@@ -698,7 +790,10 @@ void TOkno::Kompilujw1Click() {
   }
   std::shared_ptr<TAssemblerRun> run;
   try {
-    run = StartAssembler(program, PathToNative(source.fileName()), PathToNative(folder));
+    // In a terminal window this program itself, in its helper mode, runs
+    // the assembler and decodes what it writes.
+    run = StartAssembler(program, PathToNative(source.fileName()), PathToNative(folder),
+                         PathToNative(QCoreApplication::applicationFilePath()));
   } catch (const std::exception& e) {
     QString reason = ErrorText(e.what());
     if (!reason.endsWith('.')) reason += '.';
@@ -710,11 +805,14 @@ void TOkno::Kompilujw1Click() {
 
   // Watched from the event loop, so that the editor stays usable while the
   // assembler runs; the window's end ends the watch, not the assembler.
+  const QString key = source.absoluteFilePath();
+  assembling_.insert(key);
   auto* watch = new QTimer(this);
-  connect(watch, &QTimer::timeout, this, [this, watch, run] {
+  connect(watch, &QTimer::timeout, this, [this, watch, run, key] {
     if (!run->Poll()) return;
     watch->stop();
     watch->deleteLater();
+    assembling_.erase(key);
     PokazWynikKompilacji(run->Outcome());
   });
   watch->start(100);
@@ -722,15 +820,17 @@ void TOkno::Kompilujw1Click() {
 
 void TOkno::PokazWynikKompilacji(const TAssemblerOutcome& outcome) {
   if (outcome.failure) {
-    dialogs_->ShowError(this, "Błąd", OutputText(*outcome.failure));
+    QString reason = QString::fromStdString(*outcome.failure);
+    if (!reason.endsWith('.')) reason += '.';
+    dialogs_->ShowError(this, "Błąd", reason);
     return;
   }
   // In a terminal window the user has read the messages already.
   if (outcome.inTerminal) return;
-  QString text = OutputText(outcome.output).trimmed();
-  if (text.isEmpty()) text = QString("Program %1 zakończył pracę bez komunikatów.").arg(kAssemblerName);
-  if (outcome.exitStatus != 0) text += QString("\n\nKod wyjścia: %1").arg(outcome.exitStatus);
-  dialogs_->ShowOutput(this, kAssemblerName, text);
+  QString text = OutputText(outcome.output);
+  while (text.endsWith('\n')) text.chop(1);
+  if (text.trimmed().isEmpty()) text = QString("Program %1 zakończył pracę bez komunikatów.").arg(kAssemblerName);
+  dialogs_->ShowOutput(this, kAssemblerName, text, QString("Kod wyjścia: %1").arg(outcome.exitStatus));
 }
 
 // ------------------------------------------------------- information ---
@@ -742,7 +842,9 @@ void TOkno::Oprogramie1Click() {
       "Prawa autorskie © 2026 zespół Velmora",
       "",
       "Wersja 0.2",
-      "https://velmora.example",
+      // The program has no web site; an address that does not exist would
+      // only send the user astray.
+      "",
   };
   dialogs_->ShowInfo(this, TytulProgramu, lines.join('\n'));
 }

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "editor/editor.h"
 #include "platform/file_guard.h"
@@ -61,9 +62,9 @@ class TOknoDialogs {
   virtual void ShowWarning(QWidget* parent, const QString& caption, const QString& text);
   // A message without icon and one OK button, centred on the screen.
   virtual void ShowInfo(QWidget* parent, const QString& caption, const QString& text);
-  // What an outside program wrote, with the information icon and one OK
-  // button.
-  virtual void ShowOutput(QWidget* parent, const QString& caption, const QString& text);
+  // What an outside program wrote (text) and how it ended (status, one
+  // line), in a box that fits the screen, with one OK button.
+  virtual void ShowOutput(QWidget* parent, const QString& caption, const QString& text, const QString& status);
 };
 
 // The window's components, every one it is built from, in a fixed order,
@@ -148,6 +149,7 @@ class TOkno : public QMainWindow, public TOknoOpis {
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // Handlers, reached through the menu, the editor's events and the
@@ -199,6 +201,13 @@ class TOkno : public QMainWindow, public TOknoOpis {
   // A shortcut of the Options menu's items about to act: the menu's handler
   // runs first.
   void HandleShortcutOverride(QKeyEvent* event);
+  // The menu bar from the keyboard: F10 or a lone tap of Alt highlights
+  // "Plik"; Escape from a menu opened by the mouse gives the keys back.
+  void BuildMenuKeys();
+  void OpenMenuBarByKeyboard();
+  // The first size and place: 648 x 480 where that fits, always whole on
+  // the screen's free area.
+  void PlaceFirstTime();
 
   // --- the document's file on disk (document_file.cpp) -------------------
   // Reads the file into the editor (throws EFOpenError); the caption is
@@ -230,6 +239,12 @@ class TOkno : public QMainWindow, public TOknoOpis {
   std::unique_ptr<TOknoDialogs> dialogs_;
   QStringList arguments_;
   QLabel* panels_[3] = {};
+  // The source files an assembler is running on now (absolute paths).
+  std::set<QString> assembling_;
+  // Menu-bar keys: Alt went down with nothing else since; the open menu
+  // came from a mouse click on the bar.
+  bool altAlone_ = false;
+  bool menuByMouse_ = false;
   QLabel* recoveryNote_ = nullptr;
   QLabel* encodingPanel_ = nullptr;
   // The file as read, written or last accepted by the user.

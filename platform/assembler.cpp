@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "platform/assembler_output.h"
 #include "platform/file_io.h"
 #include "platform/launch.h"
 
@@ -103,30 +104,49 @@ TImageKind ImageKindOf(const std::string& path) {
 std::optional<std::string> DescribeWineFailure(const std::string& programName, const std::string& wineOutput,
                                                int exitStatus, bool image32) {
   if (exitStatus == 0) return std::nullopt;
-  // What wine itself writes when it cannot load a program (the loader, its
-  // start program, and Debian's wrapper when the 32-bit part is missing);
-  // an assembler's own failure shows none of it.
-  const bool cannotRun = Contains(wineOutput, "ShellExecuteEx failed") || Contains(wineOutput, "Bad EXE format") ||
-                         Contains(wineOutput, "load_wow64_ntdll") ||
-                         Contains(wineOutput, "could not load kernel32.dll") ||
-                         (image32 && Contains(wineOutput, "wine32 is missing"));
+  // What wine itself writes when it cannot load a program (its start
+  // program, in English or translated, the loader, and Debian's wrapper
+  // when the 32-bit part is missing), or the shell's statuses for a
+  // command that could not be run; an assembler's own failure shows none
+  // of it.
+  const bool missing32 = image32 && Contains(wineOutput, "wine32 is missing");
+  const bool cannotRun = exitStatus == 126 || exitStatus == 127 || Contains(wineOutput, "ShellExecuteEx") ||
+                         Contains(wineOutput, "Bad EXE format") || Contains(wineOutput, "load_wow64_ntdll") ||
+                         Contains(wineOutput, "could not load kernel32.dll") || missing32;
   if (!cannotRun) return std::nullopt;
+
+  // wine's reason in its own words, decoded as the assembler's output is,
+  // without its debugging channels ("0104:err:module:...") and at most
+  // the last part of it.
   std::string reason;
-  if (image32 || Contains(wineOutput, "wine32")) {
-    reason = "Program wine nie może uruchomić programu " + programName +
-             ": to program 32-bitowy, a w systemie brakuje 32-bitowej części programu wine (pakietu "
-             "wine32).\nZainstaluj ją poleceniem:\n" +
-             kInstallWine32;
-  } else {
-    reason = "Program wine nie może uruchomić programu " + programName + ".";
+  std::string_view text = wineOutput;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (IsWineNoise(line)) continue;
+    reason.append(line);
+    reason += '\n';
   }
-  // wine's own words, at most the last part of them.
-  std::string_view tail = wineOutput;
-  while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r')) tail.remove_suffix(1);
-  constexpr std::size_t kMaxTail = 1500;
-  if (tail.size() > kMaxTail) tail = tail.substr(tail.size() - kMaxTail);
-  if (!tail.empty()) reason += "\n\nKomunikat programu wine:\n" + std::string(tail);
-  return reason;
+  reason = DecodeConsoleOutput(reason);
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
+  constexpr std::size_t kMaxReason = 1500;
+  if (reason.size() > kMaxReason) {
+    std::size_t cut = reason.size() - kMaxReason;
+    // Not inside a UTF-8 sequence.
+    while (cut < reason.size() && (static_cast<unsigned char>(reason[cut]) & 0xC0) == 0x80) ++cut;
+    reason = "..." + reason.substr(cut);
+  }
+  if (reason.empty()) reason = "program wine zakończył pracę z kodem " + std::to_string(exitStatus) + ".";
+
+  std::string message = "Nie udało się uruchomić " + programName + ": " + reason;
+  if (image32) {
+    // wine without its 32-bit part says only that the start failed.
+    message += "\n\nTo program 32-bitowy: jeśli w systemie brakuje 32-bitowej części programu wine (pakietu "
+               "wine32), zainstaluj ją poleceniem:\n";
+    message += kInstallWine32;
+  }
+  return message;
 }
 
 }  // namespace assembler_detail
@@ -134,7 +154,7 @@ std::optional<std::string> DescribeWineFailure(const std::string& programName, c
 #ifdef _WIN32
 
 std::unique_ptr<TAssemblerRun> StartAssembler(const std::string& program, const std::string& fileName,
-                                              const std::string& workDir) {
+                                              const std::string& workDir, const std::string&) {
   LaunchProgram(program, fileName, workDir);
   return nullptr;
 }
@@ -207,29 +227,13 @@ namespace {
 
 using namespace assembler_detail;
 
-// Runs in the terminal window: the assembler in its folder, its standard
-// error also copied into the report folder for the editor, its exit status
-// there last, then the window waits for Enter. Everything variable comes
-// in as an argument; nothing of it is read as shell code.
-//   $1 folder  $2 report folder  $3 closing message  $4... the command
-constexpr const char* kTerminalScript =
-    "dir=$1 report=$2 message=$3\n"
-    "shift 3\n"
-    "if cd -- \"$dir\"; then\n"
-    "  { { \"$@\" 2>&1 1>&3 3>&-; echo \"$?\" > \"$report/status.part\"; } | tee \"$report/errors\" >&2; } 3>&1\n"
-    "else\n"
-    "  echo 126 > \"$report/status.part\"\n"
-    "fi\n"
-    "mv -f -- \"$report/status.part\" \"$report/status\"\n"
-    "printf '\\n%s ' \"$message\"\n"
-    "read -r answer\n";
-
 std::string Reason(int err) { return std::strerror(err); }
 
 // Forks and execs args in workDir (empty: ours); the child's standard input
 // is /dev/null and its output goes to outFd (or stays ours when -1). The
-// child leaves our session. Throws with the reason when exec failed.
-pid_t Spawn(const std::vector<std::string>& args, const std::string& workDir, int outFd) {
+// child leaves our session. Throws with what, the program and the reason
+// when exec failed.
+pid_t Spawn(const std::vector<std::string>& args, const std::string& workDir, int outFd, const std::string& what) {
   std::vector<std::string> copy = args;
   std::vector<char*> argv;
   for (auto& a : copy) argv.push_back(a.data());
@@ -237,7 +241,7 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& workDir, in
   const char* dir = workDir.c_str();
 
   int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) throw EAssemblerStart("Nie można uruchomić programu: " + Reason(errno));
+  if (::pipe2(report, O_CLOEXEC) != 0) throw EAssemblerStart(what + ": " + Reason(errno));
   const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   const pid_t pid = ::fork();
   if (pid < 0) {
@@ -245,7 +249,7 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& workDir, in
     ::close(report[0]);
     ::close(report[1]);
     if (devNull >= 0) ::close(devNull);
-    throw EAssemblerStart("Nie można uruchomić programu: " + Reason(err));
+    throw EAssemblerStart(what + ": " + Reason(err));
   }
   if (pid == 0) {
     // Only async-signal-safe calls from here to exec.
@@ -283,9 +287,14 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& workDir, in
     if (failure[0] == 0) {
       throw EAssemblerStart("Nie można przejść do katalogu \"" + workDir + "\": " + Reason(failure[1]));
     }
-    throw EAssemblerStart("Nie można uruchomić programu \"" + args[0] + "\": " + Reason(failure[1]));
+    throw EAssemblerStart(what + ": \"" + args[0] + "\": " + Reason(failure[1]));
   }
   return pid;
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 int ExitStatusOf(int status) {
@@ -344,6 +353,9 @@ class TCapturedRun final : public TRunBase {
     ::close(fd_);
     fd_ = -1;
     Conclude(r == pid_ ? ExitStatusOf(status) : -1, outcome_.output);
+    // What the user reads is the assembler's; wine's chatter was only
+    // needed to tell whether it ran.
+    if (throughWine_) outcome_.output = WithoutWineNoise(outcome_.output);
     return true;
   }
 
@@ -396,9 +408,14 @@ class TTerminalRun final : public TRunBase {
     if (statusFile) {
       int status = -1;
       statusFile >> status;
-      std::ifstream errors(report_ / "errors", std::ios::binary);
-      const std::string text((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
-      Conclude(status, text);
+      const std::string failure = ReadAll(report_ / "failure");
+      if (!failure.empty()) {
+        // The window's program could not start the assembler (or wine).
+        outcome_.exitStatus = status;
+        outcome_.failure = "Nie udało się uruchomić " + programName_ + ": " + failure;
+      } else {
+        Conclude(status, ReadAll(report_ / "errors"));
+      }
       Finish();
     } else if (terminalEnded_ && terminalStatus_ != 0) {
       // The terminal gave up before it ran anything (many terminals hand
@@ -428,11 +445,12 @@ class TTerminalRun final : public TRunBase {
 }  // namespace
 
 std::unique_ptr<TAssemblerRun> StartAssembler(const std::string& program, const std::string& fileName,
-                                              const std::string& workDir) {
+                                              const std::string& workDir, const std::string& windowHelper) {
   std::error_code ec;
   const std::string full = fs::absolute(program, ec).string();
   const std::string& target = ec ? program : full;
   const std::string programName = fs::path(program).filename().string();
+  const std::string cannotStart = std::string("Nie udało się uruchomić ") + kAssemblerName;
   if (!fs::exists(target, ec)) throw EAssemblerStart("Plik \"" + program + "\" nie istnieje");
 
   // A Windows program goes to wine even when the file system marks it
@@ -445,7 +463,7 @@ std::unique_ptr<TAssemblerRun> StartAssembler(const std::string& program, const 
   } else {
     const std::string wine = FindProgram("wine");
     if (wine.empty()) {
-      throw EAssemblerStart("Nie można uruchomić programu " + programName +
+      throw EAssemblerStart(cannotStart +
                             ": to program systemu Windows, a programu wine nie ma w ścieżce PATH.\n"
                             "Zainstaluj wine razem z jego 32-bitową częścią poleceniem:\n"
                             "sudo dpkg --add-architecture i386 && sudo apt-get update && "
@@ -455,17 +473,20 @@ std::unique_ptr<TAssemblerRun> StartAssembler(const std::string& program, const 
   }
   const bool image32 = image == TImageKind::Windows32;
 
-  if (const auto terminal = FindTerminal()) {
+  const auto terminal = windowHelper.empty() ? std::nullopt : FindTerminal();
+  if (terminal) {
     std::string reportTemplate = (fs::temp_directory_path(ec) / "velmora-assemble-XXXXXX").string();
     if (::mkdtemp(reportTemplate.data()) == nullptr) {
       throw EAssemblerStart("Nie można utworzyć katalogu tymczasowego: " + Reason(errno));
     }
     const fs::path report = reportTemplate;
-    std::vector<std::string> inner = {"/bin/sh", "-c", kTerminalScript, "velmora", workDir, report.string(),
-                                      kPressEnter};
+    // The window's program is ours: it runs the command without a shell,
+    // decodes the output and keeps the window open until Enter.
+    std::vector<std::string> inner = {windowHelper, kAssemblerWindowMode, report.string(),
+                                      std::string(kAssemblerName) + " \u2014 " + fileName, workDir, "--"};
     inner.insert(inner.end(), command.begin(), command.end());
     try {
-      const pid_t pid = Spawn(TerminalArguments(*terminal, inner), workDir, -1);
+      const pid_t pid = Spawn(TerminalArguments(*terminal, inner), workDir, -1, "Nie można otworzyć okna terminala");
       return std::make_unique<TTerminalRun>(pid, terminal->path, report, programName, !native, image32);
     } catch (...) {
       fs::remove_all(report, ec);
@@ -474,10 +495,10 @@ std::unique_ptr<TAssemblerRun> StartAssembler(const std::string& program, const 
   }
 
   int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) throw EAssemblerStart("Nie można uruchomić programu: " + Reason(errno));
+  if (::pipe2(out, O_CLOEXEC) != 0) throw EAssemblerStart(cannotStart + ": " + Reason(errno));
   pid_t pid;
   try {
-    pid = Spawn(command, workDir, out[1]);
+    pid = Spawn(command, workDir, out[1], cannotStart);
   } catch (...) {
     ::close(out[0]);
     ::close(out[1]);

@@ -24,10 +24,13 @@ class EAssemblerStart : public std::runtime_error {
 // What became of an assembler that has ended.
 struct TAssemblerOutcome {
   bool inTerminal = false;  // its messages were shown in a terminal window
-  std::string output;       // captured standard output and error (bytes)
+  std::string output;       // captured standard output and error (bytes; through
+                            // wine, without wine's own chatter)
   int exitStatus = 0;
-  // Set when wine reported that it cannot run the program: the reason in
-  // Polish with what to install, then wine's own words.
+  // Set when the program could not be started (wine said so, or the
+  // terminal's program could not run it): "Nie udało się uruchomić
+  // DSM51ASS.EXE: " and the reason in UTF-8, with what to install when
+  // something is missing.
   std::optional<std::string> failure;
 };
 
@@ -52,11 +55,13 @@ std::string FindAssemblerIn(const std::string& folder);
 
 // Starts program (a full path, UTF-8) in workDir with fileName, the bare
 // name of the source, as its only argument. Returns null on Windows, where
-// the shell's console shows the messages and nothing is watched. Throws
-// EAssemblerStart when it cannot be started (wine missing, no such folder,
-// a terminal that fails to start).
+// the shell's console shows the messages and nothing is watched. Elsewhere
+// a terminal window is used when there is one and windowHelper names a
+// program that serves kAssemblerWindowMode (ours); else the output is
+// captured. Throws EAssemblerStart when it cannot be started (wine
+// missing, no such folder, a terminal that fails to start).
 std::unique_ptr<TAssemblerRun> StartAssembler(const std::string& program, const std::string& fileName,
-                                              const std::string& workDir);
+                                              const std::string& workDir, const std::string& windowHelper = {});
 
 // The pieces of the route, for tests.
 namespace assembler_detail {
@@ -92,8 +97,9 @@ std::string ShellQuote(const std::string& text);
 enum class TImageKind { Other, Windows, Windows32 };
 TImageKind ImageKindOf(const std::string& path);
 
-// The reason, in Polish, when wine's output and exit status say that it
-// could not run the program; nothing when the program ran.
+// The message, in Polish, when wine's output and exit status say that it
+// could not run the program, with wine's reason decoded; nothing when the
+// program ran.
 std::optional<std::string> DescribeWineFailure(const std::string& programName, const std::string& wineOutput,
                                                int exitStatus, bool image32);
 

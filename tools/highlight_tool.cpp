@@ -37,6 +37,7 @@ const char* const kHighlightHelp =
     "  --decimal-separator C   decimal separator of the release date in rule\n"
     "                          text, read and written (default ',')\n"
     "  -h, --help              show this help and exit\n"
+    "      --version           show the version and exit\n"
     "\n"
     "Formats:\n"
     "  tokens  one line per token, separated by tabs: line number (from 1),\n"
@@ -52,8 +53,11 @@ const char* const kHighlightHelp =
     "show as their Unicode control pictures, and a last line without a break\n"
     "gets one.\n"
     "\n"
-    "Exit status: 0 on success, 1 when a FILE could not be read or the output\n"
-    "not written, 2 for a usage error or a rule text error.\n";
+    "Exit status: 0 on success, 1 when a FILE or the rules file could not be\n"
+    "read or the output not written, 2 for a usage error or a rule text error.\n"
+    "When no FILE can be read, the html format writes nothing.\n";
+
+const char* const kHighlightVersion = "velmora-highlight 0.2\n";
 
 namespace {
 
@@ -172,13 +176,14 @@ class THighlightRun {
   std::uint64_t lineNumber_ = 0;
 };
 
-// Loads the rules the options name; reports and returns false on failure.
-bool LoadRules(const THighlightOptions& options, TRuleHighlighter& highlighter, std::FILE* err) {
+// Loads the rules the options name; reports a failure and returns the exit
+// status: 0 loaded, 1 the rules file could not be read, 2 a rule text error.
+int LoadRules(const THighlightOptions& options, TRuleHighlighter& highlighter, std::FILE* err) {
   std::string text;
   if (options.rulesFile) {
     if (!ReadWholeFile(*options.rulesFile, text)) {
       Report(err, *options.rulesFile + ": " + std::strerror(errno));
-      return false;
+      return 1;
     }
   } else {
     text = std::string(BuiltinResource("ID_AM8051"));
@@ -188,9 +193,9 @@ bool LoadRules(const THighlightOptions& options, TRuleHighlighter& highlighter, 
     highlighter.LoadFromStream(stream, options.decimalSeparator);
   } catch (const std::exception& e) {
     Report(err, e.what());
-    return false;
+    return 2;
   }
-  return true;
+  return 0;
 }
 
 }  // namespace
@@ -240,6 +245,9 @@ THighlightOptions ParseHighlightArguments(const std::vector<std::string>& args) 
     } else if (name == "--help" || name == "-h") {
       noValue();
       options.help = true;
+    } else if (name == "--version") {
+      noValue();
+      options.version = true;
     } else {
       throw EUsageError("unknown option '" + arg + "'");
     }
@@ -274,9 +282,13 @@ int RunHighlightTool(const std::vector<std::string>& args, const THighlightStrea
     out.Write(kHighlightHelp);
     return finish(0);
   }
+  if (options.version) {
+    out.Write(kHighlightVersion);
+    return finish(0);
+  }
 
   TRuleHighlighter highlighter;
-  if (!LoadRules(options, highlighter, streams.err)) return 2;
+  if (const int status = LoadRules(options, highlighter, streams.err); status != 0) return status;
   if (options.dumpRules) {
     std::ostringstream text;
     highlighter.SaveToStream(text, options.decimalSeparator);
@@ -298,7 +310,9 @@ int RunHighlightTool(const std::vector<std::string>& args, const THighlightStrea
 
   const auto writer = MakeTokenWriter(format, out, files.size() > 1);
   THighlightRun run(highlighter, *writer);
-  writer->BeginDocument(title);
+  // The document begins with the first file that opens: when none does,
+  // nothing at all is written (no empty page).
+  bool begun = false;
   int status = 0;
   for (const std::string& file : files) {
     const std::string name = DisplayName(file);
@@ -307,6 +321,10 @@ int RunHighlightTool(const std::vector<std::string>& args, const THighlightStrea
       Report(streams.err, name + ": " + std::strerror(errno));
       status = 1;
       continue;
+    }
+    if (!begun) {
+      writer->BeginDocument(title);
+      begun = true;
     }
     // A named file is looked at whole first: only its end tells UTF-8.
     bool fromUtf8 = false;
@@ -326,6 +344,6 @@ int RunHighlightTool(const std::vector<std::string>& args, const THighlightStrea
     if (in != streams.in) std::fclose(in);
     if (out.Failed()) break;
   }
-  writer->EndDocument();
+  if (begun) writer->EndDocument();
   return finish(status);
 }

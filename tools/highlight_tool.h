@@ -23,6 +23,7 @@ struct THighlightOptions {
   bool dumpRules = false;
   bool checkRules = false;
   bool help = false;
+  bool version = false;
   // Rule texts are written on Polish systems, with a decimal comma.
   char decimalSeparator = ',';
   std::vector<std::string> files;  // "-" is standard input
@@ -41,6 +42,6 @@ struct THighlightStreams {
 };
 
 // Runs the tool on the arguments (without the program name); returns the
-// exit code: 0 success, 1 an input file could not be read (or the output
-// could not be written), 2 a usage or rule text error.
+// exit code: 0 success, 1 an input or rules file could not be read (or the
+// output could not be written), 2 a usage or rule text error.
 int RunHighlightTool(const std::vector<std::string>& args, const THighlightStreams& streams);

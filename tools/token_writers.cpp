@@ -252,18 +252,23 @@ class TTokensWriter final : public TTokenWriter {
         h.TRuleHighlighter::NextToken();
       }
       out_.Commit(static_cast<std::size_t>(d - begin));
-      return;
-    }
-    while (!h.TRuleHighlighter::AtEndOfLine()) {
-      const std::size_t size = h.TRuleHighlighter::TokenText().size();
-      if (size > kPiece) {
-        WriteLong(prefix, h);
-      } else {
-        char* const begin = out_.Reserve(kTokenRoom + 4 * size);
-        out_.Commit(static_cast<std::size_t>(WriteToken(begin, prefix, h) - begin));
+    } else {
+      while (!h.TRuleHighlighter::AtEndOfLine()) {
+        const std::size_t size = h.TRuleHighlighter::TokenText().size();
+        if (size > kPiece) {
+          WriteLong(prefix, h);
+        } else {
+          char* const begin = out_.Reserve(kTokenRoom + 4 * size);
+          out_.Commit(static_cast<std::size_t>(WriteToken(begin, prefix, h) - begin));
+        }
+        h.TRuleHighlighter::NextToken();
       }
-      h.TRuleHighlighter::NextToken();
     }
+    // The scanner ends a line at a zero byte; what follows it is one more
+    // token without colours, so that every byte of the input is in exactly
+    // one token (the window shows that rest uncoloured too).
+    const auto end = static_cast<std::size_t>(h.TRuleHighlighter::TokenEnd());
+    if (end < line.size()) WriteRest(prefix, end, line.substr(end));
   }
 
  private:
@@ -336,6 +341,18 @@ class TTokensWriter final : public TTokenWriter {
     const TPadded& fields = Fields(h.TRuleHighlighter::TokenAttribute());
     std::string head(prefix.bytes.data(), prefix.size);
     AppendNumber(head, h.TRuleHighlighter::TokenStart());
+    head += '\t';
+    AppendNumber(head, static_cast<std::int64_t>(text.size()));
+    head.append(fields.bytes.data(), fields.size);
+    out_.Write(head);
+    WriteThroughTable(out_, text, kTokenBytes);
+    out_.Put('\n');
+  }
+
+  void WriteRest(const TPadded& prefix, std::size_t start, std::string_view text) {
+    const TPadded& fields = Fields(nullptr);
+    std::string head(prefix.bytes.data(), prefix.size);
+    AppendNumber(head, static_cast<std::int64_t>(start));
     head += '\t';
     AppendNumber(head, static_cast<std::int64_t>(text.size()));
     head.append(fields.bytes.data(), fields.size);

@@ -204,7 +204,7 @@ TEST_F(WindowTest, Utf8SourcesAreShownConvertedAndWrittenBackByteForByte) {
     Start({f});
     EXPECT_TRUE(dialogs->warnings.empty());
     EXPECT_EQ(window->EncodingPanel()->text(), "UTF-8");
-    EXPECT_EQ(Editor().Line(0), c.firstLine);
+    EXPECT_EQ(std::string(Editor().LineBytes(0)), c.firstLine);
     window->Zapisz1->trigger();
     EXPECT_EQ(ReadBytes(f), c.bytes);
     // Capitals of Polish letters go back as UTF-8 capitals (setting the
@@ -238,7 +238,7 @@ TEST_F(WindowTest, Windows1250SourcesStayWindows1250) {
   WriteBytes(f, bytes);
   Start({f});
   EXPECT_EQ(window->EncodingPanel()->text(), "Windows-1250");
-  EXPECT_EQ(Editor().Line(0), "; za\xBF\xF3\xB3\xE6 g\xEA\x9C\x6C\xB9");
+  EXPECT_EQ(std::string(Editor().LineBytes(0)), "; za\xBF\xF3\xB3\xE6 g\xEA\x9C\x6C\xB9");
   window->Zmienaduelitery1->trigger();
   window->Zapisz1->trigger();
   EXPECT_EQ(ReadBytes(f), "; ZA\xAF\xD3\xA3\xC6 G\xCA\x8CL\xA5");

@@ -4,7 +4,12 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "app/main_prog.h"
+#include "platform/assembler_output.h"
 #include "editor/view/editor_view.h"
 
 namespace {
@@ -29,6 +34,13 @@ int RunTypingWindow(const QString& file, const QString& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
+  // The window's assembler runs in a terminal through the program's own
+  // helper mode; here this test program is that program.
+  if (argc > 1 && std::strcmp(argv[1], kAssemblerWindowMode) == 0) {
+    return RunAssemblerWindow(std::vector<std::string>(argv + 2, argv + argc));
+  }
+#endif
   // Discovery runs the program too, without ctest's environment.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // No real terminal window for the assembler: its output is captured

@@ -17,6 +17,7 @@
 struct Shown {
   QString caption;
   QString text;
+  QString status = {};  // the output box's exit code line
 };
 
 class FakeDialogs : public TOknoDialogs {
@@ -63,8 +64,8 @@ class FakeDialogs : public TOknoDialogs {
   void ShowInfo(QWidget*, const QString& caption, const QString& text) override {
     infos.push_back({caption, text});
   }
-  void ShowOutput(QWidget*, const QString& caption, const QString& text) override {
-    outputs.push_back({caption, text});
+  void ShowOutput(QWidget*, const QString& caption, const QString& text, const QString& status) override {
+    outputs.push_back({caption, text, status});
   }
 
  private:

@@ -215,6 +215,11 @@ TEST_F(WindowTest, StatusBarShowsTheCaretTwoCharactersWide) {
     EXPECT_GE(panel->contentsRect().width(), needed) << "panel " << i + 1;
     EXPECT_LE(panel->width(), needed + 2 * panel->frameWidth() + 8) << "panel " << i + 1;
   }
+  // A column of eight digits widens the X panel to show it whole.
+  Editor().SetText(std::string(12345678, 'x'));
+  Editor().SetCaretXY({12345679, 1});
+  ASSERT_EQ(w.Panel(0)->text(), "X:12345679");
+  EXPECT_GE(w.Panel(0)->contentsRect().width(), w.Panel(0)->fontMetrics().horizontalAdvance("X:12345679"));
 }
 
 // ---------------------------------------------------------- documents ---
@@ -770,7 +775,9 @@ TEST_F(WindowTest, InformationShowsFiveLines) {
   EXPECT_TRUE(lines[1].contains("2026"));
   EXPECT_EQ(lines[2], "");
   EXPECT_EQ(lines[3], "Wersja 0.2");
-  EXPECT_EQ(lines[4], "https://velmora.example");
+  // No web address: the program has none.
+  EXPECT_EQ(lines[4], "");
+  EXPECT_FALSE(dialogs->infos[0].text.contains("://"));
 }
 
 }  // namespace

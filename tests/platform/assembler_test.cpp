@@ -13,6 +13,7 @@
 #include <vector>
 
 #ifndef _WIN32
+#include "platform/assembler_output.h"
 #include "script_folder.h"
 #endif
 
@@ -45,14 +46,26 @@ TEST(WineFailure, OnlyWinesOwnReportOfAFailedLoadCounts) {
     bool image32;
     bool failure;
     bool advice32;
+    std::string reason = {};
   };
   const Case cases[] = {
-      {"32-bit program, wine without its 32-bit part", kWine64Only, 1, true, true, true},
+      {"32-bit program, wine without its 32-bit part", kWine64Only, 1, true, true, true,
+       "ShellExecuteEx failed: Internal error."},
       {"the same with WINEDEBUG=-all",
        "Application could not be started, or no application associated with the specified file.\n"
        "ShellExecuteEx failed: Internal error.\n",
-       1, true, true, true},
-      {"older wine", "wine: Bad EXE format for Z:\\a\\DSM51ASS.EXE.\n", 1, false, true, false},
+       1, true, true, true, "Application could not be started"},
+      {"older wine", "wine: Bad EXE format for Z:\\a\\DSM51ASS.EXE.\n", 1, false, true, false,
+       "wine: Bad EXE format for Z:\\a\\DSM51ASS.EXE."},
+      // A file that is no program, wine speaking Polish in the console's
+      // code page 852.
+      {"no program, Polish wine",
+       "Nie uda\x88o si\xA9 uruchomi\x86 aplikacji.\nShellExecuteEx nie powiod\x88o si\xA9: "
+       "Nie znaleziono pliku.\r\n",
+       1, false, true, false, "Nie udało się uruchomić aplikacji.\nShellExecuteEx nie powiodło się"},
+      // A wine that cannot run at all, as the shell reports it.
+      {"wine itself cannot run", "/usr/bin/wine: 2: exec: wine-stable: Exec format error\n", 126, false, true,
+       false, "Exec format error"},
       // Debian's wrapper gives its hint on every run; a 64-bit assembler
       // that reports errors in the source has not failed to start.
       {"assembler's own errors", "it looks like wine32 is missing, you should install it.\nBLAD w linii 3\n", 2,
@@ -64,10 +77,11 @@ TEST(WineFailure, OnlyWinesOwnReportOfAFailedLoadCounts) {
     const auto reason = DescribeWineFailure("DSM51ASS.EXE", c.output, c.status, c.image32);
     ASSERT_EQ(reason.has_value(), c.failure);
     if (!reason) continue;
-    EXPECT_EQ(reason->rfind("Program wine nie może uruchomić programu DSM51ASS.EXE", 0), 0u) << *reason;
+    EXPECT_EQ(reason->rfind("Nie udało się uruchomić DSM51ASS.EXE: ", 0), 0u) << *reason;
     EXPECT_EQ(reason->find(kInstall32) != std::string::npos, c.advice32) << *reason;
-    // wine's own words follow.
-    EXPECT_NE(reason->find("Komunikat programu wine:\n"), std::string::npos);
+    // wine's own words are the reason, without its debugging channels.
+    EXPECT_NE(reason->find(c.reason), std::string::npos) << *reason;
+    EXPECT_EQ(reason->find(":err:"), std::string::npos) << *reason;
   }
 }
 
@@ -154,6 +168,8 @@ class AssemblerRouteTest : public TScriptFolderTest {
     ss << f.rdbuf();
     return ss.str();
   }
+  // This test program serves the terminal window's helper mode.
+  static std::string Helper() { return fs::read_symlink("/proc/self/exe").string(); }
   static bool WaitUntilDone(TAssemblerRun& run) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
@@ -204,17 +220,49 @@ TEST_F(AssemblerRouteTest, TerminalRunsTheAssemblerInTheFolderWithAHostileNameAs
     WriteStandInTerminal(terminal);
     ::setenv("TERMINAL", terminal, 1);
 
-    auto run = StartAssembler(program.string(), name, work_.string());
+    auto run = StartAssembler(program.string(), name, work_.string(), Helper());
     ASSERT_TRUE(run);
     ASSERT_TRUE(WaitUntilDone(*run)) << Read(dir_ / "terminal.txt");
     EXPECT_TRUE(run->Outcome().inTerminal);
     EXPECT_FALSE(run->Outcome().failure) << *run->Outcome().failure;
     EXPECT_EQ(run->Outcome().exitStatus, 0);
     EXPECT_EQ(Read(dir_ / "assembler.txt"), "1\n" + name + "\n" + work_.string() + "\n");
-    // The window asks for Enter before it closes.
-    EXPECT_NE(Read(dir_ / "terminal.txt").find(kPressEnter), std::string::npos);
+    // The terminal was handed our helper and the window's title.
+    const std::string terminalArgs = Read(dir_ / "terminal.txt");
+    EXPECT_NE(terminalArgs.find(kAssemblerWindowMode), std::string::npos) << terminalArgs;
+    EXPECT_NE(terminalArgs.find("DSM51ASS.EXE — "), std::string::npos) << terminalArgs;
     fs::remove(bin_ / terminal);
   }
+}
+
+TEST_F(AssemblerRouteTest, TerminalShowsTheOutputDecodedWithTitleAndExitCode) {
+  // An assembler that writes code page 852 and fails.
+  const fs::path program = work_ / "DSM51ASS.EXE";
+  WriteScript(program, "printf 'B\\210\\245d sk\\210adni\\r\\n'; echo \"$1\" >&2; exit 3\n");
+  // A terminal whose screen is a file; its standard input is empty, as
+  // if Enter were pressed at once.
+  const fs::path screen = dir_ / "screen.txt";
+  WriteScript(bin_ / "xterm", "[ \"$1\" = -e ] || exit 64; shift; \"$@\" > '" + screen.string() + "'\n");
+  ::setenv("DISPLAY", ":5", 1);
+
+  auto run = StartAssembler(program.string(), "mój program.asm", work_.string(), Helper());
+  ASSERT_TRUE(run);
+  ASSERT_TRUE(WaitUntilDone(*run));
+  EXPECT_TRUE(run->Outcome().inTerminal);
+  EXPECT_EQ(run->Outcome().exitStatus, 3);
+  EXPECT_FALSE(run->Outcome().failure);
+  EXPECT_EQ(Read(screen), std::string("\033]0;DSM51ASS.EXE — mój program.asm\007") +
+                              "Błąd składni\r\nmój program.asm\n\nKod wyjścia: 3\n\n" + kPressEnter + " ");
+
+  // A program the window cannot start: said in the window and to the
+  // editor.
+  fs::permissions(program, fs::perms(0755));
+  std::ofstream(program, std::ios::binary) << "\x7F" "ELF not really";
+  run = StartAssembler(program.string(), "a.asm", work_.string(), Helper());
+  ASSERT_TRUE(WaitUntilDone(*run));
+  ASSERT_TRUE(run->Outcome().failure);
+  EXPECT_EQ(run->Outcome().failure->rfind("Nie udało się uruchomić DSM51ASS.EXE: ", 0), 0u) << *run->Outcome().failure;
+  EXPECT_NE(Read(screen).find("Kod wyjścia: 127"), std::string::npos) << Read(screen);
 }
 
 TEST_F(AssemblerRouteTest, TerminalRouteReportsWhatWineCouldNotRun) {
@@ -231,7 +279,7 @@ TEST_F(AssemblerRouteTest, TerminalRouteReportsWhatWineCouldNotRun) {
   WriteStandInTerminal("xterm");
   ::setenv("DISPLAY", ":5", 1);
 
-  auto run = StartAssembler(program.string(), "a.asm", work_.string());
+  auto run = StartAssembler(program.string(), "a.asm", work_.string(), Helper());
   ASSERT_TRUE(run);
   ASSERT_TRUE(WaitUntilDone(*run));
   EXPECT_EQ(run->Outcome().exitStatus, 1);
@@ -284,7 +332,7 @@ TEST_F(AssemblerRouteTest, StartFailuresAreReported) {
   const fs::path native = WriteRecordingAssembler();
   WriteScript(bin_ / "xterm", "exit 1\n");
   ::setenv("DISPLAY", ":5", 1);
-  auto run = StartAssembler(native.string(), "a.asm", work_.string());
+  auto run = StartAssembler(native.string(), "a.asm", work_.string(), Helper());
   ASSERT_TRUE(WaitUntilDone(*run));
   ASSERT_TRUE(run->Outcome().failure);
   EXPECT_NE(run->Outcome().failure->find("Nie można otworzyć okna terminala"), std::string::npos);

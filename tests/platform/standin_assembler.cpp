@@ -3,6 +3,10 @@
 //   line 1: the working folder
 //   line 2: the command line after the program's own name, as it came
 //   then:   each argument as the C runtime splits it, and "end"
+// When "standin-print.bin" lies in that folder, its bytes go to standard
+// output first, unchanged (as a console program writes its code page).
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #include <shellapi.h>
 
@@ -38,6 +42,14 @@ std::wstring Tail(const wchar_t* line) {
 }  // namespace
 
 int main() {
+  if (std::FILE* print = _wfopen(L"standin-print.bin", L"rb")) {
+    _setmode(_fileno(stdout), _O_BINARY);
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, print)) > 0) std::fwrite(buf, 1, n, stdout);
+    std::fclose(print);
+    std::fflush(stdout);
+  }
   wchar_t dir[MAX_PATH * 4];
   const DWORD dirLength = GetCurrentDirectoryW(MAX_PATH * 4, dir);
   const wchar_t* line = GetCommandLineW();

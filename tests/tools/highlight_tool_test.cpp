@@ -145,7 +145,75 @@ TEST_F(HighlightTool, SourceFormatsKeepTheBytesAfterAZeroByte) {
             "\x1b[0;1;38;2;0;0;255;48;2;255;255;255mNOP\x1b[0m\xE2\x90\x80X\n");
   EXPECT_NE(Run({"--format", "html"}, line).out.find("font-weight:bold\">NOP</span>\xE2\x90\x80X\n</pre>"),
             std::string::npos);
-  EXPECT_EQ(Run({"--format", "tokens"}, line).out, Token(1, 0, 3, kInstruction, "NOP"));
+  // The rest is one more token, without colours.
+  EXPECT_EQ(Run({"--format", "tokens"}, line).out,
+            Token(1, 0, 3, kInstruction, "NOP") + Token(1, 3, 2, "536870911\t536870911\t-", "\\x00X"));
+}
+
+// The tokens format's escapes undone.
+std::string Unescape(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out += text[i];
+      continue;
+    }
+    const char c = text[++i];
+    if (c == 'x') {
+      out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      out += c == 't' ? '\t' : c == 'r' ? '\r' : c == 'n' ? '\n' : c;
+    }
+  }
+  return out;
+}
+
+TEST_F(HighlightTool, TokensCoverEveryByteOnceWhateverFollowsAZeroByte) {
+  const std::vector<std::string> inputs = {
+      std::string("MOV A,B\0 ; MOV A,B\n", 20),
+      std::string("\0", 1),
+      std::string("NOP\0\0\0\nNOP", 10),
+      // A string open at the zero byte, and a long line after it.
+      std::string("DB 'ab\0cd'\nMOV A,#1\n", 21),
+      std::string("; c\0") + std::string(5000, 'x') + std::string("\0y\n", 3),
+  };
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(input.substr(0, 30));
+    const TToolResult r = Run({"--format", "tokens"}, input);
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Line by line: the tokens follow each other from 0 without gap or
+    // overlap, and their texts make up the line.
+    std::vector<std::string> lines(1);
+    for (const char c : input) {
+      if (c == '\n') {
+        lines.emplace_back();
+      } else {
+        lines.back() += c;
+      }
+    }
+    std::vector<std::string> rebuilt(lines.size());
+    std::vector<std::size_t> next(lines.size(), 0);
+    std::istringstream tokens(r.out);
+    std::string row;
+    while (std::getline(tokens, row)) {
+      std::vector<std::string> fields;
+      std::size_t from = 0;
+      for (int f = 0; f < 6; ++f) {
+        const std::size_t tab = row.find('\t', from);
+        fields.push_back(row.substr(from, tab - from));
+        from = tab + 1;
+      }
+      const std::size_t line = std::stoul(fields[0]) - 1;
+      ASSERT_LT(line, lines.size());
+      EXPECT_EQ(std::stoul(fields[1]), next[line]) << row;
+      const std::string text = Unescape(std::string_view(row).substr(from));
+      EXPECT_EQ(text.size(), std::stoul(fields[2])) << row;
+      next[line] += text.size();
+      rebuilt[line] += text;
+    }
+    EXPECT_EQ(rebuilt, lines);
+  }
 }
 
 TEST_F(HighlightTool, DefaultFormatFollowsTheTerminal) {
@@ -308,9 +376,52 @@ TEST_F(HighlightTool, RuleTextErrorsGiveTheReadersMessage) {
       EXPECT_EQ(r.out, "");
     }
   }
-  const TToolResult missing = Run({"--rules", (dir_ / "none.rules").string(), "--check-rules"});
-  EXPECT_EQ(missing.status, 2);
-  EXPECT_EQ(missing.err, "velmora-highlight: " + (dir_ / "none.rules").string() + ": No such file or directory\n");
+}
+
+TEST_F(HighlightTool, ExitCodesAndWhatIsWrittenOnFailure) {
+  const std::string good = WriteFixture("good.asm", "NOP\n");
+  const std::string bad = WriteFixture("bad.rules", "<Highlighter>\r\n<Range>\r\n<Bogus>");
+  const std::string missing = (dir_ / "missing.asm").string();
+  const std::string noRules = (dir_ / "none.rules").string();
+  struct TCase {
+    std::vector<std::string> args;
+    int status;
+    // The output's start, or "" for none at all.
+    std::string out;
+    std::string err;
+  };
+  const std::string notFound = ": No such file or directory\n";
+  const std::vector<TCase> cases = {
+      // A file that cannot be read is 1, the rules file too.
+      {{"--rules", noRules, "--check-rules"}, 1, "", noRules + notFound},
+      {{"--rules", noRules, "--format", "html", good}, 1, "", noRules + notFound},
+      {{"--format", "tokens", missing}, 1, "", missing + notFound},
+      // No page at all when no file could be read; a page of the others
+      // when some could.
+      {{"--format", "html", missing}, 1, "", missing + notFound},
+      {{"--format", "html", missing, good}, 1, "<!DOCTYPE html>", missing + notFound},
+      // Rule text and usage errors are 2.
+      {{"--rules", bad, "--format", "html", good}, 2, "", "Tag \"Bogus\" is unknown (line 2)\n"},
+      {{"--version"}, 0, "velmora-highlight 0.2\n", ""},
+      {{"--version=1"}, 2, "", "option --version takes no argument\n"},
+  };
+  for (const TCase& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    const TToolResult r = Run(c.args);
+    EXPECT_EQ(r.status, c.status);
+    if (c.out.empty()) {
+      EXPECT_EQ(r.out, "");
+    } else {
+      EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << r.out;
+    }
+    if (c.err.empty()) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_EQ(r.err.rfind("velmora-highlight: " + c.err, 0), 0u) << r.err;
+    }
+  }
 }
 
 TEST_F(HighlightTool, UsageErrorsExitWithTwo) {
@@ -424,6 +535,17 @@ void ReferenceOutputs(const std::string& rules, const std::vector<std::string>& 
   hl.LoadFromStream(stream, '.');
   hl.ResetState();
   TReferenceLook current;  // the base look of ansi: no colours, no style
+  const auto appendEscaped = [&](std::string_view text) {
+    for (const char c : text) {
+      const auto b = static_cast<unsigned char>(c);
+      static constexpr char kHex[] = "0123456789abcdef";
+      if (b == '\\') tokens += "\\\\";
+      else if (b == '\t') tokens += "\\t";
+      else if (b < 0x20) tokens += std::string("\\x") + kHex[b >> 4] + kHex[b & 15];
+      else tokens += c;
+    }
+    tokens += '\n';
+  };
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     if (i > 0) ansi += '\n';
@@ -435,15 +557,7 @@ void ReferenceOutputs(const std::string& rules, const std::vector<std::string>& 
       tokens += std::to_string(i + 1) + "\t" + std::to_string(hl.TokenStart()) + "\t" +
                 std::to_string(text.size()) + "\t" + std::to_string(look.foreground) + "\t" +
                 std::to_string(look.background) + "\t" + StyleLetters(look.style) + "\t";
-      for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        static constexpr char kHex[] = "0123456789abcdef";
-        if (b == '\\') tokens += "\\\\";
-        else if (b == '\t') tokens += "\\t";
-        else if (b < 0x20) tokens += std::string("\\x") + kHex[b >> 4] + kHex[b & 15];
-        else tokens += c;
-      }
-      tokens += '\n';
+      appendEscaped(text);
       if (!text.empty() && !(look == current)) {
         ansi += Sgr(look);
         current = look;
@@ -451,6 +565,12 @@ void ReferenceOutputs(const std::string& rules, const std::vector<std::string>& 
       for (const char c : text) ansi += DisplayUtf8(static_cast<unsigned char>(c));
       end = static_cast<std::size_t>(hl.TokenStart()) + text.size();
       hl.NextToken();
+    }
+    // What the scan left (after a zero byte) is one token without colours.
+    if (end < line.size()) {
+      tokens += std::to_string(i + 1) + "\t" + std::to_string(end) + "\t" + std::to_string(line.size() - end) +
+                "\t536870911\t536870911\t-\t";
+      appendEscaped(std::string_view(line).substr(end));
     }
     if (end < line.size() && !(current == TReferenceLook{})) {
       current = TReferenceLook{};

@@ -1,0 +1,64 @@
+#pragma once
+// What the assembler writes, made readable: a console program on Polish
+// Windows writes code page 852, a Windows-1250 program its ANSI code page,
+// wine and programs of this system UTF-8. Each line is read in the one of
+// them that gives valid text with Polish letters; code page 852, the
+// console's own, when nothing tells them apart.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class TConsoleEncoding { Cp852, Cp1250, Utf8 };
+
+// The encoding that the bytes themselves point to: UTF-8 when they are
+// valid UTF-8 beyond ASCII, else the single-byte code page in which more
+// of them are Polish letters. Nothing when they do not tell (plain ASCII,
+// or as many Polish letters either way).
+std::optional<TConsoleEncoding> EncodingEvidence(std::string_view bytes);
+
+// bytes in encoding, as UTF-8; invalid UTF-8 becomes U+FFFD.
+std::string DecodeAs(TConsoleEncoding encoding, std::string_view bytes);
+
+// A whole output at once: lines that are valid UTF-8 as UTF-8, the others
+// in the code page that the output as a whole points to (852 when it does
+// not tell). CR LF line breaks become LF.
+std::string DecodeConsoleOutput(std::string_view bytes);
+
+// The same line by line while the output arrives: a line that does not
+// tell its encoding is read in the last one a line told.
+class TConsoleDecoder {
+ public:
+  // The complete lines among what has come so far, decoded, with their
+  // line breaks as they came.
+  std::string Feed(std::string_view bytes);
+  // What is left of an unfinished line, decoded.
+  std::string Flush();
+
+ private:
+  std::string DecodeLine(std::string_view line);
+
+  std::string pending_;
+  std::optional<TConsoleEncoding> last_;
+};
+
+// Whether a line of output is wine's own chatter rather than the program's:
+// its debugging channels ("0074:err:winediag:..."), and the hint Debian's
+// wine wrapper gives on every run when the 32-bit part is missing.
+bool IsWineNoise(std::string_view line);
+// text without those lines.
+std::string WithoutWineNoise(std::string_view text);
+
+#ifndef _WIN32
+// The program that runs in the terminal window: the mode argument that
+// selects it, then
+//   REPORT TITLE FOLDER -- PROGRAM ARGS...
+// It names the window TITLE, runs PROGRAM in FOLDER with its output
+// decoded onto the terminal, leaves in the folder REPORT the raw output
+// ("errors"), the reason when PROGRAM could not be started ("failure") and
+// the exit status ("status", written last), shows the exit code and waits
+// for Enter. Returns its own exit status.
+inline constexpr const char* kAssemblerWindowMode = "--assembler-window";
+int RunAssemblerWindow(const std::vector<std::string>& args);
+#endif
