@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -16,15 +17,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStringDecoder>
 #include <QStyle>
-#include <QSvgRenderer>
+#include <QStyleOption>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "app/output_box.h"
 #include "app/find_bar.h"
 #include "app/goto_line.h"
+#include "editor/view/editor_font.h"
 #include "text/ascii.h"
 #include "editor/view/editor_view.h"
 #include "highlighter/rule_highlighter.h"
@@ -43,7 +45,7 @@
 
 // Resources compiled into a static library are registered by hand; the
 // macro must stand outside any namespace.
-static void InitVelmoraResources() { Q_INIT_RESOURCE(velmora); }
+static void InitVelmoraResources() { Q_INIT_RESOURCE(velmora_icons); }
 
 namespace {
 
@@ -67,30 +69,94 @@ const int kRightEdge = 24;
 
 // The menu pictures, by their index in the image list.
 const char* const kPictures[] = {
-    ":/icons/new.svg",   ":/icons/open.svg",  ":/icons/save.svg",     ":/icons/cut.svg",
-    ":/icons/copy.svg",  ":/icons/paste.svg", ":/icons/undo.svg",     ":/icons/redo.svg",
-    ":/icons/about.svg", ":/icons/assemble.svg", ":/icons/saveas.svg", ":/icons/close.svg",
+    "new",   "open",  "save",     "cut",      "copy",   "paste",
+    "undo",  "redo",  "about",    "assemble", "saveas", "close",
 };
 
-// Drawn here rather than through the icon engine plugin, so the pictures
-// show even where that plugin is not installed; 16 px for normal screens
-// and 32 px for high-density ones.
-QIcon RenderIcon(const QString& path, std::initializer_list<int> sizes) {
-  QSvgRenderer renderer(path);
-  QIcon icon;
-  for (const int size : sizes) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    // At the design size the drawing sits on the pixel grid; smoothing
-    // would only blur it.
-    painter.setRenderHint(QPainter::Antialiasing, size > 16);
-    renderer.render(&painter);
-    painter.end();
-    icon.addPixmap(pixmap);
+// The pictures are drawn from their SVG files at build time, at every size
+// a screen of any density asks for (":/icons/<name>-<size>.png"), so no SVG
+// support is needed at run time. A picture is read only when it is first
+// drawn, at the size drawn, so the start costs no decoding: the window
+// builds a dozen icons of seven sizes each and most are never shown.
+class TPictureEngine final : public QIconEngine {
+ public:
+  explicit TPictureEngine(const QString& name) : name_(name) {
+    const QString prefix = name + QLatin1Char('-');
+    for (const QString& file : QDir(kFolder).entryList({prefix + QStringLiteral("*.png")}, QDir::Files)) {
+      bool ok = false;
+      const int side = QStringView(file).sliced(prefix.size()).chopped(4).toInt(&ok);
+      if (ok) sides_.push_back(side);
+    }
+    std::sort(sides_.begin(), sides_.end());
   }
-  return icon;
-}
+
+  QIconEngine* clone() const override { return new TPictureEngine(*this); }
+  bool isNull() override { return sides_.empty(); }
+  QString key() const override { return QStringLiteral("TPictureEngine"); }
+
+  QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+    QList<QSize> sizes;
+    for (const int side : sides_) sizes.append(QSize(side, side));
+    return sizes;
+  }
+
+  QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+    if (sides_.empty()) return {};
+    const int side = BestSide(size);
+    return QSize(side, side).boundedTo(size);
+  }
+
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return scaledPixmap(size, mode, state, 1.0);
+  }
+
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal) override {
+    if (sides_.empty() || size.isEmpty()) return {};
+    const int side = BestSide(size);
+    const QString key = QStringLiteral("velmora-picture:%1:%2:%3:%4:%5")
+                            .arg(name_)
+                            .arg(side)
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(mode == QIcon::Normal ? 0 : QGuiApplication::palette().cacheKey() * 4 + mode);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap)) return pixmap;
+    pixmap.load(QStringLiteral("%1/%2-%3.png").arg(kFolder, name_).arg(side));
+    if (side > size.width() || side > size.height()) {
+      pixmap = pixmap.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    // Disabled and selected pictures look as the style draws them.
+    if (mode != QIcon::Normal) {
+      QStyleOption option;
+      option.palette = QGuiApplication::palette();
+      const QPixmap styled = QApplication::style()->generatedIconPixmap(mode, pixmap, &option);
+      if (!styled.isNull()) pixmap = styled;
+    }
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+  }
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    const qreal scale = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+    const QPixmap pixmap = scaledPixmap(rect.size() * scale, mode, state, scale);
+    painter->drawPixmap(rect, pixmap);
+  }
+
+ private:
+  static constexpr QLatin1StringView kFolder{":/icons"};
+
+  // The smallest picture at least as large as asked for, else the largest.
+  int BestSide(const QSize& size) const {
+    const int wanted = std::max(size.width(), size.height());
+    const auto it = std::lower_bound(sides_.begin(), sides_.end(), wanted);
+    return it == sides_.end() ? sides_.back() : *it;
+  }
+
+  QString name_;
+  std::vector<int> sides_;
+};
+
+QIcon LoadIcon(const QString& name) { return QIcon(new TPictureEngine(name)); }
 
 // The editor control and the platform layer word their errors in UTF-8
 // (file names included).
@@ -201,13 +267,11 @@ TOkno::TOkno(const QStringList& arguments, std::unique_ptr<TOknoDialogs> dialogs
   setObjectName("Okno");
   // The system's user-interface font.
   setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
-  setWindowIcon(RenderIcon(":/icons/velmora.svg", {16, 32, 48, 256}));
+  setWindowIcon(LoadIcon(QStringLiteral("velmora")));
 
   // In TOknoOpis's order: editor, status bar, menu (its pictures
   // come from the image list), highlighter, dialogs.
-  // Menu pictures are only ever shown small: rendering them larger would
-  // only slow the start.
-  for (const char* picture : kPictures) ImageList1.append(RenderIcon(picture, {16, 32}));
+  for (const char* picture : kPictures) ImageList1.append(LoadIcon(QString::fromLatin1(picture)));
   BuildEditor();
   BuildFindBar();
   BuildStatusBar();
@@ -236,15 +300,8 @@ void TOkno::BuildEditor() {
   Edytor->setObjectName("Edytor");
   setCentralWidget(Edytor);
 
-  QFont textFont = QFontDatabase::families().contains("Courier New")
-                       ? QFont("Courier New")
-                       : QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  textFont.setStyleHint(QFont::TypeWriter);
-  QFont gutterFont = textFont;
-  textFont.setPixelSize(13);
-  gutterFont.setPixelSize(11);
-  Edytor->SetEditorFont(textFont);
-  Edytor->SetGutterFont(gutterFont);
+  Edytor->SetEditorFont(ChooseEditorFont(13));
+  Edytor->SetGutterFont(ChooseEditorFont(11));
 
   Edytor->SetRightEdge(kRightEdge);
   Edytor->SetRightEdgeColor(QColor(192, 220, 192));

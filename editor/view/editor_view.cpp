@@ -1,5 +1,7 @@
 #include "editor/view/editor_view.h"
 
+#include "editor/view/editor_font.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDrag>
@@ -98,19 +100,6 @@ class TSystemClipboard final : public TClipboard {
  private:
   QClipboard::Mode mode_;
 };
-
-QFont DefaultEditorFont(int pointSize) {
-  QFont font;
-  if (QFontDatabase::families().contains(QStringLiteral("Courier New"))) {
-    font = QFont(QStringLiteral("Courier New"));
-  } else {
-    font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  }
-  font.setPointSize(pointSize);
-  font.setStyleHint(QFont::Monospace);
-  font.setFixedPitch(true);
-  return font;
-}
 
 }  // namespace
 
@@ -445,8 +434,9 @@ struct TEditorView::Impl {
 };
 
 TEditorView::TEditorView(QWidget* parent) : QAbstractScrollArea(parent), d_(std::make_unique<Impl>(this)) {
-  d_->font = DefaultEditorFont(10);
-  d_->gutterFont = DefaultEditorFont(8);
+  // 10 and 8 points at 96 pixels per inch.
+  d_->font = ChooseEditorFont(13);
+  d_->gutterFont = ChooseEditorFont(11);
   d_->UpdateMetrics();
 
   setFocusPolicy(Qt::WheelFocus);
