@@ -168,7 +168,13 @@ bool IsWineNoise(std::string_view line) {
                        line.substr(0, 4).find_first_not_of("0123456789abcdef") == std::string_view::npos &&
                        (line.substr(5).rfind("err:", 0) == 0 || line.substr(5).rfind("warn:", 0) == 0 ||
                         line.substr(5).rfind("fixme:", 0) == 0 || line.substr(5).rfind("trace:", 0) == 0);
-  return channel || line == "it looks like wine32 is missing, you should install it." ||
+  // What wine says while it sets up a new prefix, before the program runs
+  // (its own rundll32 is missing where the 32-bit part is).
+  const bool setup = line.rfind("wine: created the configuration directory ", 0) == 0 ||
+                     line.rfind("wine: configuration in ", 0) == 0 ||
+                     (line.rfind("wine: failed to open ", 0) == 0 &&
+                      line.find("\\rundll32.exe\"") != std::string_view::npos);
+  return channel || setup || line == "it looks like wine32 is missing, you should install it." ||
          line == "multiarch needs to be enabled first.  as root, please" ||
          line == "execute \"dpkg --add-architecture i386 && apt-get update &&" || line == "apt-get install wine32:i386\"";
 }
