@@ -337,22 +337,18 @@ class TTokensWriter final : public TTokenWriter {
   }
 
   void WriteLong(const TPadded& prefix, TRuleHighlighter& h) {
-    const std::string_view text = h.TRuleHighlighter::TokenText();
-    const TPadded& fields = Fields(h.TRuleHighlighter::TokenAttribute());
-    std::string head(prefix.bytes.data(), prefix.size);
-    AppendNumber(head, h.TRuleHighlighter::TokenStart());
-    head += '\t';
-    AppendNumber(head, static_cast<std::int64_t>(text.size()));
-    head.append(fields.bytes.data(), fields.size);
-    out_.Write(head);
-    WriteThroughTable(out_, text, kTokenBytes);
-    out_.Put('\n');
+    WriteToken(prefix, static_cast<std::int64_t>(h.TRuleHighlighter::TokenStart()), h.TRuleHighlighter::TokenText(),
+               Fields(h.TRuleHighlighter::TokenAttribute()));
   }
 
+  // What follows a byte 0, where the scan stops: one token without colours.
   void WriteRest(const TPadded& prefix, std::size_t start, std::string_view text) {
-    const TPadded& fields = Fields(nullptr);
+    WriteToken(prefix, static_cast<std::int64_t>(start), text, Fields(nullptr));
+  }
+
+  void WriteToken(const TPadded& prefix, std::int64_t start, std::string_view text, const TPadded& fields) {
     std::string head(prefix.bytes.data(), prefix.size);
-    AppendNumber(head, static_cast<std::int64_t>(start));
+    AppendNumber(head, start);
     head += '\t';
     AppendNumber(head, static_cast<std::int64_t>(text.size()));
     head.append(fields.bytes.data(), fields.size);
