@@ -5,7 +5,6 @@
 // window with its undo. Runs on the offscreen platform.
 
 #include <QAbstractEventDispatcher>
-#include <QApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QTest>
@@ -177,13 +176,3 @@ BENCHMARK(BM_UndoReplaceAll100kMatches)->Unit(benchmark::kMillisecond)->Iteratio
     ->ReportAggregatesOnly(true);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
