@@ -21,7 +21,7 @@ int RunTypingWindow(const QString& file, const QString& text) {
   TOkno window(QStringList{"velmora", file});
   window.show();
   window.activateWindow();
-  QTest::qWaitForWindowExposed(&window);
+  if (!QTest::qWaitForWindowExposed(&window)) return 2;
   window.Edytor->setFocus();
   QTest::keyClicks(window.Edytor, text);
   const std::string bytes = window.Edytor->Editor().SaveToBytes();

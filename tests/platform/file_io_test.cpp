@@ -1,6 +1,7 @@
 // Reading files, and the choice between replacing a file and writing it in
 // place when a save must keep the file what it was.
 #include "platform/file_io.h"
+#include "tests/platform/folder_test.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +23,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class FileIoTest : public ::testing::Test {
+class FileIoTest : public TFolderTest {
  protected:
+  FileIoTest() : TFolderTest("velmora-fileio") {}
+
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("velmora-fileio-" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir_);
+    TFolderTest::SetUp();
     // Other users run parts of these tests: they must reach the folder.
     fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);
@@ -36,27 +38,15 @@ class FileIoTest : public ::testing::Test {
     for (const auto& entry : fs::recursive_directory_iterator(dir_, ec)) {
       if (entry.is_directory(ec)) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
     }
-    fs::remove_all(dir_, ec);
+    TFolderTest::TearDown();
   }
 
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-  static void Write(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-  }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
   // The names in a folder: a save leaves no temporary file behind.
   static std::set<std::string> Names(const fs::path& dir) {
     std::set<std::string> out;
     for (const auto& entry : fs::directory_iterator(dir)) out.insert(entry.path().filename().string());
     return out;
   }
-
-  fs::path dir_;
 };
 
 TEST_F(FileIoTest, ReadsEveryByteAndNamesTheFullPathOnFailure) {

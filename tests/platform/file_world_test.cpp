@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/file_io.h"
+#include "tests/platform/folder_test.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -24,26 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class FileWorld : public ::testing::Test {
+class FileWorld : public TFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("velmora-world-" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  static void Write(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-  }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  fs::path dir_;
+  FileWorld() : TFolderTest("velmora-world") {}
 };
 
 TEST_F(FileWorld, EveryKindOfChangeGivesAnotherIdentity) {
