@@ -11,7 +11,7 @@ void TColumnCache::Remember(TPlace place) {
 
 int TColumnCache::CharToColumn(int line, int ch, int tabWidth) {
   const std::string_view t = Text(line);
-  if (t.size() < kLongLine) return ColumnsOf(t, ch - 1, tabWidth) + 1;
+  if (t.size() < kLineWithColumnMarks) return ColumnsOf(t, ch - 1, tabWidth) + 1;
   if (line_ != line || tabWidth_ != tabWidth) {
     line_ = line;
     tabWidth_ = tabWidth;
@@ -46,7 +46,7 @@ int TColumnCache::CharToColumn(int line, int ch, int tabWidth) {
 
 int TColumnCache::ColumnToChar(int line, int column, int tabWidth, TColumnRounding rounding) {
   const std::string_view t = Text(line);
-  if (t.size() < kLongLine || column <= 1) return PositionOfColumn(t, column - 1, tabWidth, rounding) + 1;
+  if (t.size() < kLineWithColumnMarks || column <= 1) return PositionOfColumn(t, column - 1, tabWidth, rounding) + 1;
   // Counted on from the last remembered place at or before the column; the
   // places reach the line's end once its width has been asked.
   CharToColumn(line, static_cast<int>(t.size()) + 1, tabWidth);

@@ -19,7 +19,7 @@
 class TColumnCache {
  public:
   // Lines of this many bytes or more are counted on from remembered places.
-  static constexpr std::size_t kLongLine = 4096;
+  static constexpr std::size_t kLineWithColumnMarks = 4096;
 
   explicit TColumnCache(const TDocument& doc) : doc_(doc) {}
 

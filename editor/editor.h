@@ -198,7 +198,7 @@ class TEditor {
   int ColumnToChar(int line, int column, TColumnRounding rounding = TColumnRounding::Down) const;
   // Lines of this many bytes or more have their columns counted on from
   // places remembered along them, not from their start.
-  static constexpr std::size_t kLineWithColumnMarks = TColumnCache::kLongLine;
+  static constexpr std::size_t kLineWithColumnMarks = TColumnCache::kLineWithColumnMarks;
   // The line (1-based) as painted: each TAB repeated up to the next tab
   // stop.
   std::string ExpandTabs(int line) const;
