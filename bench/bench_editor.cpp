@@ -1,5 +1,5 @@
 // The editor control on a generated 8051 file of a million lines: loading
-// with the line-end pass, typing one character in the middle, painting one
+// with the scan of every line's end state, typing one character in the middle, painting one
 // screen near the end, and the memory the loaded document takes.
 
 #include <benchmark/benchmark.h>
@@ -44,6 +44,13 @@ void LoadBuiltinRules(TRuleHighlighter& highlighter) {
   highlighter.LoadFromStream(stream);
 }
 
+// Every line's end state scanned, as the window's idle slices leave a
+// document.
+void ScanEveryLine(TEditor& editor) {
+  while (editor.ContinueColouring(65536)) {
+  }
+}
+
 // A document loaded once and shared by the benchmarks that edit or paint.
 // An editor with the built-in rules.
 struct THighlighted {
@@ -59,6 +66,7 @@ struct TLoaded : THighlighted {
   explicit TLoaded(std::size_t lines) {
     editor.LoadFile([&](const std::function<void(std::string_view)>& sink) { ReadFileInPieces(CorpusFile(lines), sink); });
     editor.SetWindowSize(40, 100);
+    ScanEveryLine(editor);
   }
 };
 
@@ -78,6 +86,7 @@ void BM_LoadWithLineEndPass(benchmark::State& state) {
     auto editor = std::make_unique<TEditor>();
     editor->SetHighlighter(&rules);
     editor->LoadFile([&](const std::function<void(std::string_view)>& sink) { ReadFileInPieces(file, sink); });
+    ScanEveryLine(*editor);
     benchmark::DoNotOptimize(editor->LineCount());
     state.PauseTiming();
     editor.reset();
@@ -160,7 +169,7 @@ void BM_PasteTheWholeFile(benchmark::State& state) {
 BENCHMARK(BM_PasteTheWholeFile)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
 
 // "Zmień całość na DUŻE LITERY": the whole text, through the code page's
-// capitals, set again (with the line-end pass).
+// capitals, set again (with the scan of every line).
 void BM_WholeTextToCapitals(benchmark::State& state) {
   THighlighted h;
   TEditor& ed = h.editor;
@@ -170,6 +179,7 @@ void BM_WholeTextToCapitals(benchmark::State& state) {
     ed.LoadFile([&](const std::function<void(std::string_view)>& sink) { ReadFileInPieces(file, sink); });
     state.ResumeTiming();
     ed.SetText(Cp1250UpperCase(ed.GetText()));
+    ScanEveryLine(ed);
     benchmark::DoNotOptimize(ed.LineCount());
   }
 }

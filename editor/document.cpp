@@ -1,6 +1,7 @@
 #include "editor/document.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "text/ascii.h"
 #include "text/line_breaks.h"
@@ -103,7 +104,7 @@ void TDocument::ReplaceWhole(TEditorLines& lines) {
   if (before > 0) Changing(0, before - 1);
   lines_.Swap(lines);
   lines.Clear();
-  LineEndPass();
+  ForgetColouring();
   TTextChange change;
   change.Kind = TTextChange::WholeText;
   change.LastLineBefore = before - 1;
@@ -122,6 +123,9 @@ TBufferCoord TDocument::ApplyEdit(TBufferCoord from, TBufferCoord to, std::strin
   const TBufferCoord end = withinLine ? ReplaceWithinLine(from, to, text) : ReplaceAcrossLines(from, to, text);
   change.LastLineAfter = end.Line - 1;
   change.LastCharAfter = end.Char;
+  // The lines with end states move with the edit (BeginEdit scanned
+  // through its last line); the rescan stops where they end.
+  if (coloured_ > change.LastLineBefore) coloured_ += change.LinesAdded();
   if (withinLine && RescanEditedLine(from, to, end, change)) return end;
   change.StatesChangedThrough = std::max(change.LastLineAfter, Rescan(from.Line - 1, change.LastLineAfter));
   Changed(change);
@@ -142,6 +146,8 @@ TTextChange TDocument::BeginEdit(TBufferCoord& from, TBufferCoord& to) {
   from = Clamp(from);
   to = Clamp(to);
   if (to < from) std::swap(from, to);
+  // The rescan compares with the end states of the replaced lines.
+  ColourThrough(to.Line - 1);
   change.FirstLine = from.Line - 1;
   change.FirstChar = from.Char;
   change.LastLineBefore = to.Line - 1;
@@ -437,7 +443,9 @@ void TDocument::ScanLine(std::string_view text, int index) {
 }
 
 RangeState TDocument::LineStartState(int index) const {
-  return index > 0 ? lines_.Range(index - 1) : kRangeNotScanned;
+  if (index <= 0) return kRangeNotScanned;
+  ColourThrough(index - 1);
+  return lines_.Range(index - 1);
 }
 
 bool TDocument::RescanWithinLine(int index, int changeStart, int oldChangeEnd, int newChangeEnd) {
@@ -509,38 +517,63 @@ void TDocument::RestoreLineStart(int index) const {
   else highlighter_->RestoreState(prev);
 }
 
-int TDocument::LineEndPass() {
+void TDocument::ForgetColouring() {
   lastRescan_ = 0;
   marks_.line = -1;
   paintMarks_.line = -1;
-  if (!highlighter_ || LineCount() == 0) return -1;
-  highlighter_->ResetState();
-  TEditorLines::Cursor c = lines_.Locate(0);
-  for (int i = 0; i < LineCount(); ++i, lines_.Advance(c)) {
-    ScanLine(lines_.TextAt(c), i);
-    lines_.SetRangeAt(c, highlighter_->CurrentState());
+  coloured_ = 0;
+}
+
+void TDocument::ColourThrough(int last) const {
+  if (highlighter_ && last >= coloured_) {
+    // The end states are a cache of the scan: filling it changes no text.
+    const_cast<TDocument*>(this)->ScanOn(last, std::numeric_limits<std::size_t>::max());
   }
-  lastRescan_ = LineCount();
-  return LineCount() - 1;
+}
+
+bool TDocument::ContinueColouring(int lines) {
+  if (!ColouringPending()) return false;
+  ScanOn(coloured_ + std::max(lines, 1) - 1, kColouringBytes);
+  return ColouringPending();
+}
+
+// Scans from the first line without an end state through last, or fewer
+// lines once they held the given number of bytes.
+void TDocument::ScanOn(int last, std::size_t bytes) {
+  last = std::min(last, LineCount() - 1);
+  if (coloured_ > last) return;
+  RestoreLineStart(coloured_);
+  TEditorLines::Cursor c = lines_.Locate(coloured_);
+  std::size_t scanned = 0;
+  while (coloured_ <= last && scanned < bytes) {
+    const std::string_view text = lines_.TextAt(c);
+    ScanLine(text, coloured_);
+    lines_.SetRangeAt(c, highlighter_->CurrentState());
+    scanned += text.size() + 1;
+    // Counted before the next line is scanned: its start state is there.
+    ++coloured_;
+    lines_.Advance(c);
+  }
 }
 
 // Rescans from line first at least through lastChanged and on until a line
-// ends in the state already stored for it; returns the last line scanned.
+// ends in the state already stored for it, or up to the first line without
+// one; returns the last line scanned.
 int TDocument::Rescan(int first, int lastChanged) {
   lastRescan_ = 0;
-  if (!highlighter_ || LineCount() == 0 || first >= LineCount()) return -1;
+  const int end = std::min(coloured_, LineCount());
+  if (!highlighter_ || first >= end) return -1;
   RestoreLineStart(first);
   TEditorLines::Cursor c = lines_.Locate(first);
-  int i = first;
-  for (; i < LineCount(); ++i, lines_.Advance(c)) {
+  for (int i = first; i < end; ++i, lines_.Advance(c)) {
     ScanLine(lines_.TextAt(c), i);
     ++lastRescan_;
     const RangeState state = highlighter_->CurrentState();
     const bool same = state == lines_.RangeAt(c);
     lines_.SetRangeAt(c, state);
-    if (same && i >= lastChanged) break;
+    if (same && i >= lastChanged) return i;
   }
-  return std::min(i, LineCount() - 1);
+  return end - 1;
 }
 
 void TDocument::SetHighlighter(TCustomHighlighter* highlighter) {
@@ -550,14 +583,14 @@ void TDocument::SetHighlighter(TCustomHighlighter* highlighter) {
   listenerHandle_ = 0;
   if (highlighter_) {
     listenerHandle_ = highlighter_->AddChangeListener([this](TCustomHighlighter*) {
-      LineEndPass();
+      ForgetColouring();
       TTextChange change;
       change.Kind = TTextChange::Highlighting;
       change.LastLineBefore = change.LastLineAfter = change.StatesChangedThrough = LineCount() - 1;
       Changed(change);
     });
-    LineEndPass();
   }
+  ForgetColouring();
   TTextChange change;
   change.Kind = TTextChange::Highlighting;
   change.LastLineBefore = change.LastLineAfter = change.StatesChangedThrough = LineCount() - 1;
@@ -566,6 +599,7 @@ void TDocument::SetHighlighter(TCustomHighlighter* highlighter) {
 
 RangeState TDocument::LineRange(int index) const {
   if (index < 0 || index >= LineCount()) return kRangeNotScanned;
+  ColourThrough(index);
   return lines_.Range(index);
 }
 

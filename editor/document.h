@@ -3,6 +3,13 @@
 // the save point, the modified flag, the file bytes in and out, and the
 // highlighter passes that keep each line's end state.
 //
+// The end states are scanned from the top on demand: reading a line's
+// state (to paint it, or through LineRange) scans every line above it that
+// is not scanned yet, and ContinueColouring scans on a slice at a time
+// (the widget calls it while the program is idle). A new text or new rules
+// thus cost only the lines above the first one shown before the first
+// paint.
+//
 // Every change of the text goes through one gateway, ApplyEdit, which also
 // rescans and tells the listeners what changed as a fact: which lines, how
 // many were added or removed, and how far the highlighting changed below.
@@ -158,11 +165,17 @@ class TDocument {
   bool UpperCaseLine(int index);
 
   // --- highlighter -----------------------------------------------------------
-  // Not owned. Attaching runs the line-end pass; the document listens for
-  // the highlighter's change notification and runs it again then.
+  // Not owned. Attaching forgets every line's end state, and so does the
+  // highlighter's change notification, which the document listens for.
   void SetHighlighter(TCustomHighlighter* highlighter);
   TCustomHighlighter* Highlighter() const { return highlighter_; }
+  // The end state of a line, scanned first when it is not yet.
   RangeState LineRange(int index) const;
+  // Scans on from the first line without an end state: at least one line,
+  // and at most the given number of lines or about kColouringBytes bytes.
+  // True while lines without one remain.
+  bool ContinueColouring(int lines);
+  bool ColouringPending() const { return highlighter_ && coloured_ < LineCount(); }
   // The tokens of a line as painted (tabs expanded to tabWidth); see
   // TEditor::PaintTokens.
   void PaintTokens(int index, int tabWidth, const std::function<void(const TPaintToken&)>& sink) const;
@@ -201,7 +214,11 @@ class TDocument {
   // cannot scan from the middle of a line.
   bool RescanWithinLine(int index, int changeStart, int oldChangeEnd, int newChangeEnd);
   void RestoreLineStart(int index) const;
-  int LineEndPass();
+  // Forgets every end state (a new text, new rules).
+  void ForgetColouring();
+  // Scans the lines from the first without an end state through last.
+  void ColourThrough(int last) const;
+  void ScanOn(int last, std::size_t bytes);
   int Rescan(int first, int lastChanged);
 
   TEditorLines lines_;
@@ -212,6 +229,11 @@ class TDocument {
   TCustomHighlighter* highlighter_ = nullptr;
   int listenerHandle_ = 0;
   int lastRescan_ = 0;
+  // Lines [0, coloured_) hold their end states; the states of the lines
+  // after them are stale. A cache of the scan, so filled from const
+  // readers too.
+  mutable int coloured_ = 0;
+  static constexpr std::size_t kColouringBytes = std::size_t{1} << 20;
   std::vector<TDocumentListener*> listeners_;
   // Token ends, with the state after each, every kMarkSpacing bytes or so
   // along the long line scanned last (a line of kLineWithScanMarks bytes or

@@ -861,6 +861,8 @@ TCustomHighlighter* TEditor::Highlighter() const { return d_->doc.Highlighter();
 
 RangeState TEditor::LineRange(int index) const { return d_->doc.LineRange(index); }
 
+bool TEditor::ContinueColouring(int lines) { return d_->doc.ContinueColouring(lines); }
+
 void TEditor::PaintTokens(int index, const std::function<void(const TPaintToken&)>& sink) const {
   d_->doc.PaintTokens(index, d_->tabWidth, sink);
 }

@@ -234,12 +234,17 @@ class TEditor {
   TClipboard& Clipboard();
 
   // --- highlighter -------------------------------------------------------
-  // Not owned. Attaching runs the line-end pass; the control listens for
-  // the highlighter's change notification and runs it again then.
+  // Not owned. Attaching forgets the lines' end states, and so does the
+  // highlighter's change notification; they are scanned again from the top
+  // as lines are painted or asked for, and by ContinueColouring.
   void SetHighlighter(TCustomHighlighter* highlighter);
   TCustomHighlighter* Highlighter() const;
-  // The state stored for a line (kRangeNotScanned until scanned).
+  // The end state of a line (scanned first when it is not yet;
+  // kRangeNotScanned without a highlighter).
   RangeState LineRange(int index) const;
+  // Scans a slice of the lines still without end states (at most lines of
+  // them); true while some remain. For idle time.
+  bool ContinueColouring(int lines);
   // Walks the tokens of a line as painted (tabs expanded) and reports each
   // run. Runs cover the whole displayed line: text after a byte 0 that
   // ended the scan comes as one run in the range's plain attributes, and

@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const int line = script.Byte() % (ed.LineCount() + 2);
       return TBufferCoord{script.Byte() % 40, line};
     };
-    switch (op % 24) {
+    switch (op % 25) {
       case 0: ed.SetCaretXY(pos()); break;
       case 1: {
         const TBufferCoord a = pos();
@@ -159,6 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fresh.SetHighlighter(nullptr);
         break;
       }
+      case 24: ed.ContinueColouring(1 + script.Byte() % 8); break;
       case 19: {
         const int line = ed.LineCount() ? script.Byte() % ed.LineCount() : 0;
         if (ed.LineCount()) {

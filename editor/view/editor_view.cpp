@@ -151,6 +151,11 @@ struct TEditorView::Impl {
   int scanWidest = 0;
   QTimer scanTimer;
   static constexpr int kScanSlice = 65536;
+  // The highlighter's states of the lines below those painted are scanned
+  // in slices while the program is idle, so that scrolling down or editing
+  // far below does not wait for them.
+  QTimer colourTimer;
+  static constexpr int kColourSlice = 65536;
 
   QString hintText;
   bool sliderDragging = false;
@@ -260,6 +265,7 @@ struct TEditorView::Impl {
     NoteChange();
     SyncScrollBars();
     q->viewport()->update();
+    if (!change.Lines.empty()) colourTimer.start();
   }
 
   // The gutter's width and the tab width, after every change.
@@ -463,6 +469,10 @@ TEditorView::TEditorView(QWidget* parent) : QAbstractScrollArea(parent), d_(std:
 
   d_->scanTimer.setInterval(0);
   connect(&d_->scanTimer, &QTimer::timeout, this, [this] { d_->ContinueScan(); });
+  d_->colourTimer.setInterval(0);
+  connect(&d_->colourTimer, &QTimer::timeout, this, [this] {
+    if (!d_->editor.ContinueColouring(Impl::kColourSlice)) d_->colourTimer.stop();
+  });
 
   d_->blinkTimer.setInterval(std::max(100, QApplication::cursorFlashTime() / 2));
   connect(&d_->blinkTimer, &QTimer::timeout, this, [this] {

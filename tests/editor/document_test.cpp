@@ -62,6 +62,7 @@ TEST(DocumentChanges, EveryChangeIsReportedAsAFact) {
     TDocument doc;
     doc.SetHighlighter(&hl);
     doc.SetText("zero\r\none\r\ntwo\r\nthree");
+    doc.LineRange(3);  // every line scanned, as the idle passes leave it
     TRecorder rec;
     rec.doc = &doc;
     doc.AddListener(&rec);

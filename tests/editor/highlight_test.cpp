@@ -14,19 +14,56 @@ std::vector<RangeState> States(const TEditor& ed) {
 
 using S = std::vector<RangeState>;
 
-TEST(Highlighting, LineEndPassOnAttachAndOnNotification) {
+TEST(Highlighting, StatesAreScannedOnDemandAndInSlices) {
   TFakeHighlighter hl;
   TEditor ed;
-  Load(ed, {"a \"b", "c", "d\" e", "f"});
+  Load(ed, {"a \"b", "c", "d\" e", "f", "\"g"});
   EXPECT_EQ(ed.LineRange(0), kRangeNotScanned);
   ed.SetHighlighter(&hl);
-  EXPECT_EQ(States(ed), (S{1, 1, 0, 0}));
-  const int before = hl.startLineCalls;
+  // Asking for a line scans the lines down to it, once.
+  EXPECT_EQ(hl.startLineCalls, 0);
+  EXPECT_EQ(ed.LineRange(1), 1);
+  EXPECT_EQ(hl.startLineCalls, 2);
+  EXPECT_EQ(ed.LineRange(0), 1);
+  EXPECT_EQ(hl.startLineCalls, 2);
+  // Slices go on from there; the last one says nothing is left.
+  EXPECT_TRUE(ed.ContinueColouring(2));
+  EXPECT_EQ(hl.startLineCalls, 4);
+  EXPECT_FALSE(ed.ContinueColouring(2));
+  EXPECT_FALSE(ed.ContinueColouring(2));
+  EXPECT_EQ(hl.startLineCalls, 5);
+  EXPECT_EQ(States(ed), (S{1, 1, 0, 0, 1}));
+  // New rules and a new text are scanned again from the top.
   hl.Notify();
-  EXPECT_EQ(hl.startLineCalls, before + 4);
-  // Loading runs the pass again.
+  EXPECT_EQ(hl.startLineCalls, 5);
+  EXPECT_EQ(States(ed), (S{1, 1, 0, 0, 1}));
+  EXPECT_EQ(hl.startLineCalls, 10);
   Load(ed, {"\"", "x"});
   EXPECT_EQ(States(ed), (S{1, 1}));
+}
+
+// An edit above the lines still to be scanned moves them; the rescan stops
+// where they begin, and the slices after it go on from the right line.
+TEST(Highlighting, EditsAboveTheUnscannedLines) {
+  TFakeHighlighter hl;
+  TEditor ed;
+  ed.SetHighlighter(&hl);
+  Load(ed, {"a", "b", "c", "d", "e", "f"});
+  EXPECT_EQ(ed.LineRange(1), 0);
+  ed.SetCaretXY({1, 1});
+  ed.ExecuteCommand(ecChar, '"');
+  // Line 1 and line 2 (scanned to compare with) are rescanned; line 3 is
+  // not scanned yet.
+  EXPECT_EQ(ed.LastRescanLineCount(), 2);
+  ed.ExecuteCommand(ecLineBreak);
+  ed.ExecuteCommand(ecLineBreak);
+  while (ed.ContinueColouring(1)) {
+  }
+  TEditor fresh;
+  fresh.SetHighlighter(&hl);
+  fresh.SetText(ed.GetText());
+  EXPECT_EQ(States(ed), States(fresh));
+  EXPECT_EQ(States(ed), (S{1, 1, 1, 1, 1, 1, 1, 1}));
 }
 
 TEST(Highlighting, ListenerGoesWithTheEditor) {
@@ -51,6 +88,7 @@ TEST(Highlighting, RescanStopsAtTheFirstUnchangedLine) {
   TEditor ed;
   Load(ed, {"mov a", "nop", "nop", "nop", "nop"});
   ed.SetHighlighter(&hl);
+  States(ed);  // every line scanned, as the idle passes leave it
   ed.SetCaretXY({3, 2});
   ed.ExecuteCommand(ecChar, 'x');
   EXPECT_EQ(ed.LastRescanLineCount(), 1);

@@ -482,9 +482,16 @@ class TRandomSession {
     }
     ASSERT_EQ(LinesOf(ed_), Now()) << "after operation kind " << kind;
     ASSERT_EQ(ed_.Modified(), at_ != saved_) << "after operation kind " << kind;
+    // The states as the screen asks for them: down to some line (reading
+    // them scans them), after a slice of the idle pass now and then. The
+    // lines below stay unscanned into the next step's edits.
+    if (rng_() % 2) ed_.ContinueColouring(1 + static_cast<int>(rng_() % 4));
+    const int asked = static_cast<int>(rng_() % (ed_.LineCount() + 1));
     std::vector<RangeState> states;
-    for (int i = 0; i < ed_.LineCount(); ++i) states.push_back(ed_.LineRange(i));
-    ASSERT_EQ(states, FreshStates(Now())) << "after operation kind " << kind;
+    for (int i = 0; i < asked; ++i) states.push_back(ed_.LineRange(i));
+    std::vector<RangeState> expected = FreshStates(Now());
+    expected.resize(static_cast<std::size_t>(asked));
+    ASSERT_EQ(states, expected) << "after operation kind " << kind;
     for (int i = 0; i < ed_.LineCount(); ++i)
       ASSERT_EQ(ed_.LineBytes(i).find_first_of("\r\n"), std::string_view::npos);
   }

@@ -21,7 +21,10 @@ class BuiltinRules : public ::testing::Test {
     ed.SetText("\tLJMP\tSTART\r\n\tORG\t100H\r\nSTART:");
     ed.SetHighlighter(&rules);
     std::istringstream in{std::string(BuiltinResource("ID_AM8051"))};
-    rules.LoadFromStream(in);  // the notification runs the line-end pass
+    rules.LoadFromStream(in);  // the notification forgets the states
+    // Every line scanned, as the idle passes leave it.
+    while (ed.ContinueColouring(1)) {
+    }
   }
 
   struct TRun {

@@ -3,6 +3,7 @@
 // scroll box is dragged.
 #include <QScrollBar>
 
+#include "test_highlighter.h"
 #include "view_fixture.h"
 
 namespace {
@@ -140,6 +141,18 @@ TEST_F(ScrollingTest, LongDocumentIsMeasuredWhileIdle) {
   QTest::keyClick(view.get(), Qt::Key_Backspace);
   ASSERT_EQ(Editor().LineCount(), 70000);
   EXPECT_TRUE(QTest::qWaitFor([&] { return h->maximum() == 0; }, 5000));
+}
+
+// The first paint scans the highlighter's states down to the lines shown;
+// the rest of a long document follows in slices while the program is idle.
+TEST_F(ScrollingTest, LongDocumentIsColouredWhileIdle) {
+  TTestHighlighter highlighter;
+  Editor().SetHighlighter(&highlighter);
+  SetLines(NumberedLines(200000));
+  Viewport()->grab();
+  EXPECT_TRUE(Editor().Document().ColouringPending());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !Editor().Document().ColouringPending(); }, 5000));
+  Editor().SetHighlighter(nullptr);
 }
 
 TEST_F(ScrollingTest, HintShowsTheTopLineWhileTheScrollBoxIsDragged) {
