@@ -37,9 +37,9 @@ constexpr int kRecoveryDelayMs = 3000;
 
 // Restarts the copy's timer at every change of the text; nothing more on
 // the typing path.
-class TKopiaListener : public TDocumentListener {
+class TRecoveryListener : public TDocumentListener {
  public:
-  explicit TKopiaListener(QTimer* timer) : timer_(timer) {}
+  explicit TRecoveryListener(QTimer* timer) : timer_(timer) {}
   void TextChanged(const TTextChange&) override { timer_->start(); }
 
  private:
@@ -76,54 +76,54 @@ class TFlagScope {
 
 // ------------------------------------------------------------- reading ---
 
-void TOkno::WczytajPlik(const QString& path) {
+void TOkno::ReadFile(const QString& path) {
   TFileIdentity identity;
   {
-    TFlagScope loading(wczytuje_);
+    TFlagScope loading(reading_);
     Edytor->Editor().LoadFile([&](const std::function<void(std::string_view)>& sink) {
       identity = ReadFileInPieces(PathToNative(path), sink, MaxDocumentFileBytes());
     });
   }
-  straznik_.Remember(PathToNative(path), identity);
-  ostatniFolder_ = QFileInfo(path).absolutePath();
+  fileGuard_.Remember(PathToNative(path), identity);
+  lastFolder_ = QFileInfo(path).absolutePath();
 }
 
-void TOkno::PoWczytaniu() {
-  Obserwuj();
-  PokazKodowanie();
+void TOkno::AfterReading() {
+  WatchFile();
+  ShowEncoding();
   if (Edytor->Editor().Document().Encoding().Raw) {
     dialogs_->ShowWarning(this, "Uwaga", QString::fromUtf8(kCannotShow).arg(NazwaPliku));
   }
-  ZaproponujKopie(false);
+  OfferRecoveryCopy(false);
 }
 
-void TOkno::PokazKodowanie() {
+void TOkno::ShowEncoding() {
   encodingPanel_->setText(QString::fromLatin1(EncodingName(Edytor->Editor().Document().Encoding())));
 }
 
-void TOkno::Obserwuj() {
-  if (!obserwator_) {
-    obserwator_ = new QFileSystemWatcher(this);
-    connect(obserwator_, &QFileSystemWatcher::fileChanged, this,
-            [this] { Guarded([this] { SprawdzPlik(); }); });
+void TOkno::WatchFile() {
+  if (!watcher_) {
+    watcher_ = new QFileSystemWatcher(this);
+    connect(watcher_, &QFileSystemWatcher::fileChanged, this,
+            [this] { Guarded([this] { CheckFile(); }); });
   }
-  const QStringList watched = obserwator_->files();
-  if (!watched.isEmpty() && (watched.size() > 1 || watched.first() != SciezkaPliku)) obserwator_->removePaths(watched);
+  const QStringList watched = watcher_->files();
+  if (!watched.isEmpty() && (watched.size() > 1 || watched.first() != SciezkaPliku)) watcher_->removePaths(watched);
   // A file replaced by a new one (or gone) drops out of the watch; it is
   // taken in again whenever the window looks at the file.
-  if (!SciezkaPliku.isEmpty() && !obserwator_->files().contains(SciezkaPliku) && QFileInfo::exists(SciezkaPliku)) {
-    obserwator_->addPath(SciezkaPliku);
+  if (!SciezkaPliku.isEmpty() && !watcher_->files().contains(SciezkaPliku) && QFileInfo::exists(SciezkaPliku)) {
+    watcher_->addPath(SciezkaPliku);
   }
 }
 
 // ------------------------------------------------------------- writing ---
 
-bool TOkno::ZgodaNaZapis() {
+bool TOkno::MayWriteOver() {
   if (SciezkaPliku.isEmpty()) return true;
   // A file that is gone is written again without a question; what is no
   // file (a folder in its place) holds no text to lose, and the write
   // reports it.
-  if (straznik_.Look(PathToNative(SciezkaPliku)) != TFileGuard::TState::Changed) return true;
+  if (fileGuard_.Look(PathToNative(SciezkaPliku)) != TFileGuard::TState::Changed) return true;
   const auto answer = dialogs_->Ask(this, "Uwaga", QString::fromUtf8(kChangedBeforeSave).arg(NazwaPliku),
                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
   return answer == QMessageBox::Yes;
@@ -131,23 +131,23 @@ bool TOkno::ZgodaNaZapis() {
 
 // ------------------------------------------------------ other programs ---
 
-void TOkno::CheckFileNow() { Guarded([this] { SprawdzPlik(); }); }
+void TOkno::CheckFileNow() { Guarded([this] { CheckFile(); }); }
 
-void TOkno::SprawdzPlik() {
-  if (sprawdzam_ || wczytuje_ || SciezkaPliku.isEmpty()) return;
+void TOkno::CheckFile() {
+  if (checking_ || reading_ || SciezkaPliku.isEmpty()) return;
   // Not in the middle of another question or dialog: the window looks
   // again when it gets the focus back.
   if (QApplication::activeModalWidget()) return;
-  TFlagScope checking(sprawdzam_);
-  Obserwuj();
+  TFlagScope checking(checking_);
+  WatchFile();
   const std::string path = PathToNative(SciezkaPliku);
-  const TFileGuard::TState state = straznik_.Look(path);
+  const TFileGuard::TState state = fileGuard_.Look(path);
   if (state == TFileGuard::TState::Same || state == TFileGuard::TState::Unknown) return;
   TEditor& editor = Edytor->Editor();
   if (state == TFileGuard::TState::Gone) {
     // Deleted or moved away (or something else in its place): the text
     // exists only here now.
-    straznik_.Remember(path);
+    fileGuard_.Remember(path);
     editor.SetModified(true);
     OdswiezTytul();
     return;
@@ -157,57 +157,57 @@ void TOkno::SprawdzPlik() {
                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
   if (answer != QMessageBox::Yes) {
     // Kept as it is; the same change is not asked about again.
-    straznik_.Remember(path);
+    fileGuard_.Remember(path);
     return;
   }
   const int line = editor.CaretXY().Line;
-  WczytajPlik(SciezkaPliku);
-  UstawDokument(SciezkaPliku, TFlaga::Wyczysc);
+  ReadFile(SciezkaPliku);
+  SetDocument(SciezkaPliku, TModifiedFlag::Clear);
   editor.SetCaretXY({1, std::max(1, std::min(line, editor.LineCount()))});
-  UsunKopie();
-  Obserwuj();
-  PokazKodowanie();
+  RemoveRecoveryCopy();
+  WatchFile();
+  ShowEncoding();
 }
 
 // ---------------------------------------------------------- dialogs ---
 
-void TOkno::UstawFolderDialogu(QFileDialog& dialog, bool offerName) {
+void TOkno::SetDialogFolder(QFileDialog& dialog, bool offerName) {
   if (!SciezkaPliku.isEmpty()) {
     const QFileInfo file(SciezkaPliku);
     dialog.setDirectory(file.absolutePath());
     if (offerName) dialog.selectFile(file.fileName());
-  } else if (!ostatniFolder_.isEmpty()) {
-    dialog.setDirectory(ostatniFolder_);
+  } else if (!lastFolder_.isEmpty()) {
+    dialog.setDirectory(lastFolder_);
   }
 }
 
 // ---------------------------------------------------- recovery copy ---
 
-void TOkno::UruchomKopie() {
-  zegarKopii_ = new QTimer(this);
-  zegarKopii_->setSingleShot(true);
-  zegarKopii_->setInterval(kRecoveryDelayMs);
-  connect(zegarKopii_, &QTimer::timeout, this, [this] { ZapiszKopie(); });
+void TOkno::StartRecovery() {
+  recoveryTimer_ = new QTimer(this);
+  recoveryTimer_->setSingleShot(true);
+  recoveryTimer_->setInterval(kRecoveryDelayMs);
+  connect(recoveryTimer_, &QTimer::timeout, this, [this] { WriteRecoveryCopy(); });
   try {
-    kopie_ = std::make_unique<TRecoveryStore>(DefaultRecoveryFolder());
+    recovery_ = std::make_unique<TRecoveryStore>(DefaultRecoveryFolder());
   } catch (const std::exception& e) {
-    ZglosBladKopii(QString::fromUtf8(e.what()));
+    ReportRecoveryError(QString::fromUtf8(e.what()));
     return;
   }
-  zapisKopii_ = std::make_unique<TRecoveryWriter>(*kopie_, [this](const std::string& reason) {
+  recoveryWriter_ = std::make_unique<TRecoveryWriter>(*recovery_, [this](const std::string& reason) {
     // From the writer's thread to the window's.
     const QString text = QString::fromUtf8(reason.c_str());
-    QMetaObject::invokeMethod(this, [this, text] { ZglosBladKopii(text); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, text] { ReportRecoveryError(text); }, Qt::QueuedConnection);
   });
-  sluchaczKopii_ = std::make_unique<TKopiaListener>(zegarKopii_);
-  Edytor->Editor().Document().AddListener(sluchaczKopii_.get());
+  recoveryListener_ = std::make_unique<TRecoveryListener>(recoveryTimer_);
+  Edytor->Editor().Document().AddListener(recoveryListener_.get());
 }
 
-void TOkno::ZapiszKopie() {
-  if (!zapisKopii_) return;
+void TOkno::WriteRecoveryCopy() {
+  if (!recoveryWriter_) return;
   TEditor& editor = Edytor->Editor();
   if (!editor.Modified()) {
-    zapisKopii_->Remove();
+    recoveryWriter_->Remove();
     return;
   }
   TRecoveryFacts facts;
@@ -216,53 +216,53 @@ void TOkno::ZapiszKopie() {
   facts.LineBreak = static_cast<int>(editor.LineBreak());
   facts.Encoding = EncodingCode(editor.Document().Encoding());
   // The only work on the window's thread: the bytes a save would write.
-  zapisKopii_->Write(std::move(facts), editor.SaveToBytes());
+  recoveryWriter_->Write(std::move(facts), editor.SaveToBytes());
 }
 
 void TOkno::WriteRecoveryCopyNow() {
-  if (zegarKopii_) zegarKopii_->stop();
-  ZapiszKopie();
-  if (zapisKopii_) zapisKopii_->Flush();
+  if (recoveryTimer_) recoveryTimer_->stop();
+  WriteRecoveryCopy();
+  if (recoveryWriter_) recoveryWriter_->Flush();
   QCoreApplication::processEvents();
 }
 
-void TOkno::UsunKopie() {
-  if (zegarKopii_) zegarKopii_->stop();
-  if (zapisKopii_) zapisKopii_->Remove();
+void TOkno::RemoveRecoveryCopy() {
+  if (recoveryTimer_) recoveryTimer_->stop();
+  if (recoveryWriter_) recoveryWriter_->Remove();
 }
 
-void TOkno::ZglosBladKopii(const QString& reason) {
+void TOkno::ReportRecoveryError(const QString& reason) {
   // Once in the window's life: a box per change would stop the typing.
-  if (bladKopiiZgloszony_) return;
-  bladKopiiZgloszony_ = true;
+  if (recoveryErrorReported_) return;
+  recoveryErrorReported_ = true;
   recoveryNote_->setText(QString::fromUtf8(kRecoveryFailed).arg(reason));
   recoveryNote_->show();
 }
 
-void TOkno::ZaproponujKopie(bool anyPath) {
-  if (!kopie_) return;
+void TOkno::OfferRecoveryCopy(bool anyPath) {
+  if (!recovery_) return;
   const QString mine = AbsolutePath(SciezkaPliku);
-  for (const TRecoveryCopy& copy : kopie_->Leftovers()) {
+  for (const TRecoveryCopy& copy : recovery_->Leftovers()) {
     const QString path = QString::fromUtf8(copy.Facts.DocumentPath.c_str());
     if (!anyPath && (mine.isEmpty() || path != mine)) continue;
     const QString when = QDateTime::fromSecsSinceEpoch(copy.Facts.SavedAt).toString("dd.MM.yyyy HH:mm:ss");
     const auto answer = dialogs_->Ask(this, "Uwaga", QString::fromUtf8(kRecoveryOffer).arg(NameOf(path), when),
                                       QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer == QMessageBox::Yes) {
-      if (PrzywrocKopie(copy)) return;
+      if (RestoreRecoveryCopy(copy)) return;
       continue;
     }
-    kopie_->Discard(copy);
+    recovery_->Discard(copy);
   }
 }
 
-bool TOkno::PrzywrocKopie(const TRecoveryCopy& copy) {
-  const std::optional<std::string> bytes = kopie_->Claim(copy);
+bool TOkno::RestoreRecoveryCopy(const TRecoveryCopy& copy) {
+  const std::optional<std::string> bytes = recovery_->Claim(copy);
   if (!bytes) return false;
   TEditor& editor = Edytor->Editor();
   const TFileEncoding encoding = EncodingFromCode(copy.Facts.Encoding);
   {
-    TFlagScope loading(wczytuje_);
+    TFlagScope loading(reading_);
     if (encoding.Kind == TTextEncoding::Utf8) {
       editor.LoadFile([&](const std::function<void(std::string_view)>& sink) { sink(*bytes); });
       // Plain ASCII reads as Windows-1250; it was UTF-8.
@@ -279,17 +279,17 @@ bool TOkno::PrzywrocKopie(const TRecoveryCopy& copy) {
   const QString path = QString::fromUtf8(copy.Facts.DocumentPath.c_str());
   // The file as it is now is what a save replaces: restoring was the answer.
   if (path.isEmpty()) {
-    straznik_.Forget();
+    fileGuard_.Forget();
   } else {
-    straznik_.Remember(PathToNative(path));
+    fileGuard_.Remember(PathToNative(path));
   }
-  UstawDokument(path, TFlaga::Zostaw);
+  SetDocument(path, TModifiedFlag::Keep);
   editor.SetModified(true);
   OdswiezTytul();
-  Obserwuj();
-  PokazKodowanie();
+  WatchFile();
+  ShowEncoding();
   // Ours from now on, written at once.
-  if (zegarKopii_) zegarKopii_->stop();
-  ZapiszKopie();
+  if (recoveryTimer_) recoveryTimer_->stop();
+  WriteRecoveryCopy();
   return true;
 }

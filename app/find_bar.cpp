@@ -42,7 +42,7 @@ QCheckBox* Option(const char* caption, const char* name, QWidget* parent) {
 }  // namespace
 
 TFindBar::TFindBar(TEditorView* view, QWidget* parent) : QWidget(parent), view_(view) {
-  setObjectName("PasekWyszukiwania");
+  setObjectName("FindBar");
 
   auto* findLabel = new QLabel(QString::fromUtf8("Znajdź:"), this);
   findField_ = new QLineEdit(this);

@@ -211,7 +211,7 @@ std::string PathToNative(const QString& path) {
 
 // ------------------------------------------------------------- dialogs ---
 
-QMessageBox::StandardButton TOknoDialogs::Ask(QWidget* parent, const QString& caption,
+QMessageBox::StandardButton TWindowDialogs::Ask(QWidget* parent, const QString& caption,
                                               const QString& text,
                                               QMessageBox::StandardButtons buttons,
                                               QMessageBox::StandardButton defaultButton) {
@@ -221,37 +221,37 @@ QMessageBox::StandardButton TOknoDialogs::Ask(QWidget* parent, const QString& ca
   return static_cast<QMessageBox::StandardButton>(result);
 }
 
-std::optional<QString> TOknoDialogs::ChooseOpenFile(QFileDialog& dialog) {
+std::optional<QString> TWindowDialogs::ChooseOpenFile(QFileDialog& dialog) {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().constFirst();
 }
 
-std::optional<QString> TOknoDialogs::ChooseSaveFile(QFileDialog& dialog) {
+std::optional<QString> TWindowDialogs::ChooseSaveFile(QFileDialog& dialog) {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().constFirst();
 }
 
-void TOknoDialogs::ShowError(QWidget* parent, const QString& caption, const QString& text) {
+void TWindowDialogs::ShowError(QWidget* parent, const QString& caption, const QString& text) {
   QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent);
   box.exec();
 }
 
-void TOknoDialogs::ShowWarning(QWidget* parent, const QString& caption, const QString& text) {
+void TWindowDialogs::ShowWarning(QWidget* parent, const QString& caption, const QString& text) {
   QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, parent);
   box.exec();
 }
 
-void TOknoDialogs::ShowOutput(QWidget* parent, const QString& caption, const QString& text,
+void TWindowDialogs::ShowOutput(QWidget* parent, const QString& caption, const QString& text,
                               const QString& status) {
   TOutputBox box(parent, caption, text, status);
   box.exec();
 }
 
-std::optional<int> TOknoDialogs::AskLine(QWidget* parent, int lineCount, int current) {
+std::optional<int> TWindowDialogs::AskLine(QWidget* parent, int lineCount, int current) {
   return AskLineNumber(parent, lineCount, current);
 }
 
-void TOknoDialogs::ShowInfo(QWidget*, const QString& caption, const QString& text) {
+void TWindowDialogs::ShowInfo(QWidget*, const QString& caption, const QString& text) {
   // Without a parent the box centres on the screen, not on the window.
   QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
   box.exec();
@@ -259,9 +259,9 @@ void TOknoDialogs::ShowInfo(QWidget*, const QString& caption, const QString& tex
 
 // -------------------------------------------------------------- window ---
 
-TOkno::TOkno(const QStringList& arguments, std::unique_ptr<TOknoDialogs> dialogs, QWidget* parent)
+TOkno::TOkno(const QStringList& arguments, std::unique_ptr<TWindowDialogs> dialogs, QWidget* parent)
     : QMainWindow(parent),
-      dialogs_(dialogs ? std::move(dialogs) : std::make_unique<TOknoDialogs>()),
+      dialogs_(dialogs ? std::move(dialogs) : std::make_unique<TWindowDialogs>()),
       arguments_(arguments) {
   InitVelmoraResources();
   setObjectName("Okno");
@@ -269,7 +269,7 @@ TOkno::TOkno(const QStringList& arguments, std::unique_ptr<TOknoDialogs> dialogs
   setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
   setWindowIcon(LoadIcon(QStringLiteral("velmora")));
 
-  // In TOknoOpis's order: editor, status bar, menu (its pictures
+  // In TWindowParts's order: editor, status bar, menu (its pictures
   // come from the image list), highlighter, dialogs.
   for (const char* picture : kPictures) ImageList1.append(LoadIcon(QString::fromLatin1(picture)));
   BuildEditor();
@@ -288,8 +288,8 @@ TOkno::TOkno(const QStringList& arguments, std::unique_ptr<TOknoDialogs> dialogs
 
 TOkno::~TOkno() {
   // The copy goes with a normal end; the writer stops before the window.
-  if (sluchaczKopii_ && Edytor) Edytor->Editor().Document().RemoveListener(sluchaczKopii_.get());
-  zapisKopii_.reset();
+  if (recoveryListener_ && Edytor) Edytor->Editor().Document().RemoveListener(recoveryListener_.get());
+  recoveryWriter_.reset();
   // The editor widget outlives our members (Qt deletes children later), so
   // it must let go of the highlighter before that goes.
   if (Edytor) Edytor->Editor().SetHighlighter(nullptr);
@@ -358,56 +358,56 @@ void TOkno::BuildMenu() {
   // shortcut, picture (index into ImageList1, -1 for none) and handler; an
   // item without caption is a separator.
   struct TPozycja {
-    QAction* TOknoOpis::*item;
+    QAction* TWindowParts::*item;
     const char* caption;
     QKeySequence shortcut;
     int picture;
     void (TOkno::*handler)();
   };
   struct TMenu {
-    QMenu* TOknoOpis::*menu;
+    QMenu* TWindowParts::*menu;
     const char* caption;
     std::vector<TPozycja> items;
   };
   const TMenu menus[] = {
-      {&TOknoOpis::Plik1,
+      {&TWindowParts::Plik1,
        "Plik",
-       {{&TOknoOpis::Nowy1, "&Nowy", QKeySequence(Qt::CTRL | Qt::Key_N), 0, &TOkno::Nowy1Click},
-        {&TOknoOpis::Otwrz1, "&Otwórz", QKeySequence(Qt::CTRL | Qt::Key_O), 1, &TOkno::Otwrz1Click},
-        {&TOknoOpis::Zapisz1, "Zapi&sz", QKeySequence(Qt::CTRL | Qt::Key_S), 2, &TOkno::Zapisz1Click},
-        {&TOknoOpis::Zapiszjako1, "Z&apisz jako...", {}, 10, &TOkno::Zapiszjako1Click},
-        {&TOknoOpis::N1, nullptr, {}, -1, nullptr},
-        {&TOknoOpis::Zamknij1, "Zamknij", QKeySequence(Qt::CTRL | Qt::Key_F4), 11, &TOkno::Zamknij1Click}}},
-      {&TOknoOpis::Edycja1,
+       {{&TWindowParts::Nowy1, "&Nowy", QKeySequence(Qt::CTRL | Qt::Key_N), 0, &TOkno::Nowy1Click},
+        {&TWindowParts::Otwrz1, "&Otwórz", QKeySequence(Qt::CTRL | Qt::Key_O), 1, &TOkno::Otwrz1Click},
+        {&TWindowParts::Zapisz1, "Zapi&sz", QKeySequence(Qt::CTRL | Qt::Key_S), 2, &TOkno::Zapisz1Click},
+        {&TWindowParts::Zapiszjako1, "Z&apisz jako...", {}, 10, &TOkno::Zapiszjako1Click},
+        {&TWindowParts::N1, nullptr, {}, -1, nullptr},
+        {&TWindowParts::Zamknij1, "Zamknij", QKeySequence(Qt::CTRL | Qt::Key_F4), 11, &TOkno::Zamknij1Click}}},
+      {&TWindowParts::Edycja1,
        "Edycja",
-       {{&TOknoOpis::Cofnij1, "&Cofnij", QKeySequence(Qt::CTRL | Qt::Key_Z), 6, &TOkno::Cofnij1Click},
-        {&TOknoOpis::Powtrz1, "&Powtórz", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Z), 7,
+       {{&TWindowParts::Cofnij1, "&Cofnij", QKeySequence(Qt::CTRL | Qt::Key_Z), 6, &TOkno::Cofnij1Click},
+        {&TWindowParts::Powtrz1, "&Powtórz", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Z), 7,
          &TOkno::Powtrz1Click},
-        {&TOknoOpis::N2, nullptr, {}, -1, nullptr},
-        {&TOknoOpis::Kopiuj1, "&Kopiuj", QKeySequence(Qt::CTRL | Qt::Key_C), 4, &TOkno::Kopiuj1Click},
-        {&TOknoOpis::Wytnij1, "&Wytnij", QKeySequence(Qt::CTRL | Qt::Key_X), 3, &TOkno::Wytnij1Click},
-        {&TOknoOpis::Wklej1, "Wkl&ej", QKeySequence(Qt::CTRL | Qt::Key_V), 5, &TOkno::Wklej1Click},
-        {&TOknoOpis::N3, nullptr, {}, -1, nullptr},
-        {&TOknoOpis::Zaznaczwszystko1, "Z&aznacz wszystko", QKeySequence(Qt::CTRL | Qt::Key_A), 0,
+        {&TWindowParts::N2, nullptr, {}, -1, nullptr},
+        {&TWindowParts::Kopiuj1, "&Kopiuj", QKeySequence(Qt::CTRL | Qt::Key_C), 4, &TOkno::Kopiuj1Click},
+        {&TWindowParts::Wytnij1, "&Wytnij", QKeySequence(Qt::CTRL | Qt::Key_X), 3, &TOkno::Wytnij1Click},
+        {&TWindowParts::Wklej1, "Wkl&ej", QKeySequence(Qt::CTRL | Qt::Key_V), 5, &TOkno::Wklej1Click},
+        {&TWindowParts::N3, nullptr, {}, -1, nullptr},
+        {&TWindowParts::Zaznaczwszystko1, "Z&aznacz wszystko", QKeySequence(Qt::CTRL | Qt::Key_A), 0,
          &TOkno::Zaznaczwszystko1Click},
-        {&TOknoOpis::N5, nullptr, {}, -1, nullptr},
-        {&TOknoOpis::Znajdz1, "Znajdź...", QKeySequence(Qt::CTRL | Qt::Key_F), -1, &TOkno::Znajdz1Click},
-        {&TOknoOpis::Znajdznastepny1, "Znajdź następny", QKeySequence(Qt::Key_F3), -1, &TOkno::Znajdznastepny1Click},
-        {&TOknoOpis::Znajdzpoprzedni1, "Znajdź poprzedni", QKeySequence(Qt::SHIFT | Qt::Key_F3), -1,
+        {&TWindowParts::N5, nullptr, {}, -1, nullptr},
+        {&TWindowParts::Znajdz1, "Znajdź...", QKeySequence(Qt::CTRL | Qt::Key_F), -1, &TOkno::Znajdz1Click},
+        {&TWindowParts::Znajdznastepny1, "Znajdź następny", QKeySequence(Qt::Key_F3), -1, &TOkno::Znajdznastepny1Click},
+        {&TWindowParts::Znajdzpoprzedni1, "Znajdź poprzedni", QKeySequence(Qt::SHIFT | Qt::Key_F3), -1,
          &TOkno::Znajdzpoprzedni1Click},
-        {&TOknoOpis::Zamien1, "Zamień...", QKeySequence(Qt::CTRL | Qt::Key_H), -1, &TOkno::Zamien1Click},
-        {&TOknoOpis::Przejdzdowiersza1, "Przejdź do wiersza...", QKeySequence(Qt::CTRL | Qt::Key_G), -1,
+        {&TWindowParts::Zamien1, "Zamień...", QKeySequence(Qt::CTRL | Qt::Key_H), -1, &TOkno::Zamien1Click},
+        {&TWindowParts::Przejdzdowiersza1, "Przejdź do wiersza...", QKeySequence(Qt::CTRL | Qt::Key_G), -1,
          &TOkno::Przejdzdowiersza1Click}}},
-      {&TOknoOpis::Opcje1,
+      {&TWindowParts::Opcje1,
        "Opcje",
-       {{&TOknoOpis::Zmienaduelitery1, "Zmień całość na DUŻE LITERY", {}, 7, &TOkno::Zmienaduelitery1Click},
-        {&TOknoOpis::Automatycznie, "Automatycznie zmieniaj wpisany tekst na duże litery", {}, -1, nullptr},
-        {&TOknoOpis::N4, nullptr, {}, -1, nullptr},
-        {&TOknoOpis::Kompilujw1, "Kompiluj w DSM51ASS.EXE", QKeySequence(Qt::Key_F9), 9,
+       {{&TWindowParts::Zmienaduelitery1, "Zmień całość na DUŻE LITERY", {}, 7, &TOkno::Zmienaduelitery1Click},
+        {&TWindowParts::Automatycznie, "Automatycznie zmieniaj wpisany tekst na duże litery", {}, -1, nullptr},
+        {&TWindowParts::N4, nullptr, {}, -1, nullptr},
+        {&TWindowParts::Kompilujw1, "Kompiluj w DSM51ASS.EXE", QKeySequence(Qt::Key_F9), 9,
          &TOkno::Kompilujw1Click}}},
-      {&TOknoOpis::Informacje1,
+      {&TWindowParts::Informacje1,
        "Informacje",
-       {{&TOknoOpis::Oprogramie1, "O programie", QKeySequence(Qt::Key_F1), 8, &TOkno::Oprogramie1Click}}},
+       {{&TWindowParts::Oprogramie1, "O programie", QKeySequence(Qt::Key_F1), 8, &TOkno::Oprogramie1Click}}},
   };
 
   Menu = menuBar();
@@ -451,11 +451,11 @@ void TOkno::BuildMenu() {
 void TOkno::BuildContextMenu() {
   // The same actions as the Edit menu: captions, pictures, shortcuts,
   // enabled states and handlers are shared.
-  MenuKontekstowe = new QMenu(this);
-  MenuKontekstowe->setObjectName("MenuKontekstowe");
-  MenuKontekstowe->addActions(Edycja1->actions());
+  ContextMenu = new QMenu(this);
+  ContextMenu->setObjectName("ContextMenu");
+  ContextMenu->addActions(Edycja1->actions());
   connect(Edytor, &TEditorView::ContextMenuRequested, this,
-          [this](const QPoint& at) { MenuKontekstowe->popup(at); });
+          [this](const QPoint& at) { ContextMenu->popup(at); });
 }
 
 void TOkno::BuildFindBar() {
@@ -468,19 +468,19 @@ void TOkno::BuildFindBar() {
   layout->setSpacing(0);
   takeCentralWidget();
   layout->addWidget(Edytor, 1);
-  PasekWyszukiwania = new TFindBar(Edytor, area);
-  layout->addWidget(PasekWyszukiwania);
-  PasekWyszukiwania->hide();
+  FindBar = new TFindBar(Edytor, area);
+  layout->addWidget(FindBar);
+  FindBar->hide();
   setCentralWidget(area);
   Edytor->setFocus();
 }
 
-QFileDialog& TOkno::DialogOtwierania() {
+QFileDialog& TOkno::OpenDialog() {
   if (!OknoOtworz) OknoOtworz = BuildFileDialog("OknoOtworz", QFileDialog::AcceptOpen);
   return *OknoOtworz;
 }
 
-QFileDialog& TOkno::DialogZapisu() {
+QFileDialog& TOkno::SaveDialog() {
   // Choosing an existing file asks before it is replaced (the dialog's own
   // question; No returns to the dialog).
   if (!OknoZapisz) OknoZapisz = BuildFileDialog("OknoZapisz", QFileDialog::AcceptSave);
@@ -589,9 +589,9 @@ void TOkno::FormCreate() {
   panels_[0]->setText("X: 0");
   panels_[1]->setText("Y: 0");
   panels_[2]->setText(TytulProgramu);
-  UstawDokument(QString(), TFlaga::Wyczysc);
-  PokazKodowanie();
-  UruchomKopie();
+  SetDocument(QString(), TModifiedFlag::Clear);
+  ShowEncoding();
+  StartRecovery();
 
   bool loaded = false;
   if (arguments_.size() > 1) {
@@ -600,15 +600,15 @@ void TOkno::FormCreate() {
     // a file that could not be read.
     const QString path = arguments_.at(1);
     Guarded([&] {
-      WczytajPlik(path);
-      UstawDokument(path, TFlaga::Zostaw);
+      ReadFile(path);
+      SetDocument(path, TModifiedFlag::Keep);
       loaded = true;
-      PoWczytaniu();
+      AfterReading();
     });
   }
   // Without a file, unsaved work of any document left by a program that
   // ended is offered.
-  if (!loaded) Guarded([this] { ZaproponujKopie(true); });
+  if (!loaded) Guarded([this] { OfferRecoveryCopy(true); });
 
   // The rules come last, so the command-line file is coloured too; they
   // are loaded also when that file could not be read.
@@ -634,10 +634,10 @@ void TOkno::ShowErrorBox(const QString& message) {
   dialogs_->ShowError(this, TytulProgramu, text);
 }
 
-void TOkno::UstawDokument(const QString& path, TFlaga flag) {
+void TOkno::SetDocument(const QString& path, TModifiedFlag flag) {
   SciezkaPliku = path;
   NazwaPliku = path.isEmpty() ? QString(kUntitled) : QFileInfo(path).fileName();
-  if (flag == TFlaga::Wyczysc) Edytor->Editor().SetModified(false);
+  if (flag == TModifiedFlag::Clear) Edytor->Editor().SetModified(false);
   OdswiezTytul();
 }
 
@@ -650,7 +650,7 @@ void TOkno::OdswiezTytul() {
   setWindowTitle(caption);
 }
 
-bool TOkno::PytajOZapis() {
+bool TOkno::AskToSave() {
   if (!Edytor->Editor().Modified()) return true;
   const auto answer =
       dialogs_->Ask(this, "Uwaga", kPromptText,
@@ -659,7 +659,7 @@ bool TOkno::PytajOZapis() {
     case QMessageBox::Yes:
       // Only go on when the text is safe: a cancelled save dialog or a
       // failed write stops the command like Cancel.
-      return Zapisz();
+      return SaveDocument();
     case QMessageBox::No:
       return true;
     default:
@@ -667,67 +667,67 @@ bool TOkno::PytajOZapis() {
   }
 }
 
-bool TOkno::Zapisz() {
-  if (SciezkaPliku.isEmpty()) return ZapiszJako();
+bool TOkno::SaveDocument() {
+  if (SciezkaPliku.isEmpty()) return SaveDocumentAs();
   // Another program's text is never replaced without a question.
-  if (!ZgodaNaZapis()) return false;
+  if (!MayWriteOver()) return false;
   // Replaced whole, or written in place where that keeps the file what it
   // was; a failure leaves the flag set and the text in the editor.
   const std::string path = PathToNative(SciezkaPliku);
   WriteFileBytes(path, Edytor->Editor().SaveToBytes());
-  straznik_.Remember(path);
-  ostatniFolder_ = QFileInfo(SciezkaPliku).absolutePath();
-  UstawDokument(SciezkaPliku, TFlaga::Wyczysc);
-  UsunKopie();
-  Obserwuj();
+  fileGuard_.Remember(path);
+  lastFolder_ = QFileInfo(SciezkaPliku).absolutePath();
+  SetDocument(SciezkaPliku, TModifiedFlag::Clear);
+  RemoveRecoveryCopy();
+  WatchFile();
   return true;
 }
 
-bool TOkno::ZapiszJako() {
-  QFileDialog& dialog = DialogZapisu();
-  UstawFolderDialogu(dialog, true);
+bool TOkno::SaveDocumentAs() {
+  QFileDialog& dialog = SaveDialog();
+  SetDialogFolder(dialog, true);
   const std::optional<QString> chosen = dialogs_->ChooseSaveFile(dialog);
   if (!chosen) return false;
   // The chosen name is the document's from here on, also when writing it
   // fails.
-  UstawDokument(*chosen, TFlaga::Zostaw);
-  return Zapisz();
+  SetDocument(*chosen, TModifiedFlag::Keep);
+  return SaveDocument();
 }
 
 // ---------------------------------------------------------- document ---
 
 void TOkno::Nowy1Click() {
-  if (!PytajOZapis()) return;
+  if (!AskToSave()) return;
   Edytor->Editor().ClearLines();
   // A new document is Windows-1250, whatever the last file was.
   Edytor->Editor().Document().SetEncoding({});
-  UstawDokument(QString(), TFlaga::Wyczysc);
-  UsunKopie();
-  Obserwuj();
-  PokazKodowanie();
+  SetDocument(QString(), TModifiedFlag::Clear);
+  RemoveRecoveryCopy();
+  WatchFile();
+  ShowEncoding();
 }
 
 void TOkno::Otwrz1Click() {
-  if (!PytajOZapis()) return;
-  QFileDialog& dialog = DialogOtwierania();
-  UstawFolderDialogu(dialog, false);
+  if (!AskToSave()) return;
+  QFileDialog& dialog = OpenDialog();
+  SetDialogFolder(dialog, false);
   const std::optional<QString> chosen = dialogs_->ChooseOpenFile(dialog);
   if (!chosen) return;
   // Path and name change only once the file was read: a file that cannot
   // be opened leaves the previous document as it was.
-  WczytajPlik(*chosen);
-  UstawDokument(*chosen, TFlaga::Wyczysc);
-  UsunKopie();
-  PoWczytaniu();
+  ReadFile(*chosen);
+  SetDocument(*chosen, TModifiedFlag::Clear);
+  RemoveRecoveryCopy();
+  AfterReading();
 }
 
-void TOkno::Zapisz1Click() { Zapisz(); }
+void TOkno::Zapisz1Click() { SaveDocument(); }
 
-void TOkno::Zapiszjako1Click() { ZapiszJako(); }
+void TOkno::Zapiszjako1Click() { SaveDocumentAs(); }
 
 void TOkno::Zamknij1Click() { close(); }
 
-void TOkno::FormCloseQuery(bool& CanClose) { CanClose = PytajOZapis(); }
+void TOkno::FormCloseQuery(bool& CanClose) { CanClose = AskToSave(); }
 
 void TOkno::closeEvent(QCloseEvent* event) {
   bool canClose = true;
@@ -754,7 +754,7 @@ void TOkno::EdytorStatusChange(TStatusChanges Changes) {
   }
   // While a file is read the name is not yet the new one: the reader sets
   // the caption once it is.
-  if (!wczytuje_) OdswiezTytul();
+  if (!reading_) OdswiezTytul();
 }
 
 // -------------------------------------------------------------- edit ---
@@ -768,10 +768,10 @@ void TOkno::Zaznaczwszystko1Click() { Edytor->Editor().SelectAll(); }
 
 // ------------------------------------------------- find and go to line ---
 
-void TOkno::Znajdz1Click() { PasekWyszukiwania->ShowFind(); }
-void TOkno::Znajdznastepny1Click() { PasekWyszukiwania->FindNext(); }
-void TOkno::Znajdzpoprzedni1Click() { PasekWyszukiwania->FindPrevious(); }
-void TOkno::Zamien1Click() { PasekWyszukiwania->ShowReplace(); }
+void TOkno::Znajdz1Click() { FindBar->ShowFind(); }
+void TOkno::Znajdznastepny1Click() { FindBar->FindNext(); }
+void TOkno::Znajdzpoprzedni1Click() { FindBar->FindPrevious(); }
+void TOkno::Zamien1Click() { FindBar->ShowReplace(); }
 
 void TOkno::Przejdzdowiersza1Click() {
   TEditor& editor = Edytor->Editor();
@@ -830,7 +830,7 @@ void TOkno::Kompilujw1Click() {
   }
   Zmienaduelitery1Click();
   // Without a saved file there is nothing to hand the assembler.
-  if (!Zapisz()) return;
+  if (!SaveDocument()) return;
 
   const QFileInfo source(SciezkaPliku);
   const QString folder = source.absolutePath();
@@ -864,12 +864,12 @@ void TOkno::Kompilujw1Click() {
     watch->stop();
     watch->deleteLater();
     assembling_.erase(key);
-    PokazWynikKompilacji(run->Outcome());
+    ShowAssemblerOutcome(run->Outcome());
   });
   watch->start(100);
 }
 
-void TOkno::PokazWynikKompilacji(const TAssemblerOutcome& outcome) {
+void TOkno::ShowAssemblerOutcome(const TAssemblerOutcome& outcome) {
   if (outcome.failure) {
     QString reason = QString::fromStdString(*outcome.failure);
     if (!reason.endsWith('.')) reason += '.';

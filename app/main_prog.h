@@ -2,14 +2,16 @@
 // The main window: one document in the editor control, the menu, the status
 // bar and the file dialogs, with one handler per command.
 //
-// Names in app/. The window's parts, its document state and its handlers
-// carry the names the window has always had, Polish, letter for letter:
-// TOkno, Edytor, Kolorowanie, StatusBar1, OknoOtworz, SciezkaPliku, a menu
-// item named after its caption with a number (Nowy1) and its handler that
-// name followed by "Click" (Nowy1Click), an editor event's handler the
-// editor's name followed by the event's (EdytorStatusChange). Every other
-// name is ours and English (BuildMenu, ShowErrorBox, Guarded), so that a
-// Polish name always means one of the window's own.
+// Names in app/. The window, its parts, its document state, its handlers
+// and its two operations carry the names the window has always had,
+// Polish, letter for letter: TOkno, Edytor, Kolorowanie, StatusBar1,
+// OknoOtworz, SciezkaPliku, OdswiezTytul, ZmienLinieNaDuze. A menu item is
+// named after its caption with a number (Nowy1, and so are the items added
+// since: Znajdz1) and its handler is that name followed by "Click"
+// (Nowy1Click); an editor event's handler is the editor's name followed by
+// the event's (EdytorStatusChange). Every other name is ours and English
+// (TWindowParts, SetDocument, FindBar, ShowErrorBox), so that a Polish name
+// always means one of the window's own.
 
 #include <QFileDialog>
 #include <QList>
@@ -44,9 +46,9 @@ struct TAssemblerOutcome;
 // Every question, file choice and message the window shows goes through
 // here, so that tests can answer them. The base class shows the real Qt
 // dialogs.
-class TOknoDialogs {
+class TWindowDialogs {
  public:
-  virtual ~TOknoDialogs() = default;
+  virtual ~TWindowDialogs() = default;
   // A question with the warning icon; returns the button chosen (Cancel
   // for Escape or the close box when Cancel is offered).
   virtual QMessageBox::StandardButton Ask(QWidget* parent, const QString& caption,
@@ -73,7 +75,7 @@ class TOknoDialogs {
 
 // The window's components, every one it is built from, in a fixed order,
 // each owned by the window.
-struct TOknoOpis {
+struct TWindowParts {
   QMenuBar* Menu = nullptr;
   QMenu* Plik1 = nullptr;
   QAction* Nowy1 = nullptr;
@@ -105,7 +107,7 @@ struct TOknoOpis {
   QAction* N4 = nullptr;
   QStatusBar* StatusBar1 = nullptr;
   // The editor's context menu: the Edit menu's own items.
-  QMenu* MenuKontekstowe = nullptr;
+  QMenu* ContextMenu = nullptr;
   // Find, replace and go to line, after the Edit menu's own items.
   QAction* N5 = nullptr;
   QAction* Znajdz1 = nullptr;
@@ -114,21 +116,21 @@ struct TOknoOpis {
   QAction* Zamien1 = nullptr;
   QAction* Przejdzdowiersza1 = nullptr;
   // The find bar between the text and the status bar.
-  TFindBar* PasekWyszukiwania = nullptr;
+  TFindBar* FindBar = nullptr;
 };
 
-class TOkno : public QMainWindow, public TOknoOpis {
+class TOkno : public QMainWindow, public TWindowParts {
   Q_OBJECT
 
  public:
   // arguments as QCoreApplication::arguments() gives them: the program
   // first, then the file to open, if any. dialogs null: the real ones.
-  explicit TOkno(const QStringList& arguments, std::unique_ptr<TOknoDialogs> dialogs = nullptr,
+  explicit TOkno(const QStringList& arguments, std::unique_ptr<TWindowDialogs> dialogs = nullptr,
                  QWidget* parent = nullptr);
   ~TOkno() override;
 
   // Document state: the file (empty when none), the name the caption
-  // shows, the program title. They change only through UstawDokument.
+  // shows, the program title. They change only through SetDocument.
   QString SciezkaPliku;
   QString NazwaPliku;
   QString TytulProgramu;
@@ -136,20 +138,20 @@ class TOkno : public QMainWindow, public TOknoOpis {
   // Status bar panels.
   QLabel* Panel(int index) const { return panels_[index]; }
 
-  TOknoDialogs& Dialogs() { return *dialogs_; }
+  TWindowDialogs& Dialogs() { return *dialogs_; }
 
   // The open and save dialogs (OknoOtworz, OknoZapisz) are built on first
   // use and kept for the window's life, so that each offers the last
   // folder and name again.
-  QFileDialog& DialogOtwierania();
-  QFileDialog& DialogZapisu();
+  QFileDialog& OpenDialog();
+  QFileDialog& SaveDialog();
 
   // The error box: captioned with the program title, error icon, the
   // message with a full stop added when it has none.
   void ShowErrorBox(const QString& message);
 
   // Looks at the document's file now, as the window does when it gets the
-  // focus back or the system reports a change (see SprawdzPlik).
+  // focus back or the system reports a change (see CheckFile).
   void CheckFileNow();
   // Takes the recovery copy now instead of a few seconds after the last
   // change, and waits until it is written (or removed when there are no
@@ -195,19 +197,19 @@ class TOkno : public QMainWindow, public TOknoOpis {
   // The one place where the document's file, the name the caption shows,
   // the modified flag and the caption change, always together: path empty
   // means no file (the name is then "beznazwy.asm").
-  enum class TFlaga { Zostaw, Wyczysc };
-  void UstawDokument(const QString& path, TFlaga flag);
+  enum class TModifiedFlag { Keep, Clear };
+  void SetDocument(const QString& path, TModifiedFlag flag);
   void OdswiezTytul();
   void ZmienLinieNaDuze();
 
   // The unsaved-changes prompt; true when the command may go on.
-  bool PytajOZapis();
+  bool AskToSave();
   // Save and Save As; false when nothing was written because a dialog was
   // cancelled. A failed write throws EFCreateError.
-  bool Zapisz();
-  bool ZapiszJako();
+  bool SaveDocument();
+  bool SaveDocumentAs();
   // The assembler's end: its messages or why wine could not run it.
-  void PokazWynikKompilacji(const TAssemblerOutcome& outcome);
+  void ShowAssemblerOutcome(const TAssemblerOutcome& outcome);
 
   void BuildEditor();
   void BuildStatusBar();
@@ -232,31 +234,31 @@ class TOkno : public QMainWindow, public TOknoOpis {
   // --- the document's file on disk (document_file.cpp) -------------------
   // Reads the file into the editor (throws EFOpenError); the caption is
   // left to the caller, which sets it once.
-  void WczytajPlik(const QString& path);
+  void ReadFile(const QString& path);
   // After a file was read: watched, encoding shown, a "Uwaga" when it holds
   // characters that cannot be shown, and a recovery copy offered.
-  void PoWczytaniu();
+  void AfterReading();
   // Before writing over the document's file: false when another program
   // changed it and the user does not want it replaced.
-  bool ZgodaNaZapis();
+  bool MayWriteOver();
   // The file as read or last written changed: ask, reload or keep.
-  void SprawdzPlik();
-  void Obserwuj();
-  void PokazKodowanie();
+  void CheckFile();
+  void WatchFile();
+  void ShowEncoding();
   // The folder the file dialogs start in.
-  void UstawFolderDialogu(QFileDialog& dialog, bool offerName);
+  void SetDialogFolder(QFileDialog& dialog, bool offerName);
 
   // --- the recovery copy ------------------------------------------------------
-  void UruchomKopie();
-  void ZapiszKopie();
-  void UsunKopie();
+  void StartRecovery();
+  void WriteRecoveryCopy();
+  void RemoveRecoveryCopy();
   // A copy left by a program that no longer runs, for the document's file
   // (or for any document when anyPath): offered, restored or deleted.
-  void ZaproponujKopie(bool anyPath);
-  bool PrzywrocKopie(const TRecoveryCopy& copy);
-  void ZglosBladKopii(const QString& reason);
+  void OfferRecoveryCopy(bool anyPath);
+  bool RestoreRecoveryCopy(const TRecoveryCopy& copy);
+  void ReportRecoveryError(const QString& reason);
 
-  std::unique_ptr<TOknoDialogs> dialogs_;
+  std::unique_ptr<TWindowDialogs> dialogs_;
   QStringList arguments_;
   QLabel* panels_[3] = {};
   // The source files an assembler is running on now (absolute paths).
@@ -268,17 +270,17 @@ class TOkno : public QMainWindow, public TOknoOpis {
   QLabel* recoveryNote_ = nullptr;
   QLabel* encodingPanel_ = nullptr;
   // The file as read, written or last accepted by the user.
-  TFileGuard straznik_;
-  QFileSystemWatcher* obserwator_ = nullptr;
-  bool sprawdzam_ = false;
+  TFileGuard fileGuard_;
+  QFileSystemWatcher* watcher_ = nullptr;
+  bool checking_ = false;
   // Set while a file is read: the caption is rebuilt once afterwards.
-  bool wczytuje_ = false;
-  QString ostatniFolder_;
-  std::unique_ptr<TRecoveryStore> kopie_;
-  std::unique_ptr<TRecoveryWriter> zapisKopii_;
-  std::unique_ptr<TDocumentListener> sluchaczKopii_;
-  QTimer* zegarKopii_ = nullptr;
-  bool bladKopiiZgloszony_ = false;
+  bool reading_ = false;
+  QString lastFolder_;
+  std::unique_ptr<TRecoveryStore> recovery_;
+  std::unique_ptr<TRecoveryWriter> recoveryWriter_;
+  std::unique_ptr<TDocumentListener> recoveryListener_;
+  QTimer* recoveryTimer_ = nullptr;
+  bool recoveryErrorReported_ = false;
 };
 
 // Loads Qt's Polish translation of its own texts (buttons "Tak", "Nie",

@@ -66,7 +66,7 @@ struct TWindowFixture {
     Drain();
   }
   TEditor& Editor() { return window->Edytor->Editor(); }
-  TFindBar& Bar() { return *window->PasekWyszukiwania; }
+  TFindBar& Bar() { return *window->FindBar; }
   static void Drain() {
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     while (dispatcher->processEvents(QEventLoop::AllEvents)) {

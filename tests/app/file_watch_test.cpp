@@ -274,17 +274,17 @@ TEST_F(WindowTest, FileDialogsStartInTheDocumentsFolderAndSaveAsOffersItsName) {
   dialogs->saveChoices = {std::nullopt};
   window->Zapiszjako1->trigger();
   const QString folder = QFileInfo(f).absolutePath();
-  EXPECT_EQ(window->DialogZapisu().directory().absolutePath(), folder);
-  ASSERT_EQ(window->DialogZapisu().selectedFiles().size(), 1);
-  EXPECT_EQ(QFileInfo(window->DialogZapisu().selectedFiles()[0]).fileName(), "prog.asm");
+  EXPECT_EQ(window->SaveDialog().directory().absolutePath(), folder);
+  ASSERT_EQ(window->SaveDialog().selectedFiles().size(), 1);
+  EXPECT_EQ(QFileInfo(window->SaveDialog().selectedFiles()[0]).fileName(), "prog.asm");
   dialogs->openChoices = {std::nullopt};
   window->Otwrz1->trigger();
-  EXPECT_EQ(window->DialogOtwierania().directory().absolutePath(), folder);
+  EXPECT_EQ(window->OpenDialog().directory().absolutePath(), folder);
   // A new document: the last folder used.
   window->Nowy1->trigger();
   dialogs->openChoices = {std::nullopt};
   window->Otwrz1->trigger();
-  EXPECT_EQ(window->DialogOtwierania().directory().absolutePath(), folder);
+  EXPECT_EQ(window->OpenDialog().directory().absolutePath(), folder);
 }
 
 }  // namespace

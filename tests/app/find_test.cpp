@@ -52,7 +52,7 @@ class FindTest : public ::testing::Test {
     return *window;
   }
   TEditor& Editor() { return window->Edytor->Editor(); }
-  TFindBar& Bar() { return *window->PasekWyszukiwania; }
+  TFindBar& Bar() { return *window->FindBar; }
   // Keys go where the focus is, as a user's would.
   void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(QApplication::focusWidget(), key, modifiers);
@@ -289,7 +289,7 @@ TEST_F(FindTest, TheGoToLineDialogShowsTheRange) {
   QTimer::singleShot(5000, [] {
     if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
   });
-  const std::optional<int> line = w.Dialogs().TOknoDialogs::AskLine(&w, 3, 1);
+  const std::optional<int> line = w.Dialogs().TWindowDialogs::AskLine(&w, 3, 1);
   EXPECT_EQ(line, 3);
 }
 

@@ -87,8 +87,8 @@ TEST_F(MenuKeysTest, EnterRunsTheChosenItem) {
 
 TEST_F(MenuKeysTest, EscapeFromAMenuOpenedByTheMouseGivesTheKeysBackAtOnce) {
   StartShown();
-  const QPoint plik = window->Menu->actionGeometry(window->Plik1->menuAction()).center();
-  QTest::mouseClick(window->Menu, Qt::LeftButton, Qt::NoModifier, plik);
+  const QPoint fileMenu = window->Menu->actionGeometry(window->Plik1->menuAction()).center();
+  QTest::mouseClick(window->Menu, Qt::LeftButton, Qt::NoModifier, fileMenu);
   ASSERT_EQ(Popup(), window->Plik1);
   Key(Qt::Key_Escape);
   QTest::qWait(20);

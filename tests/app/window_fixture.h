@@ -20,7 +20,7 @@ struct Shown {
   QString status = {};  // the output box's exit code line
 };
 
-class FakeDialogs : public TOknoDialogs {
+class FakeDialogs : public TWindowDialogs {
  public:
   std::deque<QMessageBox::StandardButton> answers;
   std::deque<std::optional<QString>> openChoices;

@@ -107,8 +107,8 @@ TEST_F(WindowTest, FileDialogsAskForAsmFiles) {
   // Built on first use only, then kept.
   EXPECT_EQ(w.OknoOtworz, nullptr);
   EXPECT_EQ(w.OknoZapisz, nullptr);
-  EXPECT_EQ(&w.DialogOtwierania(), &w.DialogOtwierania());
-  for (QFileDialog* dialog : {&w.DialogOtwierania(), &w.DialogZapisu()}) {
+  EXPECT_EQ(&w.OpenDialog(), &w.OpenDialog());
+  for (QFileDialog* dialog : {&w.OpenDialog(), &w.SaveDialog()}) {
     // What the user sees in the list of file types.
     const auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
     ASSERT_NE(types, nullptr);
@@ -518,7 +518,7 @@ TEST_F(WindowTest, RightClickOffersTheEditMenusCommands) {
   const QPoint at = w.Edytor->PixelForCoord({3, 2});
   QContextMenuEvent event(QContextMenuEvent::Mouse, at, w.Edytor->viewport()->mapToGlobal(at));
   QApplication::sendEvent(w.Edytor->viewport(), &event);
-  QMenu* menu = w.MenuKontekstowe;
+  QMenu* menu = w.ContextMenu;
   ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
   // The Edit menu's own items, separators included: the same captions,
   // pictures, shortcuts and enabled states.
