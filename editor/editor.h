@@ -15,23 +15,12 @@
 #include <vector>
 
 #include "editor/buffer_coord.h"
+#include "editor/change_report.h"
 #include "editor/column_cache.h"
 #include "editor/document.h"
 #include "hlbase/highlighter_base.h"
 #include "editor/lines.h"
 #include "text/tabs.h"
-
-enum TStatusChange : unsigned {
-  scAll = 1u << 0,
-  scCaretX = 1u << 1,
-  scCaretY = 1u << 2,
-  scLeftChar = 1u << 3,
-  scTopLine = 1u << 4,
-  scInsertMode = 1u << 5,
-  scModified = 1u << 6,
-  scSelection = 1u << 7,
-};
-using TStatusChanges = unsigned;
 
 enum TEditorOption : std::uint32_t {
   eoAutoIndent = 1u << 0,
@@ -85,27 +74,6 @@ class TClipboard {
   virtual bool HasText() const = 0;
   virtual std::string GetText() const = 0;
   virtual void SetText(std::string_view text) = 0;
-};
-
-// One change of the document's lines as the control forwards it, with the
-// widths the lines it replaced had before and have now (display columns;
-// measured only while someone listens, and only for Edit changes).
-struct TLineChange {
-  TTextChange Change;
-  // The widest of the lines the change replaced; -1 when more than
-  // TEditor::kLookBeforeChange of them went (not measured).
-  int WidestBefore = 0;
-  // The widest of lines Change.FirstLine..Change.LastLineAfter now.
-  int WidestAfter = 0;
-};
-
-// What one public call of the control changed, told once when it ends.
-struct TEditorChange {
-  // The status flags that changed (caret, selection, scroll position,
-  // insert mode, modified flag; scAll after the text was replaced).
-  TStatusChanges Status = 0;
-  // The document's changes during the call, in the order they happened.
-  std::vector<TLineChange> Lines;
 };
 
 class TEditor {
