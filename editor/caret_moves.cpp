@@ -10,6 +10,20 @@ std::string_view Text(const TDocument& doc, int line) { return doc.Line(line - 1
 int Len(const TDocument& doc, int line) { return static_cast<int>(doc.Line(line - 1).size()); }
 bool IsWordByte(const TCharSet& wordChars, char c) { return wordChars[static_cast<unsigned char>(c)]; }
 
+// From p over a run of word bytes and then one of other bytes (the other
+// way round without wordFirst); from a line's end to the next line's
+// start.
+TBufferCoord OverTwoRuns(const TDocument& doc, TBufferCoord p, bool wordFirst) {
+  const std::string_view t = Text(doc, p.Line);
+  const int len = static_cast<int>(t.size());
+  if (p.Char > len) return p.Line < doc.LineCount() ? TBufferCoord{1, p.Line + 1} : p;
+  const TCharSet wc = doc.WordCharsAt(p.Line - 1);
+  int i = p.Char - 1;
+  while (i < len && IsWordByte(wc, t[i]) == wordFirst) ++i;
+  while (i < len && IsWordByte(wc, t[i]) != wordFirst) ++i;
+  return {i + 1, p.Line};
+}
+
 }  // namespace
 
 TBufferCoord LeftOf(const TDocument& doc, TBufferCoord p) {
@@ -34,27 +48,9 @@ TBufferCoord WordLeftOf(const TDocument& doc, TBufferCoord p) {
   return {i + 1, p.Line};
 }
 
-TBufferCoord WordRightOf(const TDocument& doc, TBufferCoord p) {
-  const std::string_view t = Text(doc, p.Line);
-  const int len = static_cast<int>(t.size());
-  if (p.Char > len) return p.Line < doc.LineCount() ? TBufferCoord{1, p.Line + 1} : p;
-  const TCharSet wc = doc.WordCharsAt(p.Line - 1);
-  int i = p.Char - 1;
-  while (i < len && IsWordByte(wc, t[i])) ++i;
-  while (i < len && !IsWordByte(wc, t[i])) ++i;
-  return {i + 1, p.Line};
-}
+TBufferCoord WordRightOf(const TDocument& doc, TBufferCoord p) { return OverTwoRuns(doc, p, true); }
 
-TBufferCoord WordEndRightOf(const TDocument& doc, TBufferCoord p) {
-  const std::string_view t = Text(doc, p.Line);
-  const int len = static_cast<int>(t.size());
-  if (p.Char > len) return p.Line < doc.LineCount() ? TBufferCoord{1, p.Line + 1} : p;
-  const TCharSet wc = doc.WordCharsAt(p.Line - 1);
-  int i = p.Char - 1;
-  while (i < len && !IsWordByte(wc, t[i])) ++i;
-  while (i < len && IsWordByte(wc, t[i])) ++i;
-  return {i + 1, p.Line};
-}
+TBufferCoord WordEndRightOf(const TDocument& doc, TBufferCoord p) { return OverTwoRuns(doc, p, false); }
 
 TBufferCoord LineEndOf(const TDocument& doc, TBufferCoord p, bool enhanced) {
   const std::string_view t = Text(doc, p.Line);
