@@ -193,6 +193,7 @@ void BM_KeystrokeWithCapitalsOnALongLine(benchmark::State& state) {
   TEditor& ed = h.editor;
   const std::string line = CorpusAsOneLine(static_cast<std::size_t>(state.range(0)) * 1'000'000);
   ed.SetText(Cp1250UpperCase(line));
+  ScanEveryLine(ed);
   ed.SetCaretXY({static_cast<int>(line.size() / 2), 1});
   int typed = 0;
   for (auto _ : state) {

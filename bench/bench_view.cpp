@@ -36,7 +36,9 @@ struct TViewFixture {
     view->Editor().SetText(GenerateCorpus(lines));
     view->Editor().SetHighlighter(&rules);
     view->show();
-    QApplication::processEvents();
+    // The program idle before the user acts: the work the new text left
+    // for idle time is done.
+    Drain();
   }
   ~TViewFixture() { view->Editor().SetHighlighter(nullptr); }
 
