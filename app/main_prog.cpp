@@ -357,19 +357,19 @@ void TOkno::BuildMenu() {
   // The main menu, in order: each item with its caption,
   // shortcut, picture (index into ImageList1, -1 for none) and handler; an
   // item without caption is a separator.
-  struct TPozycja {
+  struct TMenuItemSpec {
     QAction* TWindowParts::*item;
     const char* caption;
     QKeySequence shortcut;
     int picture;
     void (TOkno::*handler)();
   };
-  struct TMenu {
+  struct TMenuSpec {
     QMenu* TWindowParts::*menu;
     const char* caption;
-    std::vector<TPozycja> items;
+    std::vector<TMenuItemSpec> items;
   };
-  const TMenu menus[] = {
+  const TMenuSpec menus[] = {
       {&TWindowParts::Plik1,
        "Plik",
        {{&TWindowParts::Nowy1, "&Nowy", QKeySequence(Qt::CTRL | Qt::Key_N), 0, &TOkno::Nowy1Click},
@@ -413,10 +413,10 @@ void TOkno::BuildMenu() {
   Menu = menuBar();
   Menu->setObjectName("Menu");
   Menu->setLayoutDirection(Qt::LeftToRight);
-  for (const TMenu& m : menus) {
+  for (const TMenuSpec& m : menus) {
     QMenu* menu = Menu->addMenu(QString::fromUtf8(m.caption));
     this->*m.menu = menu;
-    for (const TPozycja& p : m.items) {
+    for (const TMenuItemSpec& p : m.items) {
       if (!p.caption) {
         this->*p.item = menu->addSeparator();
         continue;

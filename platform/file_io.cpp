@@ -26,6 +26,9 @@ std::string Utf8FromPath(const fs::path& path) {
 
 namespace {
 
+// Throws the save's error with the reason given.
+using TFail = std::function<void(const std::string&)>;
+
 std::string FullPath(const fs::path& path) {
   std::error_code ec;
   fs::path abs = fs::absolute(path, ec);
@@ -390,8 +393,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 bool FolderRefuses(int err) { return err == EACCES || err == EPERM || err == EBUSY; }
 
 // Writes over the existing file and cuts it to the new length.
-void WriteInPlace(const std::string& path, const struct stat& st, std::string_view bytes,
-                  const std::function<void(const std::string&)>& fail) {
+void WriteInPlace(const std::string& path, const struct stat& st, std::string_view bytes, const TFail& fail) {
   TFd file(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
   if (!file.Valid()) fail(Reason(errno));
   const bool regular = S_ISREG(st.st_mode);
@@ -413,6 +415,72 @@ void WriteInPlace(const std::string& path, const struct stat& st, std::string_vi
     err = errno;
   }
   if (!ok) fail(Reason(err) + kInPlaceNote);
+}
+
+// A new file beside the target, created under a name no file has (with
+// the given mode); -1 with the reason in err when none could be.
+int CreateTempBeside(const fs::path& target, mode_t mode, fs::path& temp, int& err) {
+  std::mt19937 rng(std::random_device{}());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = TempNameBeside(target, rng);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) return fd;
+    err = errno;
+    if (err != EEXIST) break;
+  }
+  return -1;
+}
+
+// The new file gets the old one's owner, group and mode; false when it
+// would change hands (only the owner's own files can be given away).
+bool TakeOwnerAndMode(int fd, const struct stat& old) {
+  struct stat mine {};
+  bool same = ::fstat(fd, &mine) == 0 && mine.st_uid == old.st_uid && mine.st_gid == old.st_gid;
+  if (!same) same = ::fchown(fd, old.st_uid, old.st_gid) == 0;
+  if (same) ::fchmod(fd, old.st_mode & 07777);
+  return same;
+}
+
+// Writes the bytes into a new file beside the target and renames it into
+// the target's place: true when done. False, with nothing left behind,
+// when the target exists and the folder refuses the new file or the
+// rename, or the new file would change hands: the old file is then to be
+// written in place. Any other failure goes to fail.
+bool ReplaceThroughTemp(const fs::path& target, const struct stat* old, std::string_view bytes, const TFail& fail) {
+  const bool exists = old != nullptr;
+  fs::path temp;
+  int err = 0;
+  // A new file gets the usual mode (the umask applies); a replacement
+  // gets the old one's once its owner is settled.
+  TFd file(CreateTempBeside(target, exists ? S_IRUSR | S_IWUSR : 0666, temp, err));
+  if (!file.Valid()) {
+    if (!exists || !FolderRefuses(err)) fail(Reason(err));
+    return false;
+  }
+  // Held until the file is closed: RemoveLeftoverSaves leaves it alone.
+  ::flock(file.Get(), LOCK_EX | LOCK_NB);
+  if (exists && !TakeOwnerAndMode(file.Get(), *old)) {
+    file.Close();
+    ::unlink(temp.c_str());
+    return false;
+  }
+  bool ok = WriteAll(file.Get(), bytes) && ::fsync(file.Get()) == 0;
+  int writeErr = ok ? 0 : errno;
+  if (!file.Close() && ok) {
+    ok = false;
+    writeErr = errno;
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    fail(Reason(writeErr));
+  }
+  if (::rename(temp.c_str(), target.c_str()) == 0) return true;
+  const int renameErr = errno;
+  ::unlink(temp.c_str());
+  // A shared folder with the sticky bit lets us create files but not
+  // replace one that belongs to someone else.
+  if (!exists || !FolderRefuses(renameErr)) fail(Reason(renameErr));
+  return false;
 }
 
 TFileIdentity IdentityOf(const struct stat& st) {
@@ -498,7 +566,7 @@ TWriteMethod WriteFileBytes(const std::string& utf8Path, std::string_view bytes)
   const fs::path target = ResolveLink(PathFromUtf8(utf8Path));
   const std::string targetName = target.string();
   const std::string full = FullPath(target);
-  const std::function<void(const std::string&)> fail = [&](const std::string& reason) {
+  const TFail fail = [&](const std::string& reason) {
     throw EFCreateError("Cannot create file \"" + full + "\". " + reason);
   };
 
@@ -513,70 +581,10 @@ TWriteMethod WriteFileBytes(const std::string& utf8Path, std::string_view bytes)
     // with several, would change what the file is.
     inPlace = !S_ISREG(st.st_mode) || st.st_nlink > 1;
   }
-
-  if (!inPlace) {
-    std::mt19937 rng(std::random_device{}());
-    fs::path temp;
-    int fd = -1;
-    int err = 0;
-    // A new file gets the usual mode (the umask applies); a replacement
-    // gets the old one's once its owner is settled.
-    const mode_t createMode = exists ? S_IRUSR | S_IWUSR : 0666;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      temp = TempNameBeside(target, rng);
-      fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
-      if (fd >= 0) break;
-      err = errno;
-      if (err != EEXIST) break;
-    }
-    TFd file(fd);
-    if (!file.Valid()) {
-      if (!exists || !FolderRefuses(err)) fail(Reason(err));
-      inPlace = true;
-    } else {
-      // Held until the file is closed: RemoveLeftoverSaves leaves it alone.
-      ::flock(file.Get(), LOCK_EX | LOCK_NB);
-      auto discard = [&] {
-        if (file.Valid()) file.Close();
-        ::unlink(temp.c_str());
-      };
-      if (exists) {
-        struct stat mine {};
-        bool same = ::fstat(file.Get(), &mine) == 0 && mine.st_uid == st.st_uid && mine.st_gid == st.st_gid;
-        if (!same) same = ::fchown(file.Get(), st.st_uid, st.st_gid) == 0;
-        if (!same) {
-          // The file would change hands: write the old one instead.
-          discard();
-          inPlace = true;
-        } else {
-          ::fchmod(file.Get(), st.st_mode & 07777);
-        }
-      }
-      if (!inPlace) {
-        bool ok = WriteAll(file.Get(), bytes) && ::fsync(file.Get()) == 0;
-        int writeErr = ok ? 0 : errno;
-        if (!file.Close() && ok) {
-          ok = false;
-          writeErr = errno;
-        }
-        if (!ok) {
-          ::unlink(temp.c_str());
-          fail(Reason(writeErr));
-        }
-        if (::rename(temp.c_str(), targetName.c_str()) == 0) {
-          RemoveLeftoverSaves(utf8Path);
-          return TWriteMethod::Replaced;
-        }
-        const int renameErr = errno;
-        ::unlink(temp.c_str());
-        // A shared folder with the sticky bit lets us create files but not
-        // replace one that belongs to someone else.
-        if (!exists || !FolderRefuses(renameErr)) fail(Reason(renameErr));
-        inPlace = true;
-      }
-    }
+  if (!inPlace && ReplaceThroughTemp(target, exists ? &st : nullptr, bytes, fail)) {
+    RemoveLeftoverSaves(utf8Path);
+    return TWriteMethod::Replaced;
   }
-
   WriteInPlace(targetName, st, bytes, fail);
   RemoveLeftoverSaves(utf8Path);
   return TWriteMethod::InPlace;
