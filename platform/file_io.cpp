@@ -196,6 +196,52 @@ bool WriteAll(HANDLE h, std::string_view bytes) {
   return true;
 }
 
+// A new file beside the target, created under a name no file has and
+// shared with nobody; INVALID_HANDLE_VALUE with the reason in err when
+// none could be.
+HANDLE CreateTempBeside(const fs::path& target, fs::path& temp, DWORD& err) {
+  std::mt19937 rng(std::random_device{}());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = TempNameBeside(target, rng);
+    const HANDLE h = CreateFileW(Wide(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) return h;
+    err = GetLastError();
+    if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) break;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+// Writes the bytes into a new file beside the target and moves it into
+// the target's place: true when done. False, with nothing left behind,
+// when the target exists and access to the new file or the move is
+// denied: the old file is then to be written in place. Any other failure
+// goes to fail.
+bool ReplaceThroughTemp(const fs::path& target, bool exists, std::string_view bytes, const TFail& fail) {
+  fs::path temp;
+  DWORD err = 0;
+  const HANDLE h = CreateTempBeside(target, temp, err);
+  if (h == INVALID_HANDLE_VALUE) {
+    if (!exists || err != ERROR_ACCESS_DENIED) fail(Win32Reason(err));
+    return false;
+  }
+  THandle file(h);
+  const bool written = WriteAll(file.Get(), bytes) && FlushFileBuffers(file.Get());
+  const DWORD writeErr = written ? 0 : GetLastError();
+  const bool closed = file.Close();
+  if (!written || !closed) {
+    DeleteFileW(Wide(temp).c_str());
+    fail(Win32Reason(written ? GetLastError() : writeErr));
+  }
+  if (MoveFileExW(Wide(temp).c_str(), Wide(target).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return true;
+  }
+  const DWORD moveErr = GetLastError();
+  DeleteFileW(Wide(temp).c_str());
+  if (!exists || moveErr != ERROR_ACCESS_DENIED) fail(Win32Reason(moveErr));
+  return false;
+}
+
 TFileIdentity IdentityOf(HANDLE h) {
   TFileIdentity id;
   BY_HANDLE_FILE_INFORMATION info{};
@@ -272,7 +318,7 @@ TFileIdentity ReadFileInPieces(const std::string& utf8Path, const std::function<
 TWriteMethod WriteFileBytes(const std::string& utf8Path, std::string_view bytes) {
   const fs::path target = ResolveLink(PathFromUtf8(utf8Path));
   const std::string full = FullPath(target);
-  auto fail = [&](const std::string& reason) -> void {
+  const TFail fail = [&](const std::string& reason) {
     throw EFCreateError("Cannot create file \"" + full + "\". " + reason);
   };
 
@@ -283,6 +329,8 @@ TWriteMethod WriteFileBytes(const std::string& utf8Path, std::string_view bytes)
     exists = true;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) fail(Reason(EISDIR));
     if (attributes & FILE_ATTRIBUTE_READONLY) fail(Reason(EACCES));
+    // One name of a file with several is written in place: replacing it
+    // would part it from the others.
     THandle probe(CreateFileW(Wide(target).c_str(), 0,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -295,42 +343,9 @@ TWriteMethod WriteFileBytes(const std::string& utf8Path, std::string_view bytes)
     const DWORD err = GetLastError();
     if (err != ERROR_FILE_NOT_FOUND) fail(Win32Reason(err));
   }
-
-  if (!inPlace) {
-    std::mt19937 rng(std::random_device{}());
-    fs::path temp;
-    HANDLE h = INVALID_HANDLE_VALUE;
-    DWORD err = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      temp = TempNameBeside(target, rng);
-      h = CreateFileW(Wide(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                      FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (h != INVALID_HANDLE_VALUE) break;
-      err = GetLastError();
-      if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) break;
-    }
-    if (h == INVALID_HANDLE_VALUE) {
-      if (!exists || err != ERROR_ACCESS_DENIED) fail(Win32Reason(err));
-      inPlace = true;
-    } else {
-      THandle file(h);
-      const bool written = WriteAll(file.Get(), bytes) && FlushFileBuffers(file.Get());
-      const DWORD writeErr = written ? 0 : GetLastError();
-      const bool closed = file.Close();
-      if (!written || !closed) {
-        DeleteFileW(Wide(temp).c_str());
-        fail(Win32Reason(written ? GetLastError() : writeErr));
-      }
-      if (MoveFileExW(Wide(temp).c_str(), Wide(target).c_str(),
-                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        RemoveLeftoverSaves(utf8Path);
-        return TWriteMethod::Replaced;
-      }
-      const DWORD moveErr = GetLastError();
-      DeleteFileW(Wide(temp).c_str());
-      if (!exists || moveErr != ERROR_ACCESS_DENIED) fail(Win32Reason(moveErr));
-      inPlace = true;
-    }
+  if (!inPlace && ReplaceThroughTemp(target, exists, bytes, fail)) {
+    RemoveLeftoverSaves(utf8Path);
+    return TWriteMethod::Replaced;
   }
 
   THandle file(CreateFileW(Wide(target).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
