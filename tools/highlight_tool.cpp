@@ -258,6 +258,62 @@ THighlightOptions ParseHighlightArguments(const std::vector<std::string>& args) 
   return options;
 }
 
+namespace {
+
+// Whether a named file is UTF-8 that converts to Windows-1250: only its
+// end tells, so it is read whole first and rewound.
+bool ReadsAsUtf8(std::FILE* in) {
+  TUtf8Detector detector;
+  char piece[kChunkSize];
+  std::size_t n = 0;
+  while ((n = std::fread(piece, 1, sizeof piece, in)) > 0) detector.Feed(std::string_view(piece, n));
+  const TFileEncoding encoding = detector.Finish();
+  const bool fromUtf8 = encoding.Kind == TTextEncoding::Utf8 && !encoding.Raw && std::fseek(in, 0, SEEK_SET) == 0;
+  if (!fromUtf8) std::rewind(in);
+  return fromUtf8;
+}
+
+// Writes the files ("-" is standard input) as one document in the format;
+// 1 when one could not be read, 0 otherwise.
+int HighlightFiles(const std::vector<std::string>& files, TRuleHighlighter& highlighter, TOutputFormat format,
+                   TOutputBuffer& out, const THighlightStreams& streams) {
+  std::string title;
+  for (const std::string& file : files) {
+    if (!title.empty()) title += ", ";
+    title += DisplayName(file);
+  }
+  const auto writer = MakeTokenWriter(format, out, files.size() > 1);
+  THighlightRun run(highlighter, *writer);
+  // The document begins with the first file that opens: when none does,
+  // nothing at all is written (no empty page).
+  bool begun = false;
+  int status = 0;
+  for (const std::string& file : files) {
+    const std::string name = DisplayName(file);
+    std::FILE* in = file == "-" ? streams.in : OpenForReading(file);
+    if (in == nullptr) {
+      Report(streams.err, name + ": " + std::strerror(errno));
+      status = 1;
+      continue;
+    }
+    if (!begun) {
+      writer->BeginDocument(title);
+      begun = true;
+    }
+    const bool fromUtf8 = in != streams.in && ReadsAsUtf8(in);
+    if (!run.ScanStream(in, name, fromUtf8)) {
+      Report(streams.err, name + ": " + std::strerror(errno));
+      status = 1;
+    }
+    if (in != streams.in) std::fclose(in);
+    if (out.Failed()) break;
+  }
+  if (begun) writer->EndDocument();
+  return status;
+}
+
+}  // namespace
+
 int RunHighlightTool(const std::vector<std::string>& args, const THighlightStreams& streams) {
   THighlightOptions options;
   try {
@@ -302,48 +358,6 @@ int RunHighlightTool(const std::vector<std::string>& args, const THighlightStrea
   std::vector<std::string> files = options.files;
   if (files.empty()) files.push_back("-");
 
-  std::string title;
-  for (const std::string& file : files) {
-    if (!title.empty()) title += ", ";
-    title += DisplayName(file);
-  }
-
-  const auto writer = MakeTokenWriter(format, out, files.size() > 1);
-  THighlightRun run(highlighter, *writer);
-  // The document begins with the first file that opens: when none does,
-  // nothing at all is written (no empty page).
-  bool begun = false;
-  int status = 0;
-  for (const std::string& file : files) {
-    const std::string name = DisplayName(file);
-    std::FILE* in = file == "-" ? streams.in : OpenForReading(file);
-    if (in == nullptr) {
-      Report(streams.err, name + ": " + std::strerror(errno));
-      status = 1;
-      continue;
-    }
-    if (!begun) {
-      writer->BeginDocument(title);
-      begun = true;
-    }
-    // A named file is looked at whole first: only its end tells UTF-8.
-    bool fromUtf8 = false;
-    if (in != streams.in) {
-      TUtf8Detector detector;
-      char piece[kChunkSize];
-      std::size_t n = 0;
-      while ((n = std::fread(piece, 1, sizeof piece, in)) > 0) detector.Feed(std::string_view(piece, n));
-      const TFileEncoding encoding = detector.Finish();
-      fromUtf8 = encoding.Kind == TTextEncoding::Utf8 && !encoding.Raw && std::fseek(in, 0, SEEK_SET) == 0;
-      if (!fromUtf8) std::rewind(in);
-    }
-    if (!run.ScanStream(in, name, fromUtf8)) {
-      Report(streams.err, name + ": " + std::strerror(errno));
-      status = 1;
-    }
-    if (in != streams.in) std::fclose(in);
-    if (out.Failed()) break;
-  }
-  if (begun) writer->EndDocument();
+  const int status = HighlightFiles(files, highlighter, format, out, streams);
   return finish(status);
 }
