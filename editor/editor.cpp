@@ -2,10 +2,71 @@
 
 #include <algorithm>
 
-#include "editor/editor_impl.h"
+#include "editor/capitals_watch.h"
+#include "editor/change_report.h"
+#include "editor/editor_commands.h"
 #include "text/ascii.h"
 #include "text/line_breaks.h"
 #include "text/tabs.h"
+
+// The control's inside: its state and commands, the change report of each
+// public call, and the document's listener.
+struct TEditor::Impl final : TEditorCommands, TDocumentListener {
+  explicit Impl(TEditor& owner) : self(owner) { doc.AddListener(this); }
+  ~Impl() override { doc.RemoveListener(this); }
+
+  TEditor& self;
+
+  TControlStatus Status() const {
+    return {caret, BlockBegin(), BlockEnd(), topLine, leftChar, insertMode, doc.Modified()};
+  }
+
+  // One public call, however many steps it takes inside, raises at most one
+  // OnChange, with every status flag that changed and every change of the
+  // lines.
+  TChangeReport report;
+  class TStatusBatch {
+   public:
+    explicit TStatusBatch(Impl& d) : d_(d) { d_.report.Begin(d_.Status()); }
+    ~TStatusBatch() {
+      TEditorChange change;
+      if (d_.report.End(d_.Status(), change) && d_.self.OnChange) d_.self.OnChange(change);
+    }
+    TStatusBatch(const TStatusBatch&) = delete;
+    TStatusBatch& operator=(const TStatusBatch&) = delete;
+
+   private:
+    Impl& d_;
+  };
+
+  // The width of the lines about to be replaced, from TextChanging.
+  int widestGoing = 0;
+
+  // Whoever listens keeps the lines' widths: the lines a change replaces
+  // are measured while they are still there, and again when it is done.
+  bool Measuring() const { return static_cast<bool>(self.OnChange); }
+
+  void TextChanging(int firstLine, int lastLine) override;
+  void TextChanged(const TTextChange& change) override;
+  // Lines (0-based) measured in a walk.
+  int WidestLine(int first, int last) const;
+
+  // Where the caret line may hold small letters, for its capitals.
+  TCapitalsWatch capitals;
+  void UpperCaseLine(int index);
+
+  void ClearLines();
+  void ResetPlace();
+  // A new text in the document's place (it reads and checks before it
+  // changes anything): the caret at its start.
+  template <class Load>
+  void TakeNewText(Load&& load) {
+    const bool hadLines = Count() > 0;
+    load();
+    if (hadLines) ResetPlace();
+    caret = anchor = {1, 1};
+  }
+};
 
 // ------------------------------------------- the document's changes told ---
 

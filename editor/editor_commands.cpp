@@ -1,43 +1,40 @@
-// The editing commands of the control: caret movements, typing and
-// deleting, the selected lines indented, the clipboard, undo and redo, and
-// the dispatch of a command to them. Each edit is one undo step.
+#include "editor/editor_commands.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "editor/caret_moves.h"
-#include "editor/editor_impl.h"
 #include "text/line_breaks.h"
 
-void TEditor::Impl::MoveTo(TBufferCoord pos, bool extend, bool keepWanted) {
+void TEditorCommands::MoveTo(TBufferCoord pos, bool extend, bool keepWanted) {
   doc.BreakGroup();
   PlaceCaret(pos, extend, keepWanted);
 }
 
-void TEditor::Impl::Vertical(int delta, bool extend) {
+void TEditorCommands::Vertical(int delta, bool extend) {
   if (Count() == 0) return;
   const int line = std::clamp(caret.Line + delta, 1, Count());
   const int ch = std::min(ColumnToChar(line, wantedColumn), Len(line) + 1);
   MoveTo({ch, line}, extend, true);
 }
 
-void TEditor::Impl::Page(int direction, bool extend) {
+void TEditorCommands::Page(int direction, bool extend) {
   const int step = std::max(1, linesInWindow);
   SetTopLine(topLine + direction * step);
   Vertical(direction * step, extend);
 }
 
-void TEditor::Impl::SetTopLine(int line) {
+void TEditorCommands::SetTopLine(int line) {
   const int maxTop = std::max(1, Count() - std::max(linesInWindow, 1) + 1);
   topLine = std::clamp(line, 1, maxTop);
 }
 
-void TEditor::Impl::DeleteSelection() {
+void TEditorCommands::DeleteSelection() {
   caret = anchor = Edit(BlockBegin(), BlockEnd(), "");
 }
 
-void TEditor::Impl::TypeChar(char ch) {
+void TEditorCommands::TypeChar(char ch) {
   if (ch == '\r' || ch == '\n') return LineBreak();
   if (SelAvail()) doc.BreakGroup();
   BeginStep(TChangeKind::Typing);
@@ -52,7 +49,7 @@ void TEditor::Impl::TypeChar(char ch) {
 
 // Delete and Backspace on a selection remove it as an undo step of its
 // own, never merged with the deletes around it.
-void TEditor::Impl::DeleteSelectionAsStep(TChangeKind kind) {
+void TEditorCommands::DeleteSelectionAsStep(TChangeKind kind) {
   doc.BreakGroup();
   BeginStep(kind);
   DeleteSelection();
@@ -61,7 +58,7 @@ void TEditor::Impl::DeleteSelectionAsStep(TChangeKind kind) {
   doc.BreakGroup();
 }
 
-void TEditor::Impl::DeleteForward() {
+void TEditorCommands::DeleteForward() {
   if (SelAvail()) {
     DeleteSelectionAsStep(TChangeKind::Delete);
     return;
@@ -77,7 +74,7 @@ void TEditor::Impl::DeleteForward() {
   EndStep();
 }
 
-void TEditor::Impl::DeleteBackward() {
+void TEditorCommands::DeleteBackward() {
   if (SelAvail()) {
     DeleteSelectionAsStep(TChangeKind::Backspace);
     return;
@@ -94,7 +91,7 @@ void TEditor::Impl::DeleteBackward() {
 // Ctrl+Delete and Ctrl+Backspace: from the caret over the blanks and
 // punctuation to the word's far end (to the line's other end joins the
 // lines, as Delete and Backspace do). One undo step each.
-void TEditor::Impl::DeleteWord(bool forward) {
+void TEditorCommands::DeleteWord(bool forward) {
   if (SelAvail()) {
     DeleteSelectionAsStep(forward ? TChangeKind::Delete : TChangeKind::Backspace);
     return;
@@ -114,7 +111,7 @@ void TEditor::Impl::DeleteWord(bool forward) {
   doc.BreakGroup();
 }
 
-void TEditor::Impl::LineBreak() {
+void TEditorCommands::LineBreak() {
   if (SelAvail()) doc.BreakGroup();
   BeginStep(TChangeKind::LineBreak);
   if (SelAvail()) DeleteSelection();
@@ -126,7 +123,7 @@ void TEditor::Impl::LineBreak() {
 
 // The lines a block command works on: a selection that ends at column 1
 // does not take in that line.
-std::pair<int, int> TEditor::Impl::SelectedLines() const {
+std::pair<int, int> TEditorCommands::SelectedLines() const {
   const TBufferCoord b = BlockBegin();
   const TBufferCoord e = BlockEnd();
   int last = e.Line;
@@ -134,7 +131,7 @@ std::pair<int, int> TEditor::Impl::SelectedLines() const {
   return {b.Line, last};
 }
 
-void TEditor::Impl::Indent() {
+void TEditorCommands::Indent() {
   const auto [firstLine, lastLine] = SelectedLines();
   const int first = firstLine;
   const int last = lastLine;
@@ -150,7 +147,7 @@ void TEditor::Impl::Indent() {
   EndStep();
 }
 
-void TEditor::Impl::Unindent() {
+void TEditorCommands::Unindent() {
   if (Count() == 0) return;
   const auto [firstLine, lastLine] = SelectedLines();
   const int first = firstLine;
@@ -176,7 +173,7 @@ void TEditor::Impl::Unindent() {
   EndStep();
 }
 
-void TEditor::Impl::Tab() {
+void TEditorCommands::Tab() {
   if (SelAvail() && (options & eoTabIndent)) {
     doc.BreakGroup();
     Indent();
@@ -186,7 +183,7 @@ void TEditor::Impl::Tab() {
   TypeChar('\t');
 }
 
-void TEditor::Impl::InsertText(std::string inner, TChangeKind kind) {
+void TEditorCommands::InsertText(std::string inner, TChangeKind kind) {
   doc.BreakGroup();
   BeginStep(kind);
   const TBufferCoord end =
@@ -196,11 +193,11 @@ void TEditor::Impl::InsertText(std::string inner, TChangeKind kind) {
   doc.BreakGroup();
 }
 
-void TEditor::Impl::Copy() {
+void TEditorCommands::Copy() {
   if (SelAvail()) clipboard->SetText(LFToCRLF(GetRange(BlockBegin(), BlockEnd())));
 }
 
-void TEditor::Impl::Cut() {
+void TEditorCommands::Cut() {
   if (!SelAvail()) return;
   Copy();
   doc.BreakGroup();
@@ -211,35 +208,35 @@ void TEditor::Impl::Cut() {
   doc.BreakGroup();
 }
 
-void TEditor::Impl::Paste() {
+void TEditorCommands::Paste() {
   if (!clipboard->HasText()) return;
   InsertText(BreaksToLF(clipboard->GetText()), TChangeKind::Paste);
 }
 
-void TEditor::Impl::SelectAll() {
+void TEditorCommands::SelectAll() {
   doc.BreakGroup();
   anchor = {1, 1};
   caret = doc.End();
   wantedColumn = CharToColumn(caret.Line, caret.Char);
 }
 
-void TEditor::Impl::DoUndo() {
+void TEditorCommands::DoUndo() {
   doc.BreakGroup();
   if (const auto selection = doc.Undo((options & eoGroupUndo) != 0)) RestoreSelection(*selection);
 }
 
-void TEditor::Impl::DoRedo() {
+void TEditorCommands::DoRedo() {
   doc.BreakGroup();
   if (const auto selection = doc.Redo((options & eoGroupUndo) != 0)) RestoreSelection(*selection);
 }
 
-void TEditor::Impl::RestoreSelection(TSelectionState selection) {
+void TEditorCommands::RestoreSelection(TSelectionState selection) {
   anchor = selection.Anchor;
   caret = selection.Caret;
   wantedColumn = CharToColumn(caret.Line, caret.Char);
 }
 
-void TEditor::Impl::EnsureCaretVisible() {
+void TEditorCommands::EnsureCaretVisible() {
   if (linesInWindow > 0) {
     if (caret.Line < topLine) topLine = caret.Line;
     else if (caret.Line >= topLine + linesInWindow) topLine = caret.Line - linesInWindow + 1;
@@ -251,14 +248,14 @@ void TEditor::Impl::EnsureCaretVisible() {
   }
 }
 
-void TEditor::Impl::ShiftTab() {
+void TEditorCommands::ShiftTab() {
   if (!(options & eoTabIndent)) return;
   doc.BreakGroup();
   Unindent();
   doc.BreakGroup();
 }
 
-void TEditor::Impl::Execute(TEditorCommand command, char ch) {
+void TEditorCommands::Execute(TEditorCommand command, char ch) {
   const auto [plain, sel] = Movement(command);
   switch (plain) {
     case ecNone: return;

@@ -1,17 +1,17 @@
 #pragma once
-// The inside of the editor control, private to editor/: its state, the
-// change report and the document's listener, whose bodies are in
-// editor.cpp with the public calls, and the editing commands, whose bodies
-// are in editor_commands.cpp.
+// The editor control's state and its editing commands, private to editor/:
+// the caret, the selection, the scroll position and the options over a
+// document, and the commands that move the caret and edit (each edit one
+// undo step). TEditor's inside builds on them with the change report and
+// the document's listener (editor.cpp).
 
 #include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "editor/capitals_watch.h"
-#include "editor/change_report.h"
 #include "editor/column_cache.h"
+#include "editor/document.h"
 #include "editor/editor.h"
 
 // The clipboard of a control that was given none: the text kept in memory.
@@ -29,11 +29,9 @@ class TMemoryClipboard : public TClipboard {
   bool has_ = false;
 };
 
-struct TEditor::Impl final : TDocumentListener {
-  explicit Impl(TEditor& owner) : self(owner), clipboard(&memoryClipboard) { doc.AddListener(this); }
-  ~Impl() override { doc.RemoveListener(this); }
-
-  TEditor& self;
+// What the control holds beside the document, and the positions over it
+// (lines and characters 1-based).
+struct TEditorState {
   TDocument doc;
   // Columns in long lines, counted on from places remembered along them.
   mutable TColumnCache columns{doc};
@@ -50,58 +48,17 @@ struct TEditor::Impl final : TDocumentListener {
   TEditorOptions options = kDefaultEditorOptions;
 
   TMemoryClipboard memoryClipboard;
-  TClipboard* clipboard;
-
-  TControlStatus Status() const {
-    return {caret, BlockBegin(), BlockEnd(), topLine, leftChar, insertMode, doc.Modified()};
-  }
-
-  // One public call, however many steps it takes inside, raises at most one
-  // OnChange, with every status flag that changed and every change of the
-  // lines.
-  TChangeReport report;
-  class TStatusBatch {
-   public:
-    explicit TStatusBatch(Impl& d) : d_(d) { d_.report.Begin(d_.Status()); }
-    ~TStatusBatch() {
-      TEditorChange change;
-      if (d_.report.End(d_.Status(), change) && d_.self.OnChange) d_.self.OnChange(change);
-    }
-    TStatusBatch(const TStatusBatch&) = delete;
-    TStatusBatch& operator=(const TStatusBatch&) = delete;
-
-   private:
-    Impl& d_;
-  };
-
-  // The width of the lines about to be replaced, from TextChanging.
-  int widestGoing = 0;
-
-  // Whoever listens keeps the lines' widths: the lines a change replaces
-  // are measured while they are still there, and again when it is done.
-  bool Measuring() const { return static_cast<bool>(self.OnChange); }
-
-  void TextChanging(int firstLine, int lastLine) override;
-  void TextChanged(const TTextChange& change) override;
-  // Lines (0-based) measured in a walk.
-  int WidestLine(int first, int last) const;
-
-  // Where the caret line may hold small letters, for its capitals.
-  TCapitalsWatch capitals;
-  void UpperCaseLine(int index);
-
-  // ---------------------------------------------------------------------
-  // Positions
+  TClipboard* clipboard = &memoryClipboard;
 
   int Count() const { return doc.LineCount(); }
-  std::string_view Text(int line) const { return doc.Line(line - 1); }  // 1-based
+  std::string_view Text(int line) const { return doc.Line(line - 1); }
   int Len(int line) const { return static_cast<int>(Text(line).size()); }
   TBufferCoord Clamp(TBufferCoord p) const { return doc.Clamp(p); }
   TBufferCoord BlockBegin() const { return std::min(anchor, caret); }
   TBufferCoord BlockEnd() const { return std::max(anchor, caret); }
   bool SelAvail() const { return anchor != caret; }
   std::string GetRange(TBufferCoord from, TBufferCoord to) const { return doc.GetRange(from, to); }
-  TCharSet WordChars(int line) const { return doc.WordCharsAt(line - 1); }  // 1-based
+  TCharSet WordChars(int line) const { return doc.WordCharsAt(line - 1); }
 
   int CharToColumn(int line, int ch) const { return columns.CharToColumn(line, ch, tabWidth); }
   int ColumnToChar(int line, int column, TColumnRounding rounding = TColumnRounding::Down) const {
@@ -114,30 +71,19 @@ struct TEditor::Impl final : TDocumentListener {
     if (!keepWanted) wantedColumn = CharToColumn(caret.Line, caret.Char);
   }
 
-  // ---------------------------------------------------------------------
   // Recorded changes: one undo step from BeginStep to EndStep.
-
   void BeginStep(TChangeKind kind) { doc.BeginStep(kind, {anchor, caret}); }
   TBufferCoord Edit(TBufferCoord from, TBufferCoord to, std::string_view text) { return doc.Edit(from, to, text); }
   TBufferCoord EditOwning(TBufferCoord from, TBufferCoord to, std::string&& text) {
     return doc.EditOwning(from, to, std::move(text));
   }
   void EndStep() { doc.EndStep({anchor, caret}, (options & eoGroupUndo) != 0); }
+};
 
-  void ClearLines();
-  void ResetPlace();
-  // A new text in the document's place (it reads and checks before it
-  // changes anything): the caret at its start.
-  template <class Load>
-  void TakeNewText(Load&& load) {
-    const bool hadLines = Count() > 0;
-    load();
-    if (hadLines) ResetPlace();
-    caret = anchor = {1, 1};
-  }
-
-  // ---------------------------------------------------------------------
-  // Commands (editor_commands.cpp)
+struct TEditorCommands : TEditorState {
+  // Runs a command of the key table (ecChar types ch) and keeps the caret
+  // in view.
+  void Execute(TEditorCommand command, char ch);
 
   // The caret and the scroll position.
   void MoveTo(TBufferCoord pos, bool extend, bool keepWanted = false);
@@ -179,7 +125,4 @@ struct TEditor::Impl final : TDocumentListener {
       return {static_cast<TEditorCommand>(command - kSelectingOffset), true};
     return {command, false};
   }
-
-  void Execute(TEditorCommand command, char ch);
 };
-
