@@ -12,7 +12,7 @@
 
 #include "editor/column_cache.h"
 #include "editor/document.h"
-#include "editor/editor.h"
+#include "editor/editor_terms.h"
 
 // The clipboard of a control that was given none: the text kept in memory.
 class TMemoryClipboard : public TClipboard {

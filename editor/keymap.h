@@ -6,7 +6,7 @@
 
 #include <span>
 
-#include "editor/editor.h"
+#include "editor/editor_terms.h"
 
 // A key. The key of a printable character is that character's Unicode
 // code point, letters as capitals ('A' for the A key); the other keys the
