@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "highlighter/rule_highlighter.h"
+#include "tests/tools/scratch_file.h"
 #include "tools/token_writers.h"
 
 #ifdef _WIN32
@@ -60,17 +61,17 @@ class HighlightTool : public ::testing::Test {
   }
 
   static TToolResult Run(const std::vector<std::string>& args, std::string_view input = {}) {
+    const TScratchFile in, out, err;
     THighlightStreams streams;
-    streams.in = std::tmpfile();
-    streams.out = std::tmpfile();
-    streams.err = std::tmpfile();
+    streams.in = in.Get();
+    streams.out = out.Get();
+    streams.err = err.Get();
     if (!input.empty()) std::fwrite(input.data(), 1, input.size(), streams.in);
     std::rewind(streams.in);
     TToolResult result;
     result.status = RunHighlightTool(args, streams);
     result.out = ReadStream(streams.out);
     result.err = ReadStream(streams.err);
-    for (std::FILE* f : {streams.in, streams.out, streams.err}) std::fclose(f);
     return result;
   }
 
@@ -217,16 +218,15 @@ TEST_F(HighlightTool, TokensCoverEveryByteOnceWhateverFollowsAZeroByte) {
 }
 
 TEST_F(HighlightTool, DefaultFormatFollowsTheTerminal) {
+  const TScratchFile in, out;
   THighlightStreams streams;
-  streams.in = std::tmpfile();
-  streams.out = std::tmpfile();
+  streams.in = in.Get();
+  streams.out = out.Get();
   std::fputs("NOP", streams.in);
   std::rewind(streams.in);
   streams.outIsTerminal = true;
   EXPECT_EQ(RunHighlightTool({}, streams), 0);
   EXPECT_EQ(ReadStream(streams.out), "\x1b[0;1;38;2;0;0;255;48;2;255;255;255mNOP\x1b[0m\n");
-  std::fclose(streams.in);
-  std::fclose(streams.out);
 
   EXPECT_EQ(Run({}, "NOP").out, Token(1, 0, 3, kInstruction, "NOP"));
 }
@@ -346,15 +346,16 @@ TEST_F(HighlightTool, UnreadableFileIsReportedAndTheOthersStillScanned) {
 TEST_F(HighlightTool, FailedOutputIsReportedNotSuccess) {
   std::FILE* full = std::fopen("/dev/full", "wb");
   if (full == nullptr) GTEST_SKIP() << "no /dev/full here";
+  const TScratchFile in, err;
   THighlightStreams streams;
-  streams.in = std::tmpfile();
+  streams.in = in.Get();
   streams.out = full;
-  streams.err = std::tmpfile();
+  streams.err = err.Get();
   std::fputs("NOP\n", streams.in);
   std::rewind(streams.in);
   EXPECT_EQ(RunHighlightTool({"--format", "html"}, streams), 1);
   EXPECT_EQ(ReadStream(streams.err), "velmora-highlight: write error: No space left on device\n");
-  for (std::FILE* f : {streams.in, streams.out, streams.err}) std::fclose(f);
+  std::fclose(full);
 }
 
 TEST_F(HighlightTool, RuleTextErrorsGiveTheReadersMessage) {

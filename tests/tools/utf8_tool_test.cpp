@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/scratch_file.h"
 #include "tools/highlight_tool.h"
 
 namespace {
@@ -15,17 +16,17 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string RunOn(const std::vector<std::string>& args) {
+  const TScratchFile in, out, err;
   THighlightStreams streams;
-  streams.in = std::tmpfile();
-  streams.out = std::tmpfile();
-  streams.err = std::tmpfile();
+  streams.in = in.Get();
+  streams.out = out.Get();
+  streams.err = err.Get();
   EXPECT_EQ(RunHighlightTool(args, streams), 0);
   std::string text;
   std::rewind(streams.out);
   char buf[4096];
   std::size_t n = 0;
   while ((n = std::fread(buf, 1, sizeof buf, streams.out)) > 0) text.append(buf, n);
-  for (std::FILE* f : {streams.in, streams.out, streams.err}) std::fclose(f);
   return text;
 }
 
