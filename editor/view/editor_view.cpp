@@ -265,7 +265,9 @@ struct TEditorView::Impl {
     NoteChange();
     SyncScrollBars();
     q->viewport()->update();
-    if (!change.Lines.empty()) colourTimer.start();
+    // Idle slices only while lines wait for their states (a new text, new
+    // rules): not after every key.
+    if (!change.Lines.empty() && editor.Document().ColouringPending()) colourTimer.start();
   }
 
   // The gutter's width and the tab width, after every change.
