@@ -5,6 +5,7 @@
 
 #include "app/main_prog.h"
 #include "platform/assembler_output.h"
+#include "velmora_version.h"
 
 int main(int argc, char* argv[]) {
 #ifndef _WIN32
@@ -16,7 +17,7 @@ int main(int argc, char* argv[]) {
 #endif
   QApplication application(argc, argv);
   QApplication::setApplicationName("Velmora");
-  QApplication::setApplicationVersion("0.2");
+  QApplication::setApplicationVersion(VELMORA_VERSION);
   QApplication::setDesktopFileName("velmora");
   InstallPolishTranslation(application);
 

@@ -10,8 +10,9 @@
 // since: Znajdz1) and its handler is that name followed by "Click"
 // (Nowy1Click); an editor event's handler is the editor's name followed by
 // the event's (EdytorStatusChange). Every other name is ours and English
-// (TWindowParts, SetDocument, FindBar, ShowErrorBox), so that a Polish name
-// always means one of the window's own.
+// (TWindowParts, ShowDocument, FindBar, ShowErrorBox), so that a Polish name
+// always means one of the window's own. A widget's object name is the name
+// of the member that holds it: Edytor, StatusBar1, RecoveryNote.
 
 #include <QFileDialog>
 #include <QList>
@@ -21,19 +22,14 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <set>
 
+#include "app/document_session.h"
+#include "app/translations.h"
+#include "app/window_dialogs.h"
 #include "editor/editor.h"
-#include "platform/file_guard.h"
 
 class QAction;
-class QCoreApplication;
-class QFileSystemWatcher;
-class QTimer;
-class TRecoveryStore;
-class TRecoveryWriter;
-struct TRecoveryCopy;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -42,36 +38,6 @@ class TEditorView;
 class TFindBar;
 class TRuleHighlighter;
 struct TAssemblerOutcome;
-
-// Every question, file choice and message the window shows goes through
-// here, so that tests can answer them. The base class shows the real Qt
-// dialogs.
-class TWindowDialogs {
- public:
-  virtual ~TWindowDialogs() = default;
-  // A question with the warning icon; returns the button chosen (Cancel
-  // for Escape or the close box when Cancel is offered).
-  virtual QMessageBox::StandardButton Ask(QWidget* parent, const QString& caption,
-                                          const QString& text,
-                                          QMessageBox::StandardButtons buttons,
-                                          QMessageBox::StandardButton defaultButton);
-  // The dialog keeps its settings and last choice between calls; empty
-  // when cancelled.
-  virtual std::optional<QString> ChooseOpenFile(QFileDialog& dialog);
-  virtual std::optional<QString> ChooseSaveFile(QFileDialog& dialog);
-  // A message with the error icon and one OK button.
-  virtual void ShowError(QWidget* parent, const QString& caption, const QString& text);
-  // A message with the warning icon and one OK button.
-  virtual void ShowWarning(QWidget* parent, const QString& caption, const QString& text);
-  // A message without icon and one OK button, centred on the screen.
-  virtual void ShowInfo(QWidget* parent, const QString& caption, const QString& text);
-  // What an outside program wrote (text) and how it ended (status, one
-  // line), in a box that fits the screen, with one OK button.
-  virtual void ShowOutput(QWidget* parent, const QString& caption, const QString& text, const QString& status);
-  // The go-to-line dialog: a line from 1 to lineCount; empty when
-  // cancelled.
-  virtual std::optional<int> AskLine(QWidget* parent, int lineCount, int current);
-};
 
 // The window's components, every one it is built from, in a fixed order,
 // each owned by the window.
@@ -129,11 +95,14 @@ class TOkno : public QMainWindow, public TWindowParts {
                  QWidget* parent = nullptr);
   ~TOkno() override;
 
-  // Document state: the file (empty when none), the name the caption
-  // shows, the program title. They change only through SetDocument.
+  // Document state, as the session last reported it: the file (empty when
+  // none), the name the caption shows, the program title.
   QString SciezkaPliku;
   QString NazwaPliku;
   QString TytulProgramu;
+
+  // The document's file, its watch and its recovery copy.
+  TDocumentSession& Session() { return *session_; }
 
   // Status bar panels.
   QLabel* Panel(int index) const { return panels_[index]; }
@@ -151,7 +120,7 @@ class TOkno : public QMainWindow, public TWindowParts {
   void ShowErrorBox(const QString& message);
 
   // Looks at the document's file now, as the window does when it gets the
-  // focus back or the system reports a change (see CheckFile).
+  // focus back or the system reports a change.
   void CheckFileNow();
   // Takes the recovery copy now instead of a few seconds after the last
   // change, and waits until it is written (or removed when there are no
@@ -194,11 +163,9 @@ class TOkno : public QMainWindow, public TWindowParts {
   void Kompilujw1Click();
   void Oprogramie1Click();
 
-  // The one place where the document's file, the name the caption shows,
-  // the modified flag and the caption change, always together: path empty
-  // means no file (the name is then "beznazwy.asm").
-  enum class TModifiedFlag { Keep, Clear };
-  void SetDocument(const QString& path, TModifiedFlag flag);
+  // The session's document in the caption and the panels: the one place
+  // where the document state and the caption change.
+  void ShowDocument();
   void OdswiezTytul();
   void ZmienLinieNaDuze();
 
@@ -213,6 +180,8 @@ class TOkno : public QMainWindow, public TWindowParts {
 
   void BuildEditor();
   void BuildStatusBar();
+  // The document's session, whose reports the window shows.
+  void BuildSession();
   void BuildMenu();
   QFileDialog* BuildFileDialog(const char* name, QFileDialog::AcceptMode mode);
   void BuildContextMenu();
@@ -231,32 +200,8 @@ class TOkno : public QMainWindow, public TWindowParts {
   // the screen's free area.
   void PlaceFirstTime();
 
-  // --- the document's file on disk (document_file.cpp) -------------------
-  // Reads the file into the editor (throws EFOpenError); the caption is
-  // left to the caller, which sets it once.
-  void ReadFile(const QString& path);
-  // After a file was read: watched, encoding shown, a "Uwaga" when it holds
-  // characters that cannot be shown, and a recovery copy offered.
-  void AfterReading();
-  // Before writing over the document's file: false when another program
-  // changed it and the user does not want it replaced.
-  bool MayWriteOver();
-  // The file as read or last written changed: ask, reload or keep.
-  void CheckFile();
-  void WatchFile();
-  void ShowEncoding();
   // The folder the file dialogs start in.
   void SetDialogFolder(QFileDialog& dialog, bool offerName);
-
-  // --- the recovery copy ------------------------------------------------------
-  void StartRecovery();
-  void WriteRecoveryCopy();
-  void RemoveRecoveryCopy();
-  // A copy left by a program that no longer runs, for the document's file
-  // (or for any document when anyPath): offered, restored or deleted.
-  void OfferRecoveryCopy(bool anyPath);
-  bool RestoreRecoveryCopy(const TRecoveryCopy& copy);
-  void ReportRecoveryError(const QString& reason);
 
   std::unique_ptr<TWindowDialogs> dialogs_;
   QStringList arguments_;
@@ -269,25 +214,5 @@ class TOkno : public QMainWindow, public TWindowParts {
   bool menuByMouse_ = false;
   QLabel* recoveryNote_ = nullptr;
   QLabel* encodingPanel_ = nullptr;
-  // The file as read, written or last accepted by the user.
-  TFileGuard fileGuard_;
-  QFileSystemWatcher* watcher_ = nullptr;
-  bool checking_ = false;
-  // Set while a file is read: the caption is rebuilt once afterwards.
-  bool reading_ = false;
-  QString lastFolder_;
-  std::unique_ptr<TRecoveryStore> recovery_;
-  std::unique_ptr<TRecoveryWriter> recoveryWriter_;
-  std::unique_ptr<TDocumentListener> recoveryListener_;
-  QTimer* recoveryTimer_ = nullptr;
-  bool recoveryErrorReported_ = false;
+  std::unique_ptr<TDocumentSession> session_;
 };
-
-// Loads Qt's Polish translation of its own texts (buttons "Tak", "Nie",
-// "Anuluj", the file dialogs) whatever the user's locale. Returns false,
-// and changes nothing, when the translation file is not installed.
-bool InstallPolishTranslation(QCoreApplication& application);
-
-// A path as the editor control and the launcher take it: UTF-8 on
-// Windows, the file system's own bytes elsewhere.
-std::string PathToNative(const QString& path);

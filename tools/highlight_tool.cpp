@@ -13,6 +13,7 @@
 #include "resources/builtin_resources.h"
 #include "text/line_split.h"
 #include "tools/output_buffer.h"
+#include "velmora_version.h"
 
 const char* const kHighlightHelp =
     "Usage: velmora-highlight [OPTION]... [FILE]...\n"
@@ -57,7 +58,7 @@ const char* const kHighlightHelp =
     "read or the output not written, 2 for a usage error or a rule text error.\n"
     "When no FILE can be read, the html format writes nothing.\n";
 
-const char* const kHighlightVersion = "velmora-highlight 0.2\n";
+const char* const kHighlightVersion = "velmora-highlight " VELMORA_VERSION "\n";
 
 namespace {
 

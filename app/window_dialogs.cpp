@@ -1,0 +1,49 @@
+#include "app/window_dialogs.h"
+
+#include "app/goto_line.h"
+#include "app/output_box.h"
+
+QMessageBox::StandardButton TWindowDialogs::Ask(QWidget* parent, const QString& caption, const QString& text,
+                                                QMessageBox::StandardButtons buttons,
+                                                QMessageBox::StandardButton defaultButton) {
+  QMessageBox box(QMessageBox::Warning, caption, text, buttons, parent);
+  box.setDefaultButton(defaultButton);
+  const int result = box.exec();
+  return static_cast<QMessageBox::StandardButton>(result);
+}
+
+std::optional<QString> TWindowDialogs::ChooseOpenFile(QFileDialog& dialog) {
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().constFirst();
+}
+
+std::optional<QString> TWindowDialogs::ChooseSaveFile(QFileDialog& dialog) {
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().constFirst();
+}
+
+void TWindowDialogs::ShowError(QWidget* parent, const QString& caption, const QString& text) {
+  QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+void TWindowDialogs::ShowWarning(QWidget* parent, const QString& caption, const QString& text) {
+  QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+void TWindowDialogs::ShowOutput(QWidget* parent, const QString& caption, const QString& text,
+                                const QString& status) {
+  TOutputBox box(parent, caption, text, status);
+  box.exec();
+}
+
+std::optional<int> TWindowDialogs::AskLine(QWidget* parent, int lineCount, int current) {
+  return AskLineNumber(parent, lineCount, current);
+}
+
+void TWindowDialogs::ShowInfo(QWidget*, const QString& caption, const QString& text) {
+  // Without a parent the box centres on the screen, not on the window.
+  QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
+  box.exec();
+}
