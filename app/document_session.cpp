@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QTimer>
+#include <QWidget>
 #include <algorithm>
 
 #include "app/window_dialogs.h"
@@ -28,6 +29,8 @@ const char* const kCannotShow =
     "Plik „%1” zawiera znaki, których nie ma w kodowaniu Windows-1250, więc Velmora nie może ich "
     "pokazać. Plik jest pokazany bajt po bajcie; zamiana na duże litery nie zmienia w nim znaków "
     "spoza ASCII, a zapis zachowuje jego bajty.";
+const char* const kNoteChanged = "Plik został zmieniony przez inny program";
+const char* const kNoteDeleted = "Plik został usunięty z dysku";
 const char* const kRecoveryFailed = "Nie można zapisać kopii zapasowej: %1";
 
 // Long enough that typing goes on undisturbed, short enough that little
@@ -208,6 +211,7 @@ void TDocumentSession::Loaded(const QString& path) {
 void TDocumentSession::Adopt(const QString& path) {
   path_ = path;
   name_ = NameOf(path);
+  fileNote_.clear();
   WatchFile();
 }
 
@@ -261,15 +265,28 @@ void TDocumentSession::CheckFile() {
     // exists only here now.
     fileGuard_.Remember(path);
     editor_.SetModified(true);
+    fileNote_ = QString::fromUtf8(kNoteDeleted);
     emit Changed();
     return;
   }
-  const char* text = editor_.Modified() ? kChangedOutsideLosing : kChangedOutside;
-  const auto answer = dialogs_.Ask(questionParent_, "Uwaga", QString::fromUtf8(text).arg(name_),
-                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+  // A question must not take the keyboard from another program the user
+  // is typing into (one Return there would answer it): it waits until the
+  // window is active again, which looks at the file once more.
+  if (questionParent_ && !questionParent_->isActiveWindow()) {
+    fileNote_ = QString::fromUtf8(kNoteChanged);
+    emit Changed();
+    return;
+  }
+  // With unsaved changes here, the answer that keeps them is the default.
+  const bool losing = editor_.Modified();
+  const auto answer = dialogs_.Ask(questionParent_, "Uwaga",
+                                   QString::fromUtf8(losing ? kChangedOutsideLosing : kChangedOutside).arg(name_),
+                                   QMessageBox::Yes | QMessageBox::No, losing ? QMessageBox::No : QMessageBox::Yes);
   if (answer != QMessageBox::Yes) {
     // Kept as it is; the same change is not asked about again.
     fileGuard_.Remember(path);
+    fileNote_.clear();
+    emit Changed();
     return;
   }
   Reload();

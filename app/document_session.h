@@ -45,6 +45,10 @@ class TDocumentSession : public QObject {
   const QString& Name() const { return name_; }
   // The folder the last file was read from or written to (empty before).
   const QString& LastFolder() const { return lastFolder_; }
+  // What became of the file that the user has not been asked about or
+  // has not dealt with yet (changed while the window was not active,
+  // deleted); empty when nothing.
+  const QString& FileNote() const { return fileNote_; }
 
   // --- commands; each ends with one Changed ---------------------------------
   // An empty document without a file, in Windows-1250.
@@ -68,7 +72,8 @@ class TDocumentSession : public QObject {
   bool Restore(const TRecoveryCopy& copy);
 
   // Looks at the file now: another program's change is asked about
-  // (reload or keep), a file gone makes the document modified.
+  // (reload or keep) while the question's window is active, and noted
+  // until then; a file gone makes the document modified.
   void CheckFile();
 
   // --- the recovery copy -----------------------------------------------------
@@ -114,6 +119,7 @@ class TDocumentSession : public QObject {
   QString path_;
   QString name_;
   QString lastFolder_;
+  QString fileNote_;
   // The file as read, written or last accepted by the user.
   TFileGuard fileGuard_;
   QFileSystemWatcher* watcher_ = nullptr;

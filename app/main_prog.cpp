@@ -162,8 +162,12 @@ void TOkno::BuildStatusBar() {
   }
   panels_[2]->setFrameStyle(QFrame::NoFrame);
   StatusBar1->addWidget(panels_[2], 1);
-  // Beyond the three panels, on the right: a note when the recovery copy
-  // cannot be written, and the document's encoding.
+  // Beyond the three panels, on the right: what became of the file, a note
+  // when the recovery copy cannot be written, and the document's encoding.
+  fileNote_ = new QLabel(StatusBar1);
+  fileNote_->setObjectName("FileNote");
+  fileNote_->hide();
+  StatusBar1->addPermanentWidget(fileNote_);
   recoveryNote_ = new QLabel(StatusBar1);
   recoveryNote_->setObjectName("RecoveryNote");
   recoveryNote_->hide();
@@ -296,6 +300,8 @@ void TOkno::ShowErrorBox(const QString& message) {
 void TOkno::ShowDocument() {
   SciezkaPliku = session_->Path();
   NazwaPliku = session_->Name();
+  fileNote_->setText(session_->FileNote());
+  fileNote_->setVisible(!session_->FileNote().isEmpty());
   encodingPanel_->setText(QString::fromLatin1(EncodingName(Edytor->Editor().Document().Encoding())));
   OdswiezTytul();
 }

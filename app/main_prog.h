@@ -126,7 +126,9 @@ class TOkno : public QMainWindow, public TWindowParts {
   // change, and waits until it is written (or removed when there are no
   // unsaved changes).
   void WriteRecoveryCopyNow();
-  // The status bar's note about the recovery copy and the encoding panel.
+  // The status bar's notes about the file and the recovery copy, and the
+  // encoding panel.
+  QLabel* FileNote() const { return fileNote_; }
   QLabel* RecoveryNote() const { return recoveryNote_; }
   QLabel* EncodingPanel() const { return encodingPanel_; }
 
@@ -212,6 +214,7 @@ class TOkno : public QMainWindow, public TWindowParts {
   // came from a mouse click on the bar.
   bool altAlone_ = false;
   bool menuByMouse_ = false;
+  QLabel* fileNote_ = nullptr;
   QLabel* recoveryNote_ = nullptr;
   QLabel* encodingPanel_ = nullptr;
   std::unique_ptr<TDocumentSession> session_;

@@ -29,11 +29,12 @@ void OtherProgramWrites(const QString& path, const std::string& bytes) {
 
 class OutsideChange : public WindowTest {
  protected:
-  // The file of the trial, open in a window.
+  // The file of the trial, open in the active window (the questions about
+  // the file wait for it).
   void Open(const std::string& bytes = "NOP\n") {
     file = Path("ext.asm");
     WriteBytes(file, bytes);
-    Start({file});
+    StartShown({file});
     ASSERT_TRUE(dialogs->errors.empty());
   }
   QString file;
@@ -74,6 +75,42 @@ TEST_F(OutsideChange, NoKeepsTheTextAndIsNotAskedAgainForTheSameChange) {
   window->CheckFileNow();
   EXPECT_EQ(dialogs->questions.size(), 1u);
   EXPECT_EQ(ReadBytes(file), "NOP\nINNY PROGRAM\n");
+}
+
+TEST_F(OutsideChange, AChangeWhileAnotherWindowIsActiveWaitsForTheWindowAndDefaultsToKeepingUnsavedText) {
+  Open();
+  Editor().ExecuteCommand(ecChar, 'X');
+  QWidget other;
+  other.setWindowTitle("inny program");
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+
+  OtherProgramWrites(file, "NOP\nINNY PROGRAM\n");
+  window->CheckFileNow();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->FileNote()->isVisibleTo(window.get()); }, 5000));
+  // Neither the look nor the system's report asked while the other window
+  // had the keyboard.
+  EXPECT_TRUE(dialogs->questions.empty());
+  EXPECT_EQ(window->FileNote()->text(), "Plik został zmieniony przez inny program");
+
+  dialogs->answers = {QMessageBox::No};
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs->questions.empty(); }, 5000));
+  ASSERT_EQ(dialogs->defaults.size(), 1u);
+  EXPECT_EQ(dialogs->defaults[0], QMessageBox::No);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"XNOP", ""}));
+  EXPECT_FALSE(window->FileNote()->isVisibleTo(window.get()));
+
+  // Without unsaved changes a reload loses nothing: Tak is the default.
+  window->Zapisz1->trigger();
+  dialogs->answers = {QMessageBox::Yes};
+  OtherProgramWrites(file, "RET\n");
+  window->CheckFileNow();
+  ASSERT_EQ(dialogs->defaults.size(), 2u);
+  EXPECT_EQ(dialogs->defaults[1], QMessageBox::Yes);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"RET", ""}));
 }
 
 TEST_F(OutsideChange, SavingOverAChangedFileAsksFirstAndNoStopsEveryCommandThatSaves) {
@@ -126,17 +163,20 @@ TEST_F(OutsideChange, TheWatcherReportsAChangeWithoutTheFocus) {
   EXPECT_EQ(Lines(), (std::vector<std::string>{"RET", ""}));
 }
 
-TEST_F(OutsideChange, ADeletedFileCountsAsChangedAndSaveWritesItAgain) {
+TEST_F(OutsideChange, ADeletedFileCountsAsChangedIsNamedInTheStatusBarAndSaveWritesItAgain) {
   Open();
   ASSERT_TRUE(QFile::remove(file));
   window->CheckFileNow();
   EXPECT_TRUE(dialogs->questions.empty());
   EXPECT_TRUE(Editor().Modified());
   EXPECT_EQ(window->windowTitle(), kCaption.arg("ext.asm") + " *");
+  EXPECT_TRUE(window->FileNote()->isVisibleTo(window.get()));
+  EXPECT_EQ(window->FileNote()->text(), "Plik został usunięty z dysku");
   window->Zapisz1->trigger();
   EXPECT_TRUE(dialogs->questions.empty());
   EXPECT_EQ(ReadBytes(file), "NOP\n");
   EXPECT_FALSE(Editor().Modified());
+  EXPECT_FALSE(window->FileNote()->isVisibleTo(window.get()));
 }
 
 TEST_F(OutsideChange, OwnSavesAreNotTakenForAnotherProgram) {

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
+#include <chrono>
+#include <filesystem>
 #include <functional>
 
 #include "app/main_prog.h"
@@ -115,6 +117,39 @@ TEST_F(RealBoxTest, AssembleQuestionAnsweredNo) {
   EXPECT_EQ(seen.buttons.size(), 2);
   EXPECT_EQ(seen.defaultButton, QMessageBox::Yes);
   EXPECT_EQ(window->Edytor->Editor().GetText(), before);
+}
+
+// The trial's loss: another program wrote the file under unsaved typing,
+// and one Return in the question took the typing away.
+TEST_F(RealBoxTest, ReturnInTheReloadQuestionKeepsUnsavedChanges) {
+  const QString file = dir_.filePath("ext.asm");
+  WriteBytes(file, "NOP\n");
+  window = std::make_unique<TOkno>(QStringList{"velmora", file});
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  TEditor& editor = window->Edytor->Editor();
+  editor.ExecuteCommand(ecChar, 'X');
+  WriteBytes(file, "INNY PROGRAM\n");
+  std::filesystem::last_write_time(file.toStdString(),
+                                   std::filesystem::last_write_time(file.toStdString()) + std::chrono::seconds(2));
+
+  bool pressed = false;
+  QTimer timer;
+  timer.setInterval(10);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    timer.stop();
+    pressed = true;
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  timer.start();
+  window->CheckFileNow();
+  ASSERT_TRUE(pressed);
+  EXPECT_EQ(std::string(editor.LineBytes(0)), "XNOP");
+  EXPECT_TRUE(editor.Modified());
+  EXPECT_EQ(ReadBytes(file), "INNY PROGRAM\n");
 }
 
 // The real save dialog: a name typed without extension gets ".asm", and the
