@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/main_prog.h"
-#include "platform/assembler_output.h"
+#include "platform/assembler_window.h"
 
 int main(int argc, char* argv[]) {
 #ifndef _WIN32

@@ -13,7 +13,7 @@
 #include <vector>
 
 #ifndef _WIN32
-#include "platform/assembler_output.h"
+#include "platform/assembler_window.h"
 #include "script_folder.h"
 #endif
 
