@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/main_prog.h"
-#include "platform/assembler_output.h"
+#include "platform/assembler_window.h"
 #include "velmora_version.h"
 
 int main(int argc, char* argv[]) {

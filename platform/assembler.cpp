@@ -1,14 +1,22 @@
 #include "platform/assembler.h"
 
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
 
+#ifndef _WIN32
+#include <locale.h>
+#endif
+
 #include "platform/assembler_output.h"
+#include "platform/assembler_window.h"
 #include "platform/file_io.h"
 #include "platform/launch.h"
+#include "platform/process.h"
 
 namespace fs = std::filesystem;
 
@@ -101,19 +109,40 @@ TImageKind ImageKindOf(const std::string& path) {
   return signature && machine == 0x014C ? TImageKind::Windows32 : TImageKind::Windows;  // IMAGE_FILE_MACHINE_I386
 }
 
-std::optional<std::string> DescribeWineFailure(const std::string& programName, const std::string& wineOutput,
-                                               int exitStatus, bool image32) {
-  if (exitStatus == 0) return std::nullopt;
+TWineFailure ClassifyWineFailure(const std::string& wineOutput, int exitStatus, bool image32) {
+  if (exitStatus == 0) return TWineFailure::None;
   // What wine itself writes when it cannot load a program (its start
   // program, in English or translated, the loader, and Debian's wrapper
   // when the 32-bit part is missing), or the shell's statuses for a
   // command that could not be run; an assembler's own failure shows none
   // of it.
-  const bool missing32 = image32 && Contains(wineOutput, "wine32 is missing");
-  const bool cannotRun = exitStatus == 126 || exitStatus == 127 || Contains(wineOutput, "ShellExecuteEx") ||
-                         Contains(wineOutput, "Bad EXE format") || Contains(wineOutput, "load_wow64_ntdll") ||
-                         Contains(wineOutput, "could not load kernel32.dll") || missing32;
-  if (!cannotRun) return std::nullopt;
+  const bool hint32 = Contains(wineOutput, "wine32 is missing");
+  const bool badFormat = Contains(wineOutput, "Bad EXE format");
+  const bool wow64 = Contains(wineOutput, "load_wow64_ntdll");
+  const bool kernel32 = Contains(wineOutput, "could not load kernel32.dll");
+  // Without the 32-bit part a 32-bit program cannot run at all, whatever
+  // else wine says.
+  if (image32 && (hint32 || badFormat || wow64)) return TWineFailure::Missing32Bit;
+  // With the 32-bit part there, a prefix made before it came still lacks
+  // the 32-bit system files.
+  if (kernel32 && !hint32) return TWineFailure::BrokenPrefix;
+  if (exitStatus == 126 || exitStatus == 127 || Contains(wineOutput, "ShellExecuteEx") || badFormat || wow64 ||
+      kernel32) {
+    return TWineFailure::CannotRun;
+  }
+  return TWineFailure::None;
+}
+
+std::string WinePrefix() {
+  if (const char* prefix = std::getenv("WINEPREFIX"); prefix && *prefix) return prefix;
+  const char* home = std::getenv("HOME");
+  return std::string(home ? home : "") + "/.wine";
+}
+
+std::optional<std::string> DescribeWineFailure(const std::string& programName, const std::string& wineOutput,
+                                               int exitStatus, bool image32, const std::string& prefix) {
+  const TWineFailure kind = ClassifyWineFailure(wineOutput, exitStatus, image32);
+  if (kind == TWineFailure::None) return std::nullopt;
 
   // wine's reason in its own words, decoded as the assembler's output is,
   // without its debugging channels ("0104:err:module:...") and at most
@@ -140,33 +169,187 @@ std::optional<std::string> DescribeWineFailure(const std::string& programName, c
   if (reason.empty()) reason = "program wine zakończył pracę z kodem " + std::to_string(exitStatus) + ".";
 
   std::string message = "Nie udało się uruchomić " + programName + ": " + reason;
-  if (image32) {
-    // wine without its 32-bit part says only that the start failed.
-    message += "\n\nTo program 32-bitowy: jeśli w systemie brakuje 32-bitowej części programu wine (pakietu "
-               "wine32), zainstaluj ją poleceniem:\n";
-    message += kInstallWine32;
+  switch (kind) {
+    case TWineFailure::Missing32Bit:
+      message += "\n\n" + programName +
+                 " to program 32-bitowy, a w systemie brakuje 32-bitowej części programu wine (pakietu "
+                 "wine32). W systemach Debian i Ubuntu zainstaluj ją poleceniem:\n";
+      message += kInstallWine32;
+      break;
+    case TWineFailure::BrokenPrefix:
+      message += "\n\nKatalog ustawień programu wine (" + prefix +
+                 ") powstał, gdy wine nie miał jeszcze 32-bitowej części, i programy 32-bitowe nie dają się w nim "
+                 "uruchomić. Przenieś go w inne miejsce, np. poleceniem:\nmv " +
+                 ShellQuote(prefix) + " " + ShellQuote(prefix + ".stary") +
+                 "\nPrzy następnym uruchomieniu wine utworzy nowy katalog ustawień.";
+      break;
+    case TWineFailure::CannotRun:
+      if (image32) {
+        // wine without its 32-bit part may say only that the start failed.
+        message += "\n\nTo program 32-bitowy: jeśli w systemie brakuje 32-bitowej części programu wine (pakietu "
+                   "wine32), zainstaluj ją poleceniem:\n";
+        message += kInstallWine32;
+      }
+      break;
+    case TWineFailure::None: break;
   }
   return message;
 }
 
+bool SystemHasLocale(const std::string& name) {
+#ifdef _WIN32
+  (void)name;
+  return false;
+#else
+  // Asked without touching this program's own locale.
+  const locale_t locale = ::newlocale(LC_ALL_MASK, name.c_str(), static_cast<locale_t>(nullptr));
+  if (locale == static_cast<locale_t>(nullptr)) return false;
+  ::freelocale(locale);
+  return true;
+#endif
+}
+
+std::vector<std::pair<std::string, std::string>> WineEnvironment(bool polishLocale) {
+  // The assembler's texts are Windows-1250, which wine takes for the ANSI
+  // code page only under a Polish locale; a locale the system lacks would
+  // leave wine unable to convert the file names it passes on, so then the
+  // user's own stays.
+  if (polishLocale) return {{"LC_ALL", kPolishLocale}};
+  return {};
+}
+
 }  // namespace assembler_detail
+
+namespace assembler_detail {
+
+TAssemblerCommand AssemblerCommand(const std::string& program, const std::string& fileName) {
+  TAssemblerCommand command;
+  command.programName = Utf8FromPath(PathFromUtf8(program).filename());
+  std::error_code ec;
+  const fs::path full = fs::absolute(PathFromUtf8(program), ec);
+  const std::string target = ec ? program : Utf8FromPath(full);
+  if (!fs::exists(PathFromUtf8(target), ec)) throw EAssemblerStart("Plik \"" + program + "\" nie istnieje");
+#ifdef _WIN32
+  command.args = {target, fileName};
+#else
+  // A Windows program goes to wine even when the file system marks it
+  // executable.
+  const TImageKind image = ImageKindOf(target);
+  command.image32 = image == TImageKind::Windows32;
+  if (image == TImageKind::Other && IsExecutableFile(target)) {
+    command.args = {target, fileName};
+    return command;
+  }
+  const std::string wine = FindProgram("wine");
+  if (wine.empty()) {
+    throw EAssemblerStart(std::string("Nie udało się uruchomić ") + kAssemblerName +
+                          ": to program systemu Windows, a programu wine nie ma w ścieżce PATH.\n"
+                          "Zainstaluj wine razem z jego 32-bitową częścią poleceniem:\n"
+                          "sudo dpkg --add-architecture i386 && sudo apt-get update && "
+                          "sudo apt-get install wine wine32:i386");
+  }
+  command.args = {wine, target, fileName};
+  command.throughWine = true;
+  command.environment = WineEnvironment(SystemHasLocale(kPolishLocale));
+#endif
+  return command;
+}
+
+}  // namespace assembler_detail
+
+namespace {
+
+using namespace assembler_detail;
+
+// Starts args in workDir; the program's own failure to start is said as
+// "what: ...", a folder that cannot be entered by itself.
+std::unique_ptr<TProcess> Spawn(const std::vector<std::string>& args, const std::string& workDir, TProcessOutput output,
+                                const std::string& what,
+                                std::vector<std::pair<std::string, std::string>> environment = {}) {
+  try {
+    return TProcess::Start(args, {workDir, output, std::move(environment)});
+  } catch (const EProcessStart& e) {
+    if (e.Stage() == EProcessStart::TStage::Folder) throw EAssemblerStart(e.what());
+    throw EAssemblerStart(what + ": " + e.Detail());
+  }
+}
+
+std::string CannotStart() { return std::string("Nie udało się uruchomić ") + kAssemblerName; }
+
+// What both ways of running the assembler share: its name, how it was
+// started, and the outcome once it ended.
+class TRunBase : public TAssemblerRun {
+ public:
+  const TAssemblerOutcome& Outcome() const override { return outcome_; }
+
+ protected:
+  explicit TRunBase(const TAssemblerCommand& command)
+      : programName_(command.programName), throughWine_(command.throughWine), image32_(command.image32) {}
+  // The program ended with status; wineText is where wine's own words
+  // would be.
+  void Conclude(int status, const std::string& wineText) {
+    outcome_.exitStatus = status;
+    if (throughWine_) outcome_.failure = DescribeWineFailure(programName_, wineText, status, image32_);
+    done_ = true;
+  }
+
+  std::string programName_;
+  bool throughWine_;
+  bool image32_;
+  bool done_ = false;
+  TAssemblerOutcome outcome_;
+};
+
+// The assembler's output read through a pipe while it runs.
+class TCapturedRun final : public TRunBase {
+ public:
+  TCapturedRun(std::unique_ptr<TProcess> process, const TAssemblerCommand& command)
+      : TRunBase(command), process_(std::move(process)) {}
+
+  bool Poll() override {
+    if (done_) return true;
+    process_->ReadOutput(outcome_.output);
+    const std::optional<int> status = process_->Poll();
+    if (!status) return false;
+    // The end is the program's exit, not the end of the pipe: a helper it
+    // started (wine's server) may hold the pipe open much longer.
+    process_->ReadOutput(outcome_.output);
+    Conclude(*status, outcome_.output);
+    // What the user reads is the assembler's; wine's chatter was only
+    // needed to tell whether it ran.
+    if (throughWine_) outcome_.output = WithoutWineNoise(outcome_.output);
+    process_.reset();
+    return true;
+  }
+
+ private:
+  std::unique_ptr<TProcess> process_;
+};
+
+}  // namespace
+
+std::unique_ptr<TAssemblerRun> StartCapturedAssembler(const std::string& program, const std::string& fileName,
+                                                      const std::string& workDir) {
+  const TAssemblerCommand command = AssemblerCommand(program, fileName);
+  auto process = Spawn(command.args, workDir, TProcessOutput::Captured, CannotStart(), command.environment);
+  return std::make_unique<TCapturedRun>(std::move(process), command);
+}
 
 #ifdef _WIN32
 
 std::unique_ptr<TAssemblerRun> StartAssembler(const std::string& program, const std::string& fileName,
                                               const std::string& workDir, const std::string&) {
-  LaunchProgram(program, fileName, workDir);
+  // A console program gets a console window of its own, as the shell
+  // would give it; the name, quoted, arrives as one argument.
+  const TAssemblerCommand command = AssemblerCommand(program, fileName);
+  Spawn(command.args, workDir, TProcessOutput::Ours, CannotStart());
   return nullptr;
 }
 
 #else
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace assembler_detail {
@@ -225,185 +408,31 @@ std::optional<TTerminal> FindTerminal() {
 
 namespace {
 
-using namespace assembler_detail;
-
-std::string Reason(int err) { return std::strerror(err); }
-
-// Forks and execs args in workDir (empty: ours); the child's standard input
-// is /dev/null and its output goes to outFd (or stays ours when -1). The
-// child leaves our session. Throws with what, the program and the reason
-// when exec failed.
-pid_t Spawn(const std::vector<std::string>& args, const std::string& workDir, int outFd, const std::string& what) {
-  std::vector<std::string> copy = args;
-  std::vector<char*> argv;
-  for (auto& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const char* dir = workDir.c_str();
-
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) throw EAssemblerStart(what + ": " + Reason(errno));
-  const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    const int err = errno;
-    ::close(report[0]);
-    ::close(report[1]);
-    if (devNull >= 0) ::close(devNull);
-    throw EAssemblerStart(what + ": " + Reason(err));
-  }
-  if (pid == 0) {
-    // Only async-signal-safe calls from here to exec.
-    ::setsid();
-    if (devNull >= 0) ::dup2(devNull, 0);
-    if (outFd >= 0) {
-      ::dup2(outFd, 1);
-      ::dup2(outFd, 2);
-      // Should the editor go away first, a write to its end of the pipe
-      // fails instead of killing the assembler halfway through its files.
-      ::signal(SIGPIPE, SIG_IGN);
-    }
-    int stage = 0;
-    if (*dir == '\0' || ::chdir(dir) == 0) {
-      stage = 1;
-      ::execv(argv[0], argv.data());
-    }
-    const int failure[2] = {stage, errno};
-    ssize_t ignored = ::write(report[1], failure, sizeof failure);
-    (void)ignored;
-    ::_exit(127);
-  }
-  ::close(report[1]);
-  if (devNull >= 0) ::close(devNull);
-  int failure[2] = {};
-  ssize_t got;
-  do {
-    got = ::read(report[0], failure, sizeof failure);
-  } while (got < 0 && errno == EINTR);
-  ::close(report[0]);
-  if (got == static_cast<ssize_t>(sizeof failure)) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (failure[0] == 0) {
-      throw EAssemblerStart("Nie można przejść do katalogu \"" + workDir + "\": " + Reason(failure[1]));
-    }
-    throw EAssemblerStart(what + ": \"" + args[0] + "\": " + Reason(failure[1]));
-  }
-  return pid;
-}
-
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-int ExitStatusOf(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
-}
-
-// What both ways of running the assembler share: its name, how it was
-// started, and the outcome once it ended.
-class TRunBase : public TAssemblerRun {
- public:
-  const TAssemblerOutcome& Outcome() const override { return outcome_; }
-
- protected:
-  TRunBase(std::string programName, bool throughWine, bool image32)
-      : programName_(std::move(programName)), throughWine_(throughWine), image32_(image32) {}
-  // The program ended with status; wineText is where wine's own words
-  // would be.
-  void Conclude(int status, const std::string& wineText) {
-    outcome_.exitStatus = status;
-    if (throughWine_) outcome_.failure = DescribeWineFailure(programName_, wineText, status, image32_);
-    done_ = true;
-  }
-
-  std::string programName_;
-  bool throughWine_;
-  bool image32_;
-  bool done_ = false;
-  TAssemblerOutcome outcome_;
-};
-
-// The assembler's output read through a pipe while it runs.
-class TCapturedRun final : public TRunBase {
- public:
-  TCapturedRun(pid_t pid, int fd, std::string programName, bool throughWine, bool image32)
-      : TRunBase(std::move(programName), throughWine, image32), pid_(pid), fd_(fd) {}
-  ~TCapturedRun() override {
-    if (fd_ >= 0) ::close(fd_);
-    // Reaped now if it has ended; otherwise it runs on by itself.
-    if (!done_) ::waitpid(pid_, nullptr, WNOHANG);
-  }
-
-  bool Poll() override {
-    if (done_) return true;
-    Drain();
-    int status = 0;
-    pid_t r;
-    do {
-      r = ::waitpid(pid_, &status, WNOHANG);
-    } while (r < 0 && errno == EINTR);
-    if (r == 0) return false;
-    // The end is the program's exit, not the end of the pipe: a helper it
-    // started (wine's server) may hold the pipe open much longer.
-    Drain();
-    ::close(fd_);
-    fd_ = -1;
-    Conclude(r == pid_ ? ExitStatusOf(status) : -1, outcome_.output);
-    // What the user reads is the assembler's; wine's chatter was only
-    // needed to tell whether it ran.
-    if (throughWine_) outcome_.output = WithoutWineNoise(outcome_.output);
-    return true;
-  }
-
- private:
-  void Drain() {
-    char buf[4096];
-    for (;;) {
-      const ssize_t n = ::read(fd_, buf, sizeof buf);
-      if (n > 0) {
-        outcome_.output.append(buf, static_cast<std::size_t>(n));
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      break;  // nothing more for now (EAGAIN) or the pipe's end
-    }
-  }
-
-  pid_t pid_;
-  int fd_;
-};
-
 // The assembler in a terminal window; the window's script leaves its exit
 // status and standard error in a report folder of ours.
 class TTerminalRun final : public TRunBase {
  public:
-  TTerminalRun(pid_t terminal, std::string terminalPath, fs::path report, std::string programName,
-               bool throughWine, bool image32)
-      : TRunBase(std::move(programName), throughWine, image32),
-        terminal_(terminal),
+  TTerminalRun(std::unique_ptr<TProcess> terminal, std::string terminalPath, fs::path report,
+               const TAssemblerCommand& command)
+      : TRunBase(command),
+        terminal_(std::move(terminal)),
         terminalPath_(std::move(terminalPath)),
         report_(std::move(report)) {
     outcome_.inTerminal = true;
   }
   ~TTerminalRun() override {
-    if (!terminalEnded_) ::waitpid(terminal_, nullptr, WNOHANG);
     std::error_code ec;
     fs::remove_all(report_, ec);
   }
 
   bool Poll() override {
     if (done_) return true;
-    if (!terminalEnded_) {
-      int status = 0;
-      if (::waitpid(terminal_, &status, WNOHANG) == terminal_) {
-        terminalEnded_ = true;
-        terminalStatus_ = ExitStatusOf(status);
-      }
-    }
+    const std::optional<int> terminalStatus = terminal_->Poll();
     std::ifstream statusFile(report_ / "status");
     if (statusFile) {
       int status = -1;
@@ -417,12 +446,12 @@ class TTerminalRun final : public TRunBase {
         Conclude(status, ReadAll(report_ / "errors"));
       }
       Finish();
-    } else if (terminalEnded_ && terminalStatus_ != 0) {
+    } else if (terminalStatus && *terminalStatus != 0) {
       // The terminal gave up before it ran anything (many terminals hand
       // the command to a server and end at once, with success).
       outcome_.exitStatus = -1;
       outcome_.failure = "Nie można otworzyć okna terminala \"" + terminalPath_ + "\" (kod wyjścia " +
-                         std::to_string(terminalStatus_) + ").";
+                         std::to_string(*terminalStatus) + ").";
       Finish();
     }
     return done_;
@@ -435,78 +464,39 @@ class TTerminalRun final : public TRunBase {
     done_ = true;
   }
 
-  pid_t terminal_;
+  std::unique_ptr<TProcess> terminal_;
   std::string terminalPath_;
   fs::path report_;
-  bool terminalEnded_ = false;
-  int terminalStatus_ = 0;
 };
 
 }  // namespace
 
 std::unique_ptr<TAssemblerRun> StartAssembler(const std::string& program, const std::string& fileName,
                                               const std::string& workDir, const std::string& windowHelper) {
-  std::error_code ec;
-  const std::string full = fs::absolute(program, ec).string();
-  const std::string& target = ec ? program : full;
-  const std::string programName = fs::path(program).filename().string();
-  const std::string cannotStart = std::string("Nie udało się uruchomić ") + kAssemblerName;
-  if (!fs::exists(target, ec)) throw EAssemblerStart("Plik \"" + program + "\" nie istnieje");
-
-  // A Windows program goes to wine even when the file system marks it
-  // executable.
-  const TImageKind image = ImageKindOf(target);
-  const bool native = image == TImageKind::Other && IsExecutableFile(target);
-  std::vector<std::string> command;
-  if (native) {
-    command = {target, fileName};
-  } else {
-    const std::string wine = FindProgram("wine");
-    if (wine.empty()) {
-      throw EAssemblerStart(cannotStart +
-                            ": to program systemu Windows, a programu wine nie ma w ścieżce PATH.\n"
-                            "Zainstaluj wine razem z jego 32-bitową częścią poleceniem:\n"
-                            "sudo dpkg --add-architecture i386 && sudo apt-get update && "
-                            "sudo apt-get install wine wine32:i386");
-    }
-    command = {wine, target, fileName};
-  }
-  const bool image32 = image == TImageKind::Windows32;
-
+  const TAssemblerCommand command = AssemblerCommand(program, fileName);
   const auto terminal = windowHelper.empty() ? std::nullopt : FindTerminal();
-  if (terminal) {
-    std::string reportTemplate = (fs::temp_directory_path(ec) / "velmora-assemble-XXXXXX").string();
-    if (::mkdtemp(reportTemplate.data()) == nullptr) {
-      throw EAssemblerStart("Nie można utworzyć katalogu tymczasowego: " + Reason(errno));
-    }
-    const fs::path report = reportTemplate;
-    // The window's program is ours: it runs the command without a shell,
-    // decodes the output and keeps the window open until Enter.
-    std::vector<std::string> inner = {windowHelper, kAssemblerWindowMode, report.string(),
-                                      std::string(kAssemblerName) + " \u2014 " + fileName, workDir, "--"};
-    inner.insert(inner.end(), command.begin(), command.end());
-    try {
-      const pid_t pid = Spawn(TerminalArguments(*terminal, inner), workDir, -1, "Nie można otworzyć okna terminala");
-      return std::make_unique<TTerminalRun>(pid, terminal->path, report, programName, !native, image32);
-    } catch (...) {
-      fs::remove_all(report, ec);
-      throw;
-    }
-  }
+  if (!terminal) return StartCapturedAssembler(program, fileName, workDir);
 
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) throw EAssemblerStart(cannotStart + ": " + Reason(errno));
-  pid_t pid;
+  std::error_code ec;
+  std::string reportTemplate = (fs::temp_directory_path(ec) / "velmora-assemble-XXXXXX").string();
+  if (::mkdtemp(reportTemplate.data()) == nullptr) {
+    throw EAssemblerStart("Nie można utworzyć katalogu tymczasowego: " + std::string(std::strerror(errno)));
+  }
+  const fs::path report = reportTemplate;
+  // The window's program is ours: it runs the command without a shell,
+  // decodes the output and keeps the window open until Enter. wine's
+  // locale goes to the terminal, whose programs inherit it.
+  std::vector<std::string> inner = {windowHelper, kAssemblerWindowMode, report.string(),
+                                    std::string(kAssemblerName) + " \u2014 " + fileName, workDir, "--"};
+  inner.insert(inner.end(), command.args.begin(), command.args.end());
   try {
-    pid = Spawn(command, workDir, out[1], cannotStart);
+    auto process = Spawn(TerminalArguments(*terminal, inner), workDir, TProcessOutput::Ours,
+                         "Nie można otworzyć okna terminala", command.environment);
+    return std::make_unique<TTerminalRun>(std::move(process), terminal->path, report, command);
   } catch (...) {
-    ::close(out[0]);
-    ::close(out[1]);
+    fs::remove_all(report, ec);
     throw;
   }
-  ::close(out[1]);
-  ::fcntl(out[0], F_SETFL, ::fcntl(out[0], F_GETFL) | O_NONBLOCK);
-  return std::make_unique<TCapturedRun>(pid, out[0], programName, !native, image32);
 }
 
 #endif

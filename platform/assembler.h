@@ -1,17 +1,20 @@
 #pragma once
 // Starting the assembler so that the user can read its messages.
 //
-// Windows: through the shell, which gives the console program a console
-// window of its own. Elsewhere the program runs directly when it is a
-// program of this system and through wine otherwise, either in a terminal
-// window (when there is a display and a terminal program) that stays open
-// until the user presses Enter, or with its standard output and error
-// captured for the caller to show.
+// Windows: directly (CreateProcessW, the name quoted as one argument); a
+// console program gets a console window of its own. Elsewhere the program
+// runs directly when it is a program of this system and through wine
+// otherwise (under a Polish locale when the system has one), either in a
+// terminal window (when there is a display and a terminal program) that
+// stays open until the user presses Enter, or with its standard output and
+// error captured for the caller to show. platform/assembler_watch.h watches
+// a run for its listing.
 
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The assembler cannot be started; the message is Polish and, when
@@ -55,13 +58,20 @@ std::string FindAssemblerIn(const std::string& folder);
 
 // Starts program (a full path, UTF-8) in workDir with fileName, the bare
 // name of the source, as its only argument. Returns null on Windows, where
-// the shell's console shows the messages and nothing is watched. Elsewhere
+// a console window shows a console program's messages and nothing is
+// watched. Elsewhere
 // a terminal window is used when there is one and windowHelper names a
 // program that serves kAssemblerWindowMode (ours); else the output is
 // captured. Throws EAssemblerStart when it cannot be started (wine
 // missing, no such folder, a terminal that fails to start).
 std::unique_ptr<TAssemblerRun> StartAssembler(const std::string& program, const std::string& fileName,
                                               const std::string& workDir, const std::string& windowHelper = {});
+
+// The same start with the output always captured, on every system (no
+// terminal window; on Windows no console window): the run that
+// platform/assembler_watch.h watches.
+std::unique_ptr<TAssemblerRun> StartCapturedAssembler(const std::string& program, const std::string& fileName,
+                                                      const std::string& workDir);
 
 // The pieces of the route, for tests.
 namespace assembler_detail {
@@ -97,11 +107,45 @@ std::string ShellQuote(const std::string& text);
 enum class TImageKind { Other, Windows, Windows32 };
 TImageKind ImageKindOf(const std::string& path);
 
+// How the assembler is started: the command, what it adds to the
+// environment, and whether wine runs it. Throws EAssemblerStart when the
+// program is not there, or wine is needed and missing.
+struct TAssemblerCommand {
+  std::vector<std::string> args;
+  std::vector<std::pair<std::string, std::string>> environment;
+  std::string programName;  // the file's own name, for messages
+  bool throughWine = false;
+  bool image32 = false;  // a 32-bit Windows program
+};
+TAssemblerCommand AssemblerCommand(const std::string& program, const std::string& fileName);
+
+// What wine's output and exit status say about a start.
+enum class TWineFailure {
+  None,          // the program ran (whatever its own verdict)
+  Missing32Bit,  // a 32-bit program, and wine has no 32-bit part
+  BrokenPrefix,  // the prefix was made while wine had no 32-bit part
+  CannotRun,     // wine could not load it for another reason
+};
+TWineFailure ClassifyWineFailure(const std::string& wineOutput, int exitStatus, bool image32);
+
+// The wine prefix a start uses: $WINEPREFIX, else ~/.wine.
+std::string WinePrefix();
+
 // The message, in Polish, when wine's output and exit status say that it
-// could not run the program, with wine's reason decoded; nothing when the
-// program ran.
+// could not run the program, with wine's reason decoded and what to do
+// about the failures that have a known mend; nothing when the program ran.
 std::optional<std::string> DescribeWineFailure(const std::string& programName, const std::string& wineOutput,
-                                               int exitStatus, bool image32);
+                                               int exitStatus, bool image32,
+                                               const std::string& prefix = WinePrefix());
+
+// The locale under which wine shows the assembler's Windows-1250 texts.
+inline constexpr const char* kPolishLocale = "pl_PL.UTF-8";
+// Whether the system has the locale name (this program's own locale stays
+// as it is).
+bool SystemHasLocale(const std::string& name);
+// What wine's environment gets: LC_ALL=pl_PL.UTF-8 when the system has
+// that locale, else nothing (the user's locale stays).
+std::vector<std::pair<std::string, std::string>> WineEnvironment(bool polishLocale);
 
 extern const char* const kPressEnter;
 

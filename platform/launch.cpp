@@ -3,38 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#ifdef _WIN32
-
-#include <windows.h>
-#include <shellapi.h>
-
-namespace {
-
-std::wstring Widen(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-  return out;
-}
-
-}  // namespace
-
-void LaunchProgram(const std::string& program, const std::string& arg,
-                   const std::string& workDir) {
-  const std::wstring file = Widen(program);
-  const std::wstring params = Widen(arg);
-  const std::wstring dir = Widen(workDir);
-  const auto result = reinterpret_cast<INT_PTR>(
-      ShellExecuteW(nullptr, L"open", file.c_str(), params.c_str(), dir.c_str(), SW_SHOWNORMAL));
-  // The shell reports success with a value above 32.
-  if (result <= 32) {
-    throw std::runtime_error("Nie można uruchomić programu \"" + program +
-                             "\" (kod błędu powłoki " + std::to_string(result) + ")");
-  }
-}
-
-#else
+#ifndef _WIN32
 
 #include <cstdlib>
 #include <string_view>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,7 +14,7 @@
 #include <vector>
 
 #ifndef _WIN32
-#include "platform/assembler_output.h"
+#include "platform/assembler_window.h"
 #include "script_folder.h"
 #endif
 
@@ -84,6 +85,73 @@ TEST(WineFailure, OnlyWinesOwnReportOfAFailedLoadCounts) {
     EXPECT_EQ(reason->find(":err:"), std::string::npos) << *reason;
   }
 }
+
+TEST(WineFailure, WhatWineSaysIsToldApart) {
+  struct Case {
+    const char* name;
+    std::string output;
+    int status;
+    bool image32;
+    TWineFailure kind;
+  };
+  const std::string broken = "wine: could not load kernel32.dll, status c0000135\n";
+  const Case cases[] = {
+      {"wine 8 without its 32-bit part", kWine64Only, 1, true, TWineFailure::Missing32Bit},
+      {"older wine without it", "wine: Bad EXE format for Z:\\a\\DSM51ASS.EXE.\n", 1, true,
+       TWineFailure::Missing32Bit},
+      {"a 64-bit loader asked for a 32-bit one",
+       "0104:err:module:load_wow64_ntdll failed to load L\"\\\\??\\\\C:\\\\windows\\\\syswow64\\\\ntdll.dll\" "
+       "error c0000135\n",
+       1, true, TWineFailure::Missing32Bit},
+      {"a prefix made without the 32-bit part", broken, 1, true, TWineFailure::BrokenPrefix},
+      {"the same with channels around it", "0024:err:module:foo\n" + broken + "0024:fixme:bar\n", 135, true,
+       TWineFailure::BrokenPrefix},
+      // Debian's hint: the 32-bit part itself is missing, whatever the prefix.
+      {"kernel32 and the hint", "it looks like wine32 is missing, you should install it.\n" + broken, 1, true,
+       TWineFailure::Missing32Bit},
+      {"not a program at all", "wine: Bad EXE format for Z:\\a\\DSM51ASS.EXE.\n", 1, false,
+       TWineFailure::CannotRun},
+      {"no such file", "ShellExecuteEx failed: File not found.\n", 1, true, TWineFailure::CannotRun},
+      {"the assembler's own failure", "BLAD w linii 3\n", 2, true, TWineFailure::None},
+      {"a run that succeeded", broken, 0, true, TWineFailure::None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ClassifyWineFailure(c.output, c.status, c.image32), c.kind);
+  }
+}
+
+TEST(WineFailure, EachKnownFailureSaysWhatToDo) {
+  const auto missing = DescribeWineFailure("DSM51ASS.EXE", kWine64Only, 1, true, "/home/ala/.wine");
+  ASSERT_TRUE(missing);
+  EXPECT_NE(missing->find("DSM51ASS.EXE to program 32-bitowy"), std::string::npos) << *missing;
+  EXPECT_NE(missing->find(kInstall32), std::string::npos) << *missing;
+
+  const auto broken = DescribeWineFailure("DSM51ASS.EXE", "wine: could not load kernel32.dll, status c0000135\n", 1,
+                                          true, "/home/ala/moje wine");
+  ASSERT_TRUE(broken);
+  EXPECT_EQ(broken->rfind("Nie udało się uruchomić DSM51ASS.EXE: wine: could not load kernel32.dll", 0), 0u)
+      << *broken;
+  // The prefix in use, and a command that moves it aside as one word.
+  EXPECT_NE(broken->find("(/home/ala/moje wine)"), std::string::npos) << *broken;
+  EXPECT_NE(broken->find("mv '/home/ala/moje wine' '/home/ala/moje wine.stary'"), std::string::npos) << *broken;
+  EXPECT_EQ(broken->find(kInstall32), std::string::npos) << *broken;
+}
+
+#ifndef _WIN32
+TEST(WineLocale, PolishOnlyWhereTheSystemHasIt) {
+  EXPECT_EQ(WineEnvironment(true), (std::vector<std::pair<std::string, std::string>>{{"LC_ALL", "pl_PL.UTF-8"}}));
+  EXPECT_TRUE(WineEnvironment(false).empty());
+
+  const std::string ours = std::setlocale(LC_ALL, nullptr);
+  EXPECT_TRUE(SystemHasLocale("C"));
+  EXPECT_TRUE(SystemHasLocale("POSIX"));
+  EXPECT_FALSE(SystemHasLocale("xx_XX.UTF-8"));
+  EXPECT_FALSE(SystemHasLocale("pl_PL.UTF-8/../../etc"));
+  // Asking changed nothing of our own.
+  EXPECT_EQ(std::setlocale(LC_ALL, nullptr), ours);
+}
+#endif
 
 TEST(WineFailure, ImageKindFromTheHeader) {
   const fs::path dir = fs::temp_directory_path() / ("velmora-image-" + std::to_string(std::random_device{}()));

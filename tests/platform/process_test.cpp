@@ -1,0 +1,211 @@
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef _WIN32
+#include "script_folder.h"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The C runtime's (and CommandLineToArgvW's) reading of a command line's
+// arguments after the program's name: 2n backslashes before a quote are n
+// and the quote opens or closes, 2n+1 are n and a literal quote, and
+// backslashes elsewhere are literal; a doubled quote inside quotes is a
+// literal quote.
+std::vector<std::string> SplitLikeTheCRuntime(const std::string& line) {
+  std::vector<std::string> args;
+  std::size_t i = 0;
+  for (;;) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i == line.size()) return args;
+    std::string arg;
+    bool quoted = false;
+    while (i < line.size() && (quoted || (line[i] != ' ' && line[i] != '\t'))) {
+      std::size_t backslashes = 0;
+      while (i < line.size() && line[i] == '\\') {
+        ++backslashes;
+        ++i;
+      }
+      if (i < line.size() && line[i] == '"') {
+        arg.append(backslashes / 2, '\\');
+        if (backslashes % 2 == 1) {
+          arg += '"';
+        } else if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
+          arg += '"';
+          ++i;
+        } else {
+          quoted = !quoted;
+        }
+        ++i;
+      } else {
+        arg.append(backslashes, '\\');
+        if (i < line.size() && (quoted || (line[i] != ' ' && line[i] != '\t'))) arg += line[i++];
+      }
+    }
+    args.push_back(arg);
+  }
+}
+
+TEST(WindowsQuoting, EachArgumentComesBackAsItWasGiven) {
+  struct Case {
+    std::string argument;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {"PROG.ASM", "PROG.ASM"},
+      {"mój program.asm", "\"mój program.asm\""},
+      {"zażółć_gęślą.asm", "zażółć_gęślą.asm"},
+      {"", "\"\""},
+      {"a\tb", "\"a\tb\""},
+      // Backslashes are literal unless a quote follows them.
+      {"C:\\moje\\a.asm", "C:\\moje\\a.asm"},
+      {"C:\\moje pliki\\", "\"C:\\moje pliki\\\\\""},
+      {"a\"b", "\"a\\\"b\""},
+      {"a\\\"b", "\"a\\\\\\\"b\""},
+      {"\\\\serwer\\udział z blankiem\\p.asm", "\"\\\\serwer\\udział z blankiem\\p.asm\""},
+      {"\"", "\"\\\"\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    EXPECT_EQ(QuoteWindowsArgument(c.argument), c.quoted);
+    EXPECT_EQ(SplitLikeTheCRuntime("prog " + QuoteWindowsArgument(c.argument)),
+              (std::vector<std::string>{"prog", c.argument}));
+  }
+
+  // Random lists over the characters that matter come back whole.
+  std::mt19937 random(20270101);
+  const std::string alphabet[] = {"a", " ", "\t", "\\", "\"", "ł", "."};
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<std::string> args(1 + random() % 4);
+    for (std::string& a : args) {
+      for (int n = static_cast<int>(random() % 8); n > 0; --n) a += alphabet[random() % std::size(alphabet)];
+    }
+    std::vector<std::string> expected = args;
+    args.insert(args.begin(), "prog");
+    expected.insert(expected.begin(), "prog");
+    ASSERT_EQ(SplitLikeTheCRuntime(WindowsCommandLine(args)), expected) << WindowsCommandLine(args);
+  }
+}
+
+#ifndef _WIN32
+
+class ProcessTest : public TScriptFolderTest {
+ protected:
+  ProcessTest() : TScriptFolderTest("velmora-process", {"VELMORA_TEST_VAR", "VELMORA_TEST_KEPT"}) {}
+
+  // Runs script with output captured until it ends; its exit status.
+  static int RunToEnd(TProcess& process, std::string& output) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      process.ReadOutput(output);
+      if (const auto status = process.Poll()) {
+        process.ReadOutput(output);
+        return *status;
+      }
+      process.WaitForOutput(20);
+    }
+    ADD_FAILURE() << "the program did not end";
+    return -1;
+  }
+};
+
+TEST_F(ProcessTest, ExitStatusesAsTheShellReportsThem) {
+  struct Case {
+    const char* body;
+    int status;
+  };
+  const Case cases[] = {{"exit 0\n", 0}, {"exit 3\n", 3}, {"exit 255\n", 255}, {"kill -TERM $$\n", 128 + 15},
+                        {"kill -KILL $$\n", 128 + 9}};
+  const fs::path program = bin_ / "program";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    WriteScript(program, c.body);
+    auto process = TProcess::Start({program.string()});
+    EXPECT_EQ(process->Wait(), c.status);
+    // Asked again, the same answer.
+    EXPECT_EQ(process->Poll(), c.status);
+  }
+}
+
+TEST_F(ProcessTest, ArgumentsFolderEnvironmentAndBothStreamsReachTheProgram) {
+  const fs::path work = dir_ / "mój katalog";
+  fs::create_directories(work);
+  const fs::path program = bin_ / "program";
+  // No shell reads the arguments: a blank, a quote and $ stay as they are.
+  WriteScript(program,
+              "for a in \"$@\"; do echo \"[$a]\"; done; pwd; echo \"$VELMORA_TEST_VAR/$VELMORA_TEST_KEPT\"\n"
+              "echo to-error >&2; read line || echo no-input; exit 4\n");
+  ::setenv("VELMORA_TEST_VAR", "old", 1);
+  ::setenv("VELMORA_TEST_KEPT", "kept", 1);
+  auto process = TProcess::Start({program.string(), "mój program.asm", "a'b$HOME\"c"},
+                                 {work.string(), TProcessOutput::Captured, {{"VELMORA_TEST_VAR", "nowa wartość"}}});
+  std::string output;
+  EXPECT_EQ(RunToEnd(*process, output), 4);
+  EXPECT_EQ(output, "[mój program.asm]\n[a'b$HOME\"c]\n" + work.string() + "\nnowa wartość/kept\nto-error\nno-input\n");
+  // Our own environment is untouched.
+  EXPECT_STREQ(std::getenv("VELMORA_TEST_VAR"), "old");
+}
+
+TEST_F(ProcessTest, PollNeverWaitsForARunningProgram) {
+  const fs::path go = dir_ / "go";
+  const fs::path program = bin_ / "program";
+  WriteScript(program, "echo started; while [ ! -e '" + go.string() + "' ]; do sleep 0.02; done; echo done\n");
+  auto process = TProcess::Start({program.string()}, {{}, TProcessOutput::Captured, {}});
+  std::string output;
+  for (int i = 0; i < 200 && output.empty(); ++i) {
+    process->WaitForOutput(50);
+    process->ReadOutput(output);
+  }
+  EXPECT_EQ(output, "started\n");
+  EXPECT_FALSE(process->Poll());
+  EXPECT_FALSE(process->WaitForOutput(0));
+  std::ofstream{go};
+  EXPECT_EQ(RunToEnd(*process, output), 0);
+  EXPECT_EQ(output, "started\ndone\n");
+}
+
+TEST_F(ProcessTest, StartFailuresSayWhichStageFailedAndWhy) {
+  const fs::path script = bin_ / "not-executable";
+  WriteScript(script, "exit 0\n", false);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string folder;
+    EProcessStart::TStage stage;
+    std::string what;
+  };
+  const Case cases[] = {
+      {"no such program", {(dir_ / "brak").string()}, {}, EProcessStart::TStage::Program,
+       "Nie można uruchomić programu \"" + (dir_ / "brak").string() + "\": No such file or directory"},
+      {"not executable", {script.string()}, {}, EProcessStart::TStage::Program,
+       "Nie można uruchomić programu \"" + script.string() + "\": Permission denied"},
+      {"no such folder", {"/bin/sh"}, (dir_ / "brak").string(), EProcessStart::TStage::Folder,
+       "Nie można przejść do katalogu \"" + (dir_ / "brak").string() + "\": No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      TProcess::Start(c.args, {c.folder, TProcessOutput::Captured, {}});
+      ADD_FAILURE() << "started";
+    } catch (const EProcessStart& e) {
+      EXPECT_EQ(e.Stage(), c.stage);
+      EXPECT_EQ(std::string(e.what()), c.what);
+      EXPECT_NE(c.what.find(e.Detail()), std::string::npos) << e.Detail();
+    }
+  }
+}
+
+#endif
+
+}  // namespace
