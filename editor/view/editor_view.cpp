@@ -15,6 +15,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -112,6 +113,9 @@ struct TEditorView::Impl {
   TSystemClipboard systemSelection{QClipboard::Selection};
   TClipboard* primary = nullptr;
   TEditor editor;
+  // Declared after the editor: they listen to its document until they go.
+  TLineMarks lineMarks{editor.Document()};
+  QString caretMarkMessage;
   // The selection is offered as the primary selection once it settles:
   // after the command, or when the mouse button that drags it is released.
   QTimer primaryTimer;
@@ -262,12 +266,21 @@ struct TEditorView::Impl {
     for (const TLineChange& line : change.Lines) LinesChanged(line);
     if ((change.Status & scSelection) && primary) primaryTimer.start();
     if (change.Status != 0) emit q->StatusChanged(change.Status);
+    if ((change.Status & scCaretY) || !change.Lines.empty()) TellCaretMark();
     NoteChange();
     SyncScrollBars();
     q->viewport()->update();
     // Idle slices only while lines wait for their states (a new text, new
     // rules): not after every key.
     if (!change.Lines.empty() && editor.Document().ColouringPending()) colourTimer.start();
+  }
+
+  void TellCaretMark() {
+    if (caretMarkMessage.isEmpty() && !lineMarks.Any()) return;
+    QString message = q->CaretMarkMessage();
+    if (message == caretMarkMessage) return;
+    caretMarkMessage = std::move(message);
+    emit q->CaretMarkChanged(caretMarkMessage);
   }
 
   // The gutter's width and the tab width, after every change.
@@ -390,7 +403,7 @@ struct TEditorView::Impl {
                                           q->GutterWidth(),
                                           gutterLeft,
                                           gutterRight};
-    renderer.DrawGutter(p, PlanGutter(editor, rows, gutterDigits), look, q->viewport()->height());
+    renderer.DrawGutter(p, PlanGutter(editor, rows, gutterDigits, &lineMarks), look, q->viewport()->height());
   }
 
   void ShowHint(int topLine) {
@@ -512,6 +525,69 @@ void TEditorView::SetLineMarker(TLineMarker marker) {
 }
 
 void TEditorView::SetPrimarySelection(TClipboard* primary) { d_->primary = primary; }
+
+// --- marks ------------------------------------------------------------------
+
+void TEditorView::SetMarks(TMarkKinds kinds, std::vector<TLineMark> marks) {
+  d_->lineMarks.SetMarks(kinds, std::move(marks));
+  d_->TellCaretMark();
+  viewport()->update();
+}
+
+void TEditorView::ClearMarks(TMarkKinds kinds) { SetMarks(kinds, {}); }
+
+const TLineMarks& TEditorView::Marks() const { return d_->lineMarks; }
+
+void TEditorView::ShowMarkedLine(int line) {
+  TEditor& ed = d_->editor;
+  if (ed.LineCount() == 0) return;
+  line = std::clamp(line, 1, ed.LineCount());
+  const std::span<const TLineMark> marks = d_->lineMarks.MarksOf(line);
+  const int ch = !marks.empty() && marks.front().Range ? static_cast<int>(marks.front().Range->Start) + 1 : 1;
+  // Asked before the caret moves: moving it scrolls the line in at an edge.
+  const bool shown = line >= ed.TopLine() && line < ed.TopLine() + ed.LinesInWindow();
+  d_->Act([&] {
+    ed.MoveCaretTo({ch, line}, false);
+    if (!shown) ed.SetTopLine(line - ed.LinesInWindow() / 2);
+  });
+}
+
+bool TEditorView::GoToMark(bool forward, TMarkKinds kinds) {
+  const std::optional<int> line = d_->lineMarks.NextMarkedLine(d_->editor.CaretY(), forward, kinds);
+  if (!line) return false;
+  ShowMarkedLine(*line);
+  return true;
+}
+
+QString TEditorView::MarkMessages(int line, const QString& separator) const {
+  QStringList messages;
+  for (const TLineMark& m : d_->lineMarks.MarksOf(line)) messages << QString::fromStdString(MarkMessage(m));
+  return messages.join(separator);
+}
+
+QString TEditorView::CaretMarkMessage() const { return MarkMessages(d_->editor.CaretY(), QStringLiteral("; ")); }
+
+QString TEditorView::MarkToolTipAt(QPoint pixel) const {
+  if (pixel.y() < 0 || !viewport()->rect().contains(pixel)) return {};
+  const int line = d_->editor.TopLine() + pixel.y() / LineHeight();
+  if (line > d_->editor.LineCount()) return {};
+  return MarkMessages(line, QStringLiteral("\n"));
+}
+
+bool TEditorView::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString text = MarkToolTipAt(help->pos());
+    if (text.isEmpty()) {
+      QToolTip::hideText();
+      event->ignore();
+    } else {
+      QToolTip::showText(help->globalPos(), text, viewport());
+    }
+    return true;
+  }
+  return QAbstractScrollArea::viewportEvent(event);
+}
 
 void TEditorView::Beep() { QApplication::beep(); }
 
@@ -639,8 +715,9 @@ void TEditorView::paintEvent(QPaintEvent* /*event*/) {
   for (int row = 0; row < rows; ++row) {
     d_->marks.clear();
     if (d_->marker) d_->marker(ed.TopLine() - 1 + row, d_->marks);
-    PlanLine(ed, ed.TopLine() - 1 + row, firstColumn, lastColumn, colors, d_->plan, d_->marks);
-    d_->renderer.Draw(p, d_->plan, textLeft, firstColumn, row * LineHeight());
+    PlanLine(ed, ed.TopLine() - 1 + row, firstColumn, lastColumn, colors, d_->plan, d_->marks,
+             d_->lineMarks.MarksOf(ed.TopLine() + row));
+    d_->renderer.Draw(p, d_->plan, textLeft, firstColumn, row * LineHeight(), ToQColor(colors.wave));
   }
   d_->PaintRightEdge(p);
   d_->PaintCarets(p);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "editor/line_marks.h"
 #include "editor/search.h"
 
 class QDrag;
@@ -68,6 +69,27 @@ class TEditorView : public QAbstractScrollArea {
   using TLineMarker = std::function<void(int index, std::vector<TLineMatch>& out)>;
   void SetLineMarker(TLineMarker marker);
 
+  // Marks on lines (editor/line_marks.h): they follow the text until their
+  // kinds are set again. Setting replaces every mark of the kinds given.
+  void SetMarks(TMarkKinds kinds, std::vector<TLineMark> marks);
+  void ClearMarks(TMarkKinds kinds = kAllMarks);
+  const TLineMarks& Marks() const;
+  // Puts the caret on a line (1-based) where its first mark begins (the
+  // line's start without one) and scrolls the line to the middle of the
+  // screen when it is not shown.
+  void ShowMarkedLine(int line);
+  // The same for the next (previous) line with a mark of the kinds after
+  // the caret's, going on from the other end; false when there is none.
+  bool GoToMark(bool forward, TMarkKinds kinds = kAllMarks);
+  // The messages of a line's marks ("BŁĄD 10: ZŁY OPERAND 1"), joined by
+  // separator; empty for a line without marks.
+  QString MarkMessages(int line, const QString& separator) const;
+  // The caret line's, joined by "; " (for the status bar).
+  QString CaretMarkMessage() const;
+  // What the tooltip says for a point of the viewport: the messages of
+  // the marks of the line there, over the text or the gutter.
+  QString MarkToolTipAt(QPoint pixel) const;
+
   // Where a selection is offered to other programs and where a middle
   // click takes text from: the system's primary selection where it has one
   // (X11), none elsewhere. Not owned; null: none.
@@ -93,6 +115,9 @@ class TEditorView : public QAbstractScrollArea {
   void CharactersReplaced();
   // The user asked for the context menu (right button or menu key).
   void ContextMenuRequested(const QPoint& globalPos);
+  // CaretMarkMessage changed: the caret went to another line, or the
+  // marks changed under it.
+  void CaretMarkChanged(const QString& message);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -114,6 +139,7 @@ class TEditorView : public QAbstractScrollArea {
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   bool event(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
   // Tab belongs to the text, never to focus navigation.
   bool focusNextPrevChild(bool next) override;
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;

@@ -46,7 +46,7 @@ void ShownColumns(std::string_view line, int tabWidth, int first, int last, std:
 class TPlanner {
  public:
   TPlanner(const TEditor& editor, int index, int firstColumn, int lastColumn, const TLineColors& colors,
-           TLinePlan& plan, std::span<const TLineMatch> marks)
+           TLinePlan& plan, std::span<const TLineMatch> marks, std::span<const TLineMark> lineMarks)
       : editor_(editor), first_(std::max(0, firstColumn)), last_(lastColumn), colors_(colors), plan_(plan) {
     const std::string_view line = editor.LineBytes(index);
     const int tab = editor.TabWidth();
@@ -57,6 +57,7 @@ class TPlanner {
     width_ = long_ ? editor.LineWidth(index) : DisplayWidth(line, tab);
     plan.lineWidth = width_;
     plan.runs.clear();
+    plan.waves.clear();
     if (long_ && first_ < std::min(last_, width_)) {
       const int from = editor.ColumnToChar(index + 1, first_ + 1);  // the byte holding column first_
       ShownColumns(line.substr(static_cast<std::size_t>(from - 1)), tab, first_, std::min(last_, width_), shown_,
@@ -71,6 +72,16 @@ class TPlanner {
       marks_.emplace_back(Column(index + 1, line, ch, tab), Column(index + 1, line, ch + static_cast<int>(m.Length), tab));
     }
     lineBack_ = editor.LineBackground(index);
+    for (const TLineMark& m : lineMarks) {
+      switch (m.Kind) {
+        case TMarkKind::VerdictError: tint_ = colors.errorTint; break;
+        case TMarkKind::VerdictWarning:
+          if (tint_ == clNone) tint_ = colors.warningTint;
+          break;
+        case TMarkKind::LiveError: AddWave(index, line, tab, m.Range); break;
+      }
+    }
+    MergeWaves();
   }
 
   void Run(int index) {
@@ -87,7 +98,42 @@ class TPlanner {
  private:
   TColor Back(TColor own) const {
     if (own != clNone) return own;
+    if (tint_ != clNone) return tint_;
     return lineBack_ != clNone ? lineBack_ : colors_.back;
+  }
+
+  // The wave under a marked byte range, or under the line's text.
+  void AddWave(int index, std::string_view line, int tab, const std::optional<TLineMatch>& range) {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    if (range && range->Length > 0 && range->Start < line.size()) {
+      from = range->Start;
+      to = std::min(line.size(), range->Start + range->Length);
+    } else {
+      from = line.find_first_not_of(" \t");
+      if (from != std::string_view::npos) to = line.find_last_not_of(" \t") + 1;
+    }
+    int start = 0;
+    int end = 1;  // a blank line: its first cell
+    if (from != std::string_view::npos && to > from) {
+      start = Column(index + 1, line, static_cast<int>(from) + 1, tab);
+      end = Column(index + 1, line, static_cast<int>(to) + 1, tab);
+    }
+    start = std::max(start, first_);
+    end = std::min(end, last_);
+    if (start < end) plan_.waves.push_back({start, end});
+  }
+
+  void MergeWaves() {
+    std::vector<TLineWave>& waves = plan_.waves;
+    if (waves.size() < 2) return;
+    std::sort(waves.begin(), waves.end(), [](const TLineWave& a, const TLineWave& b) { return a.start < b.start; });
+    std::size_t out = 0;
+    for (std::size_t i = 1; i < waves.size(); ++i) {
+      if (waves[i].start <= waves[out].end) waves[out].end = std::max(waves[out].end, waves[i].end);
+      else waves[++out] = waves[i];
+    }
+    waves.resize(out + 1);
   }
 
   // Columns [selFirst_, selLast_) of this line are selected; the line
@@ -154,6 +200,7 @@ class TPlanner {
   int width_ = 0;
   std::string shown_;  // columns [first_, min(last_, width_)) as shown
   TColor lineBack_ = clNone;
+  TColor tint_ = clNone;  // a verdict's, over the line
   int selFirst_ = 0;
   int selLast_ = 0;
   std::vector<std::pair<int, int>> marks_;  // marked columns [first, last), left to right
@@ -162,8 +209,8 @@ class TPlanner {
 }  // namespace
 
 void PlanLine(const TEditor& editor, int index, int firstColumn, int lastColumn, const TLineColors& colors,
-              TLinePlan& plan, std::span<const TLineMatch> marks) {
-  TPlanner planner(editor, index, firstColumn, lastColumn, colors, plan, marks);
+              TLinePlan& plan, std::span<const TLineMatch> marks, std::span<const TLineMark> lineMarks) {
+  TPlanner planner(editor, index, firstColumn, lastColumn, colors, plan, marks, lineMarks);
   planner.Run(index);
 }
 
@@ -179,17 +226,32 @@ int GutterDigits(const TEditor& editor, int minDigits) {
   return std::max(minDigits, digits);
 }
 
-TGutterPlan PlanGutter(const TEditor& editor, int rows, int minDigits) {
+TGutterPlan PlanGutter(const TEditor& editor, int rows, int minDigits, const TLineMarks* marks) {
   TGutterPlan plan;
   plan.digits = GutterDigits(editor, minDigits);
   const int shown = std::max(0, std::min(rows, editor.LineCount() - (editor.TopLine() - 1)));
   plan.numbers.reserve(static_cast<std::size_t>(shown));
+  bool anySign = false;
   for (int row = 0; row < shown; ++row) {
-    std::string number = std::to_string(editor.TopLine() + row);
+    const int line = editor.TopLine() + row;
+    std::string number = std::to_string(line);
     if (static_cast<int>(number.size()) < plan.digits)
       number.insert(0, static_cast<std::size_t>(plan.digits) - number.size(), '0');
     plan.numbers.push_back(std::move(number));
+    TGutterSign sign = TGutterSign::None;
+    if (marks != nullptr) {
+      for (const TLineMark& m : marks->MarksOf(line)) {
+        if (!m.IsWarning()) {
+          sign = TGutterSign::Error;
+          break;
+        }
+        sign = TGutterSign::Warning;
+      }
+    }
+    plan.signs.push_back(sign);
+    anySign = anySign || sign != TGutterSign::None;
   }
+  if (!anySign) plan.signs.clear();
   return plan;
 }
 

@@ -5,11 +5,13 @@
 // selection applied. The widget draws a plan with TLineRenderer; tests
 // compare plans.
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "editor/editor.h"
+#include "editor/line_marks.h"
 #include "editor/search.h"
 
 // The editor's own colours, for what the highlighter leaves without
@@ -21,6 +23,12 @@ struct TLineColors {
   TColor selFore = 0x00FFFFFF;
   // Behind marked text (the matches of a search) outside the selection.
   TColor markBack = 0x0080FFFF;
+  // Behind a line the assembler found an error or (only) a warning in,
+  // where neither the highlighter nor a search gives a background.
+  TColor errorTint = 0x00E6E6FF;
+  TColor warningTint = 0x00C8F5FF;
+  // The wavy line under what the check while typing found wrong.
+  TColor wave = 0x000000E0;
 };
 
 struct TLineRun {
@@ -35,6 +43,13 @@ struct TLineRun {
   bool operator==(const TLineRun&) const = default;
 };
 
+// A wavy underline under display columns [start, end).
+struct TLineWave {
+  int start = 0;
+  int end = 0;
+  bool operator==(const TLineWave&) const = default;
+};
+
 struct TLinePlan {
   // Display columns of the line's text; runs from here on cover the area
   // behind the line's end (a selected line break shows as one cell there).
@@ -42,6 +57,9 @@ struct TLinePlan {
   // Left to right, within the columns asked for; a gap shows the editor's
   // background.
   std::vector<TLineRun> runs;
+  // Left to right, not overlapping, within the columns asked for; drawn in
+  // TLineColors::wave.
+  std::vector<TLineWave> waves;
   bool operator==(const TLinePlan&) const = default;
 };
 
@@ -51,22 +69,34 @@ struct TLinePlan {
 // back to the line's background (the highlighter's default attribute in
 // the state the line starts in), then to the editor's own. Marked byte
 // ranges of the line show on colors.markBack.
+//
+// The line's marks (line_marks.h): a verdict's error or warning tints the
+// background the colours above leave to the line or the editor, over the
+// whole row; a live check's error is underlined with a wave, under its
+// byte range, or the line's text from its first to its last non-blank
+// (the first cell of a blank line) when it has none or the range lies
+// behind the line's end.
 void PlanLine(const TEditor& editor, int index, int firstColumn, int lastColumn, const TLineColors& colors,
-              TLinePlan& plan, std::span<const TLineMatch> marks = {});
+              TLinePlan& plan, std::span<const TLineMatch> marks = {}, std::span<const TLineMark> lineMarks = {});
 TLinePlan PlanLine(const TEditor& editor, int index, int firstColumn, int lastColumn, const TLineColors& colors);
+
+// A row's sign in the gutter: the line has an error mark of either kind,
+// or only warnings.
+enum class TGutterSign : std::uint8_t { None, Error, Warning };
 
 // The gutter as a plain value: the number each row shows (zero-padded to
 // digits, widened to the line count's digits), for the rows that hold a
-// line, top to bottom.
+// line, top to bottom, and each row's sign (empty when no row has one).
 struct TGutterPlan {
   int digits = 0;
   std::vector<std::string> numbers;
+  std::vector<TGutterSign> signs = {};
   bool operator==(const TGutterPlan&) const = default;
 };
 
 // The gutter for rows rows from the editor's top line on, numbers
-// zero-padded to at least minDigits.
-TGutterPlan PlanGutter(const TEditor& editor, int rows, int minDigits);
+// zero-padded to at least minDigits, with the signs of marks when given.
+TGutterPlan PlanGutter(const TEditor& editor, int rows, int minDigits, const TLineMarks* marks = nullptr);
 // The digits the gutter shows for the editor's line count.
 int GutterDigits(const TEditor& editor, int minDigits);
 

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 
@@ -35,7 +36,8 @@ void TLineRenderer::SetFont(const QFont& font) {
   }
 }
 
-void TLineRenderer::Draw(QPainter& p, const TLinePlan& plan, int left, int firstColumn, int y) const {
+void TLineRenderer::Draw(QPainter& p, const TLinePlan& plan, int left, int firstColumn, int y,
+                         const QColor& wave) const {
   const int cw = charWidth_;
   for (const TLineRun& run : plan.runs) {
     const int x = left + (run.start - firstColumn) * cw;
@@ -51,10 +53,44 @@ void TLineRenderer::Draw(QPainter& p, const TLinePlan& plan, int left, int first
       for (int i = 0; i < text.size(); ++i) p.drawText(x + i * cw, y + ascent_, QString(text[i]));
     }
   }
+  if (!plan.waves.empty()) DrawWaves(p, plan.waves, left, firstColumn, y, wave);
+}
+
+void TLineRenderer::DrawWaves(QPainter& p, const std::vector<TLineWave>& waves, int left, int firstColumn, int y,
+                              const QColor& color) const {
+  // A zigzag two pixels high in the row's last pixels, below the letters'
+  // descent where the row has room for it.
+  const int bottom = y + lineHeight_ - 1;
+  const int top = bottom - 2;
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setPen(QPen(color, 1.0));
+  p.setBrush(Qt::NoBrush);
+  for (const TLineWave& wave : waves) {
+    const int x0 = left + (wave.start - firstColumn) * charWidth_;
+    const int x1 = left + (wave.end - firstColumn) * charWidth_;
+    QPainterPath path(QPointF(x0, bottom));
+    bool up = true;
+    for (int x = x0 + 2; x <= x1; x += 2, up = !up) path.lineTo(QPointF(x, up ? top : bottom));
+    p.drawPath(path);
+  }
+  p.restore();
 }
 
 void TLineRenderer::DrawGutter(QPainter& p, const TGutterPlan& plan, const TGutterLook& look, int height) const {
   p.fillRect(QRect(0, 0, look.width, height), look.face);
+  if (!plan.signs.empty()) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    for (std::size_t row = 0; row < plan.signs.size(); ++row) {
+      if (plan.signs[row] == TGutterSign::None) continue;
+      p.setBrush(plan.signs[row] == TGutterSign::Error ? look.errorSign : look.warningSign);
+      const qreal top = static_cast<qreal>(row) * lineHeight_;
+      p.drawRoundedRect(QRectF(1, top + 1, look.width - 3, lineHeight_ - 2), 3, 3);
+    }
+    p.restore();
+  }
   p.setFont(look.font);
   p.setPen(look.text);
   const QFontMetrics gfm(look.font);
@@ -62,7 +98,10 @@ void TLineRenderer::DrawGutter(QPainter& p, const TGutterPlan& plan, const TGutt
   if (numberWidth > 0) {
     p.setClipRect(QRect(look.left, 0, numberWidth, height));
     for (std::size_t row = 0; row < plan.numbers.size(); ++row) {
-      const int baseline = static_cast<int>(row) * lineHeight_ + (lineHeight_ - gfm.height()) / 2 + gfm.ascent();
+      const int top = static_cast<int>(row) * lineHeight_;
+      const int baseline = top + (lineHeight_ - gfm.height()) / 2 + gfm.ascent();
+      const TGutterSign sign = row < plan.signs.size() ? plan.signs[row] : TGutterSign::None;
+      p.setPen(sign == TGutterSign::Error ? look.errorText : sign == TGutterSign::Warning ? look.warningText : look.text);
       p.drawText(look.left, baseline, QString::fromLatin1(plan.numbers[row]));
     }
     p.setClipping(false);

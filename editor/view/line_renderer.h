@@ -23,8 +23,9 @@ class TLineRenderer {
   int LineHeight() const { return lineHeight_; }
 
   // Draws the plan on the row whose top is at y, with display column
-  // firstColumn starting at x = left.
-  void Draw(QPainter& painter, const TLinePlan& plan, int left, int firstColumn, int y) const;
+  // firstColumn starting at x = left; its waves in wave.
+  void Draw(QPainter& painter, const TLinePlan& plan, int left, int firstColumn, int y,
+            const QColor& wave = QColor(224, 0, 0)) const;
 
   // How the gutter looks: its font and colours, its width in pixels (the
   // border line takes the last pixel column) and the blank pixels left and
@@ -37,6 +38,12 @@ class TLineRenderer {
     int width = 0;
     int left = 0;
     int right = 0;
+    // A row's sign: a rounded box over the row of the gutter, its number
+    // in the sign's text colour.
+    QColor errorSign{208, 0, 0};
+    QColor errorText{Qt::white};
+    QColor warningSign{245, 160, 0};
+    QColor warningText{Qt::black};
   };
   // Draws the gutter's plan at the viewport's left edge, height pixels high,
   // a number on each text row.
@@ -46,6 +53,9 @@ class TLineRenderer {
   void DrawCarets(QPainter& painter, const std::vector<TCaretMark>& marks, int left, const QColor& color) const;
 
  private:
+  void DrawWaves(QPainter& painter, const std::vector<TLineWave>& waves, int left, int firstColumn, int y,
+                 const QColor& color) const;
+
   int charWidth_ = 8;
   int lineHeight_ = 16;
   int ascent_ = 12;

@@ -1,0 +1,193 @@
+#include "editor/line_marks.h"
+
+#include <algorithm>
+
+#include "platform/codepage1250.h"
+
+namespace {
+
+bool OfKinds(const TLineMark& mark, TMarkKinds kinds) { return (MarkKindBit(mark.Kind) & kinds) != 0; }
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Cp1250UpperChar(static_cast<unsigned char>(a[i])) != Cp1250UpperChar(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string MarkMessage(const TLineMark& mark) {
+  std::string out = mark.IsWarning() ? "OSTRZEŻENIE" : "BŁĄD";
+  if (mark.Code != 0) {
+    out += ' ';
+    out += std::to_string(mark.Code);
+  }
+  if (!mark.Text.empty()) {
+    out += ": ";
+    out += mark.Text;
+  }
+  return out;
+}
+
+TLineMarks::TLineMarks(TDocument& document) : document_(document) { document_.AddListener(this); }
+
+TLineMarks::~TLineMarks() { document_.RemoveListener(this); }
+
+void TLineMarks::SetMarks(TMarkKinds kinds, std::vector<TLineMark> marks) {
+  std::erase_if(marks_, [&](const TLineMark& m) { return OfKinds(m, kinds); });
+  const int count = document_.LineCount();
+  if (count == 0) return;
+  std::erase_if(marks, [&](const TLineMark& m) { return !OfKinds(m, kinds); });
+  for (TLineMark& m : marks) m.Line = std::clamp(m.Line, 1, count);
+  std::stable_sort(marks.begin(), marks.end(), [](const TLineMark& a, const TLineMark& b) { return a.Line < b.Line; });
+  std::vector<TLineMark> merged;
+  merged.reserve(marks_.size() + marks.size());
+  std::merge(std::make_move_iterator(marks_.begin()), std::make_move_iterator(marks_.end()),
+             std::make_move_iterator(marks.begin()), std::make_move_iterator(marks.end()), std::back_inserter(merged),
+             [](const TLineMark& a, const TLineMark& b) { return a.Line < b.Line; });
+  marks_ = std::move(merged);
+}
+
+void TLineMarks::Clear(TMarkKinds kinds) {
+  std::erase_if(marks_, [&](const TLineMark& m) { return OfKinds(m, kinds); });
+}
+
+bool TLineMarks::Any(TMarkKinds kinds) const {
+  return std::any_of(marks_.begin(), marks_.end(), [&](const TLineMark& m) { return OfKinds(m, kinds); });
+}
+
+std::span<const TLineMark> TLineMarks::MarksOf(int line) const {
+  const auto from = std::lower_bound(marks_.begin(), marks_.end(), line,
+                                     [](const TLineMark& m, int l) { return m.Line < l; });
+  auto to = from;
+  while (to != marks_.end() && to->Line == line) ++to;
+  return {from, to};
+}
+
+std::optional<int> TLineMarks::NextMarkedLine(int line, bool forward, TMarkKinds kinds) const {
+  auto matches = [&](const TLineMark& m) { return OfKinds(m, kinds); };
+  // The marks past line in the direction asked, then those from the other
+  // end up to it.
+  auto search = [&](auto begin, auto split, auto end) -> std::optional<int> {
+    if (auto found = std::find_if(split, end, matches); found != end) return found->Line;
+    if (auto found = std::find_if(begin, split, matches); found != split) return found->Line;
+    return std::nullopt;
+  };
+  if (forward) {
+    const auto after = std::upper_bound(marks_.begin(), marks_.end(), line,
+                                        [](int l, const TLineMark& m) { return l < m.Line; });
+    return search(marks_.begin(), after, marks_.end());
+  }
+  const auto before = std::partition_point(marks_.rbegin(), marks_.rend(),
+                                           [&](const TLineMark& m) { return m.Line >= line; });
+  return search(marks_.rbegin(), before, marks_.rend());
+}
+
+// --- following the text -------------------------------------------------
+
+void TLineMarks::TextChanging(int firstLine, int lastLine) {
+  before_.clear();
+  // Only a change of every line can be a whole new text; the marked
+  // lines are kept as they read, to compare with the new text.
+  if (marks_.empty() || firstLine > 0 || lastLine < document_.LineCount() - 1) return;
+  for (const TLineMark& m : marks_) {
+    if (before_.empty() || before_.back().first != m.Line)
+      before_.emplace_back(m.Line, std::string(document_.Line(m.Line - 1)));
+  }
+}
+
+void TLineMarks::TextChanged(const TTextChange& change) {
+  switch (change.Kind) {
+    case TTextChange::Highlighting: break;
+    case TTextChange::WholeText: KeepUnchangedLines(); break;
+    case TTextChange::Edit: MoveWithEdit(change); break;
+  }
+  before_.clear();
+}
+
+void TLineMarks::KeepUnchangedLines() {
+  const int count = document_.LineCount();
+  std::erase_if(marks_, [&](const TLineMark& m) {
+    if (m.Line > count) return true;
+    const auto was = std::lower_bound(before_.begin(), before_.end(), m.Line,
+                                      [](const auto& entry, int line) { return entry.first < line; });
+    return was == before_.end() || was->first != m.Line || !SameLetters(was->second, document_.Line(m.Line - 1));
+  });
+}
+
+// The edit replaced lines first..lastBefore by first..lastAfter (1-based).
+// What survives of first is its text before the edit (the head), of
+// lastBefore its text after it (the tail), which now ends lastAfter.
+void TLineMarks::MoveWithEdit(const TTextChange& change) {
+  const int first = change.FirstLine + 1;
+  const int lastBefore = change.LastLineBefore + 1;
+  const int lastAfter = change.LastLineAfter + 1;
+  const int added = change.LinesAdded();
+  auto from = std::lower_bound(marks_.begin(), marks_.end(), first,
+                               [](const TLineMark& m, int l) { return m.Line < l; });
+  if (from == marks_.end()) return;
+  // Byte offsets in the head stay; those in the tail move by what the
+  // edit added to the line before them.
+  const int headEnd = change.FirstChar - 1;
+  const int tailStart = change.LastCharBefore - 1;
+  const int tailShift = change.LastCharAfter - change.LastCharBefore;
+  const bool headKept = headEnd > 0;
+  const bool bytesAfter = static_cast<int>(document_.Line(change.LastLineAfter).size()) >= change.LastCharAfter;
+  const bool oneLine = first == lastBefore;
+  // A line edited from its start goes down with what follows the edit,
+  // or with a break the new text ends in (lines inserted above it).
+  const bool toTailLine = !headKept && (bytesAfter || change.LastCharAfter == 1);
+  // The last line of several survives when the edit took only the break
+  // before it, or left bytes of it.
+  const bool tailKept = change.LastCharBefore == 1 || bytesAfter;
+
+  auto inHead = [&](const TLineMatch& r) { return static_cast<int>(r.Start + r.Length) <= headEnd; };
+  auto inTail = [&](const TLineMatch& r) { return static_cast<int>(r.Start) >= tailStart; };
+  auto toTail = [&](TLineMatch& r) { r.Start = static_cast<std::size_t>(static_cast<int>(r.Start) + tailShift); };
+  // Typing in the line: a range before or after the edit moves with its
+  // bytes; one the edit cut into shrinks or grows with it.
+  auto withinLine = [&](TLineMatch& r) {
+    // Text typed where a range starts goes before it, where one ends after it.
+    const int start = static_cast<int>(r.Start);
+    const int end = start + static_cast<int>(r.Length);
+    const int s = start < headEnd ? start : start >= tailStart ? start + tailShift : headEnd;
+    const int e = end <= headEnd ? end : end >= tailStart ? end + tailShift : change.LastCharAfter - 1;
+    r.Start = static_cast<std::size_t>(s);
+    r.Length = static_cast<std::size_t>(std::max(0, e - s));
+  };
+
+  std::vector<TLineMark>::iterator out = from;
+  for (auto it = from; it != marks_.end(); ++it) {
+    TLineMark& m = *it;
+    bool keep = true;
+    if (m.Line > lastBefore) {
+      m.Line += added;
+    } else if (oneLine) {
+      if (first == lastAfter) {
+        if (m.Range) withinLine(*m.Range);
+      } else if (m.Range) {
+        // The line was split: the range stays only on the part it lies in.
+        if (toTailLine && inTail(*m.Range)) toTail(*m.Range);
+        else if (toTailLine || !inHead(*m.Range)) m.Range.reset();
+      }
+      m.Line = toTailLine ? lastAfter : first;
+    } else if (m.Line == first && headKept) {
+      if (m.Range && !inHead(*m.Range)) m.Range.reset();
+    } else if (m.Line == lastBefore && tailKept) {
+      m.Line = lastAfter;
+      if (m.Range && inTail(*m.Range)) toTail(*m.Range);
+      else m.Range.reset();
+    } else {
+      keep = false;
+    }
+    if (keep && m.Range && m.Range->Length == 0) m.Range.reset();
+    if (keep) {
+      if (out != it) *out = std::move(m);
+      ++out;
+    }
+  }
+  marks_.erase(out, marks_.end());
+}

@@ -1,0 +1,95 @@
+#pragma once
+// Marks on lines of a document: the assembler's errors and warnings of the
+// last run (the verdict) and the errors the check while typing found. They
+// listen to the document and move with the text they mark until their
+// kind is set again:
+//
+// - a line inserted or removed above a mark moves it down or up;
+// - editing the marked line keeps the mark on it (a byte range in it moves
+//   with the bytes around it, or widens to the whole line when the edit
+//   cut into it);
+// - a mark whose line is removed goes; when a line's text survives joined
+//   to another line (two lines made one), its marks join that line;
+// - a whole new text keeps a mark only where its line still reads the same
+//   with the letters' case aside (the conversion to capitals, or a reload
+//   of a file that another program changed elsewhere) and drops the rest.
+//
+// A mark removed with its line does not come back when the removal is
+// undone: the next verdict or check says again what is wrong.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "editor/document.h"
+#include "editor/search.h"
+
+enum class TMarkKind : std::uint8_t {
+  VerdictError,    // the assembler's error after F9
+  VerdictWarning,  // the assembler's warning after F9
+  LiveError,       // found by the check while typing
+};
+
+// A set of kinds, as bits.
+using TMarkKinds = unsigned;
+constexpr TMarkKinds MarkKindBit(TMarkKind kind) { return 1u << static_cast<unsigned>(kind); }
+constexpr TMarkKinds kVerdictMarks = MarkKindBit(TMarkKind::VerdictError) | MarkKindBit(TMarkKind::VerdictWarning);
+constexpr TMarkKinds kLiveMarks = MarkKindBit(TMarkKind::LiveError);
+constexpr TMarkKinds kAllMarks = kVerdictMarks | kLiveMarks;
+
+struct TLineMark {
+  int Line = 1;  // 1-based, like TBufferCoord::Line
+  TMarkKind Kind = TMarkKind::VerdictError;
+  int Code = 0;
+  // The message, UTF-8 (as the panel and the status bar show it).
+  std::string Text;
+  // The bytes of the line that are wrong (0-based start and length);
+  // none: the line as a whole.
+  std::optional<TLineMatch> Range;
+
+  bool IsWarning() const { return Kind == TMarkKind::VerdictWarning; }
+  bool operator==(const TLineMark&) const = default;
+};
+
+// "BŁĄD 10: ZŁY OPERAND 1" or "OSTRZEŻENIE 2: ZMIANA TYPU SYMBOLU" (UTF-8).
+std::string MarkMessage(const TLineMark& mark);
+
+class TLineMarks final : public TDocumentListener {
+ public:
+  // Listens to the document until destroyed; the document must outlive it.
+  explicit TLineMarks(TDocument& document);
+  ~TLineMarks() override;
+  TLineMarks(const TLineMarks&) = delete;
+  TLineMarks& operator=(const TLineMarks&) = delete;
+
+  // Replaces every mark of the kinds given by marks (whose kinds should
+  // be among them; others are left out). Lines past the text go to its
+  // last line, lines before it to the first; without lines there is no
+  // mark. A line's marks keep the order they were given in.
+  void SetMarks(TMarkKinds kinds, std::vector<TLineMark> marks);
+  void Clear(TMarkKinds kinds = kAllMarks);
+  bool Any(TMarkKinds kinds = kAllMarks) const;
+
+  // Every mark, by line.
+  const std::vector<TLineMark>& All() const { return marks_; }
+  // The marks of a line (1-based); empty when it has none.
+  std::span<const TLineMark> MarksOf(int line) const;
+  // The first line after line (forward) or before it with a mark of the
+  // kinds, going on from the other end of the text; line itself when it is
+  // the only one. None without such marks.
+  std::optional<int> NextMarkedLine(int line, bool forward, TMarkKinds kinds = kAllMarks) const;
+
+  void TextChanging(int firstLine, int lastLine) override;
+  void TextChanged(const TTextChange& change) override;
+
+ private:
+  void MoveWithEdit(const TTextChange& change);
+  void KeepUnchangedLines();
+
+  TDocument& document_;
+  std::vector<TLineMark> marks_;  // by line; within a line in their order
+  // The marked lines as they read before the whole text was replaced.
+  std::vector<std::pair<int, std::string>> before_;
+};
