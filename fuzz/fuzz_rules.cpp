@@ -2,8 +2,8 @@
 // fail with a rule text error, a loaded rule set must survive writing and
 // reading back, and scanning any lines with it must keep the token
 // protocol the editor relies on and give the tokens that the recognisers'
-// Match give, step by step, whichever ranges the scanner's automaton
-// leaves to the recognisers' steps.
+// matching (the tests' reference) gives, step by step, whichever ranges
+// the scanner's automaton leaves to be stepped through without it.
 //
 // Input: rule text, then the pair 0xFF 0x00, then source bytes (split into
 // lines as a file is read). Without the pair the whole input is rule text
@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "highlighter/line_scanner_p.h"
-#include "highlighter/recognisers_p.h"
 #include "highlighter/rule_highlighter.h"
 #include "tests/highlighter/reference_scan.h"
+#include "tests/highlighter/scanner_state.h"
 #include "text/line_split.h"
 
 namespace {
@@ -70,7 +70,7 @@ void ScanLine(TRuleHighlighter& highlighter, std::string_view line, int index,
   TRuleRange* const startRange = scanner.CurrentRange;
   std::vector<TToken> expected;
   std::vector<TReferenceToken> reference;
-  TRuleRange* const expectedEnd = ReferenceTokens(highlighter, line, startRange, reference);
+  TRuleRange* const expectedEnd = ReferenceTokens(line, startRange, reference);
   for (const TReferenceToken& t : reference) expected.push_back({t.start, t.end, t.attributes});
   scanner.CurrentRange = startRange;
   std::vector<TToken> scannedTokens;
@@ -108,7 +108,7 @@ void ScanLine(TRuleHighlighter& highlighter, std::string_view line, int index,
     highlighter.NextToken();
   }
   if (pos != scanned) Fail("tokens do not cover the line", line);
-  if (scannedTokens != expected) Fail("tokens differ from the recognisers' Match", line);
+  if (scannedTokens != expected) Fail("tokens differ from the recognisers' matching", line);
   if (scanner.CurrentRange != expectedEnd) Fail("end state differs from the recognisers' steps", line);
 
   // Scanned on from the end of its middle token, in the state there, the

@@ -6,24 +6,6 @@
 #include "highlighter/line_scanner_p.h"
 #include "highlighter/rule_highlighter.h"
 
-const std::string& TConvertedLine::Text() const {
-  if (stale_) {
-    stale_ = false;
-    text_.resize(source_.size() + 1);
-    for (std::size_t i = 0; i < source_.size(); ++i) {
-      text_[i] = static_cast<char>(convert_[static_cast<unsigned char>(source_[i])]);
-    }
-    text_[source_.size()] = 0;
-  }
-  return text_;
-}
-
-TConvertedLine& TConvertedLine::operator=(std::string text) {
-  text_ = std::move(text);
-  stale_ = false;
-  return *this;
-}
-
 void TLineBuffer::Take(std::string_view text) {
   if (text.size() + 1 > capacity_) {
     capacity_ = std::max(text.size() + 1, 2 * capacity_);
@@ -36,57 +18,30 @@ void TLineBuffer::Take(std::string_view text) {
 
 namespace {
 
-// A range without the automaton: the recognisers' matching steps on the
-// flat trees. Returns the token's end and sets its stop.
-[[gnu::noinline]] std::int32_t MatchLikeTheRecognisers(const TRangeScan& scan, const TRangeScan::TFold& f,
-                                                       const unsigned char* line, std::int32_t pos,
-                                                       const TScanStop*& stop) {
-  const auto plainRun = [&](std::int32_t p) {
-    while (!f.Delimiter[line[p]]) ++p;
-    stop = &scan.PlainStop;
-    return p;
-  };
-  const unsigned char first = line[pos];
-  switch (f.Slot[first]) {
-    case TRangeScan::sDelimiter:
-      stop = &scan.TermStop;
-      return pos + (first != 0 ? 1 : 0);
-    case TRangeScan::sPlain:
-      return plainRun(pos + 1);
-    case TRangeScan::sNumber: {
-      std::int32_t p = pos + 1;
-      while (line[p] >= '0' && line[p] <= '9') ++p;
-      if (!f.Delimiter[line[p]]) return plainRun(p);
-      stop = &scan.NumberStop;
+// A range without the automaton: its states stepped through one byte at a
+// time. Returns the token's end and sets its stop. Every state ends its
+// token at a delimiter that it takes no step on, and no step takes the 0
+// that ends the line.
+[[gnu::noinline]] std::int32_t StepThroughStates(const TRangeScan& scan, const TRangeScan::TFold& f,
+                                                 const unsigned char* line, std::int32_t pos,
+                                                 const TScanStop*& stop) {
+  const TRangeScan::TStep* const steps = scan.Steps.data();
+  std::uint32_t state = scan.Start[f.Convert[line[pos]]];
+  for (std::int32_t p = pos + 1;; ++p) {
+    const TRangeScan::TState& s = scan.States[state];
+    const unsigned char c = f.Convert[line[p]];
+    const TRangeScan::TStep* step = steps + s.FirstStep;
+    const TRangeScan::TStep* const end = step + s.StepCount;
+    while (step != end && step->Byte != c) ++step;
+    if (step != end) {
+      state = step->To;
+    } else if (f.Delimiter[line[p]] || !s.RunsOnAsPlain) {
+      stop = &s.Stop;
       return p;
+    } else {
+      state = scan.PlainRun;
     }
-    default: break;
   }
-  // Longest path without backtracking: the node where the walk stops
-  // decides. No node holds the byte 0, so the walk stays inside the line.
-  const TRangeScan::TFlatTree& tree = scan.Trees[f.Tree[first]];
-  const TRangeScan::TFlatNode* nodes = tree.Nodes.data();
-  const char* chars = tree.Chars.data();
-  std::uint32_t index = 0;
-  bool found = false;
-  std::int32_t p = pos;
-  while (nodes[index].ChildCount != 0) {
-    ++p;
-    const auto c = static_cast<char>(f.Convert[line[p]]);
-    std::uint32_t child = nodes[index].FirstChild;
-    const std::uint32_t end = child + nodes[index].ChildCount;
-    while (child != end && chars[child] != c) ++child;
-    found = child != end;
-    if (!found) break;
-    index = child;
-  }
-  const TRangeScan::TFlatNode& node = nodes[index];
-  if (node.Stop.Symbol == nullptr) return plainRun(p);
-  if (!found && node.ChildCount != 0) --p;
-  if (line[p] != 0) ++p;
-  if (node.TermKind != TermAny && !f.Delimiter[line[p]]) return plainRun(p);
-  stop = &node.Stop;
-  return p;
 }
 
 // Walks the automaton over line[i, end) from `row`. Every step stores its
@@ -114,16 +69,17 @@ namespace {
 
 }  // namespace
 
-void TRuleHighlighter::StartLine(std::string_view text, int lineIndex) {
+// The line's index is not needed to scan it.
+void TRuleHighlighter::StartLine(std::string_view text, int /*lineIndex*/) {
   if (!CurrentRange->Prepared || TTreeScan::Of(*Root) == nullptr) [[unlikely]] Prepare();
-  StartLineIn(text, lineIndex, *CurrentRange);
+  StartLineIn(text, *CurrentRange);
 }
 
-bool TRuleHighlighter::ContinueLine(std::string_view rest, int lineIndex, RangeState lineStartState) {
+bool TRuleHighlighter::ContinueLine(std::string_view rest, int /*lineIndex*/, RangeState lineStartState) {
   if (!CurrentRange->Prepared || TTreeScan::Of(*Root) == nullptr) [[unlikely]] Prepare();
   const bool fromRoot = lineStartState == kRangeNotScanned || lineStartState == 0;
   const TRuleRange& lineStart = fromRoot ? *Root : *reinterpret_cast<const TRuleRange*>(lineStartState);
-  StartLineIn(rest, lineIndex, lineStart);
+  StartLineIn(rest, lineStart);
   return true;
 }
 
@@ -136,7 +92,7 @@ int TRuleHighlighter::TokenLookahead() const {
   return 1;
 }
 
-void TRuleHighlighter::StartLineIn(std::string_view text, int lineIndex, const TRuleRange& lineStart) {
+void TRuleHighlighter::StartLineIn(std::string_view text, const TRuleRange& lineStart) {
   if (!line_) [[unlikely]] {
     line_ = std::make_unique<TLineBuffer>();
     tokenEnds_ = line_->Ends.data();
@@ -146,10 +102,8 @@ void TRuleHighlighter::StartLineIn(std::string_view text, int lineIndex, const T
   TRuleRange* const range = CurrentRange;
   const int fold = TRangeScan::FoldOf(lineStart);
   LineText = text;
-  ConvertedLine.Set(text, TRangeScan::ConvertTableOf(lineStart));
   ScanPos = 0;
   TokenPos = 0;
-  LineNumber = lineIndex;
   EndOfLine = false;
   LineEnded = false;
   stopBase_ = tree.Base();
@@ -238,7 +192,7 @@ void TRuleHighlighter::ScanRest(std::size_t pos, TRuleRange* range, std::uint32_
     }
     const TScanStop* stop;
     const std::int32_t end =
-        MatchLikeTheRecognisers(*scan, scan->Fold[fold], line, static_cast<std::int32_t>(pos), stop);
+        StepThroughStates(*scan, scan->Fold[fold], line, static_cast<std::int32_t>(pos), stop);
     buffer.Ends[count] = end;
     buffer.Stops[count] = tree.OffsetOf(*stop);
     ++count;

@@ -15,10 +15,12 @@
 // tables, which index the line's bytes as they are: there is one for each
 // conversion a line can start with.
 //
-// A range whose automaton would be too large (very long keyword lists) is
-// scanned with the same matching steps as the recognisers', on a flat copy
-// of its trees (TRangeScan); the automaton hands such a range over by
-// entering its exit state.
+// Every range is described once, as the states a token walks through
+// over converted bytes (TRangeScan); the tree's automaton is filled from
+// those states. A range whose part of the automaton would be too large
+// (very long keyword lists) is stepped through the same states one byte at
+// a time, a state's steps searched in turn; the automaton hands such a
+// range over by entering its exit state.
 
 #include <array>
 #include <cstdint>
@@ -30,36 +32,34 @@
 #include "highlighter/recognisers_p.h"
 #include "highlighter/rule_highlighter.h"
 
-// A range's recogniser data, and where the tree's automaton starts its
-// tokens.
+// A range's states, and where the tree's automaton starts its tokens.
 class TRangeScan {
  public:
   // The tables for one conversion of the line's bytes, indexed by the
   // byte as it stands in the line.
   struct TFold {
-    std::array<bool, 256> Delimiter;     // the converted byte is a delimiter
-    std::array<std::uint8_t, 256> Slot;  // TSlot of the converted byte
-    std::array<std::uint16_t, 256> Tree;  // index into Trees, for a tree slot
+    std::array<bool, 256> Delimiter;  // the converted byte is a delimiter
     std::array<unsigned char, 256> Convert;
   };
-  enum TSlot : std::uint8_t { sPlain, sDelimiter, sNumber, sTree };
 
-  // The trees laid out for the recognisers' steps: nodes in breadth-first
-  // order, the children of a node next to each other; node 0 is the head.
-  struct TFlatNode {
-    TScanStop Stop;  // Stop.Symbol is none where no symbol ends
-    std::uint32_t FirstChild;
-    std::uint16_t ChildCount;
-    TTermKind TermKind;
+  // One state of the range's automaton. From it a converted byte takes the
+  // state's step for that byte if it has one; otherwise the token ends
+  // before the byte, with the state's stop, where the byte is a delimiter
+  // or the state does not run on, and goes on as plain text where it does.
+  struct TState {
+    TScanStop Stop;
+    std::uint32_t FirstStep;  // into Steps; a state's steps lie together
+    std::uint32_t StepCount;
+    bool RunsOnAsPlain;
+    bool Head;  // entered only by a token's first byte
   };
-  struct TFlatTree {
-    std::vector<TFlatNode> Nodes;
-    std::string Chars;  // the character of each node
+  struct TStep {
+    unsigned char Byte;  // converted
+    std::uint32_t To;
   };
 
   // Built by Prepare once the range's SymbolTable is filled.
-  TRangeScan(TRuleRange& range, const std::vector<std::unique_ptr<TSymbols>>& trees,
-             const std::array<std::uint8_t, 256>& slots);
+  explicit TRangeScan(TRuleRange& range);
   TRangeScan(const TRangeScan&) = delete;
   TRangeScan& operator=(const TRangeScan&) = delete;
 
@@ -67,17 +67,17 @@ class TRangeScan {
   static TRangeScan& Of(TRuleRange& range) { return *range.scan_; }
   // Fold 0: the line as it is; fold 1: ASCII a-z upper-cased.
   static int FoldOf(const TRuleRange& range) { return range.CaseSensitive() ? 0 : 1; }
-  // The range's ConvertChar as a table that lives as long as the program.
-  static const unsigned char* ConvertTableOf(const TRuleRange& range) { return range.convertTable_; }
 
   TRuleRange* Range;
   TRuleRange* Parent;
   bool CloseOnTerm;
   TFold Fold[2];
-  TScanStop PlainStop;
-  TScanStop TermStop;
-  TScanStop NumberStop;
-  std::vector<TFlatTree> Trees;
+  std::vector<TState> States;
+  std::vector<TStep> Steps;
+  // The state a token's first byte enters, by the byte converted.
+  std::array<std::uint32_t, 256> Start{};
+  std::uint32_t PlainRun = 0;   // a plain run after its first byte
+  std::uint32_t Delimiter = 0;  // the one byte of a delimiter's token
 
   // Set by the tree's automaton. StartRow: the row of the state before a
   // token's first byte in this range (without the switch to the parent of
@@ -176,6 +176,3 @@ class TLineBuffer {
   std::size_t capacity_ = 0;
   std::size_t size_ = 0;
 };
-
-// For the tests: whether the range is scanned by the automaton.
-inline bool HasScanAutomaton(const TRuleRange& range) { return TRangeScan::Of(range).StartRow != 0; }

@@ -1,10 +1,8 @@
 #pragma once
-// Inside the highlighter, for its own sources and tests: the recognisers
-// that decide, one slot of a range's SymbolTable at a time, which symbol
-// starts at a place of the line, and the scanner's state they read. The
-// line scanner itself walks the tables of line_scanner_p.h instead; the
-// recognisers' steps are the reference those tables are built to agree
-// with (tests/highlighter/reference_scan.h).
+// Inside the highlighter, for its own sources and tests: what Prepare puts
+// in the slots of a range's SymbolTable, one recogniser per first byte of a
+// token. They hold data only: the line scanner cuts tokens with the states
+// that TRangeScan (line_scanner_p.h) makes of them.
 
 #include <cstdint>
 #include <memory>
@@ -14,40 +12,20 @@
 
 #include "highlighter/rule_highlighter.h"
 
-// The scanner's state of one highlighter, to read and set: what StartLine,
-// NextToken and the recognisers' Match work on.
-class TScannerState {
- public:
-  explicit TScannerState(TRuleHighlighter& highlighter)
-      : EndOfLine(highlighter.EndOfLine),
-        LineText(highlighter.LineText),
-        ConvertedLine(highlighter.ConvertedLine),
-        LineNumber(highlighter.LineNumber),
-        ScanPos(highlighter.ScanPos),
-        TokenPos(highlighter.TokenPos),
-        TokenSymbol(highlighter.TokenSymbol),
-        CurrentRange(highlighter.CurrentRange) {}
-
-  bool& EndOfLine;
-  std::string_view& LineText;
-  // The line as the recognisers read it (see TConvertedLine).
-  TConvertedLine& ConvertedLine;
-  std::int32_t& LineNumber;
-  std::int32_t& ScanPos;
-  std::int32_t& TokenPos;
-  TRuleSymbol*& TokenSymbol;
-  TRuleRange*& CurrentRange;
+// What a slot does with a token that starts with its byte.
+enum class TSlotKind : std::uint8_t {
+  Plain,      // a run up to the next delimiter
+  Delimiter,  // the one byte (none at the line end)
+  Number,     // decimal digits before a delimiter, else plain text
+  Tree,       // the longest text along the slot's character tree
 };
 
-// Decides, at the highlighter's ScanPos, whether a known symbol starts
-// there. On true, `symbol` is set and ScanPos is one past the token; on
-// false, ScanPos is at least one past the token's first byte and the
-// scanner continues the token as plain text. Match reads the highlighter's
-// ConvertedLine and CurrentRange and moves nothing but ScanPos.
 class TAbstractSymbol {
  public:
+  explicit TAbstractSymbol(TSlotKind kind) : Kind(kind) {}
   virtual ~TAbstractSymbol() = default;
-  virtual bool Match(TRuleHighlighter& highlighter, TRuleSymbol*& symbol) = 0;
+
+  const TSlotKind Kind;
 };
 
 class TSymbolNode;
@@ -73,8 +51,7 @@ class TSymbolList {
   std::vector<std::unique_ptr<TSymbolNode>> Nodes;
 
  private:
-  // The characters of Nodes, in the same order: the walk searches these
-  // bytes rather than following a pointer per child.
+  // The characters of Nodes, in the same order, searched by FindNode.
   std::string chars_;
 };
 
@@ -96,35 +73,29 @@ class TSymbols : public TAbstractSymbol {
   // Adds the path for `text` (the symbol's text without its first
   // character, already case-converted) below the head node.
   void InsertSymbol(std::string_view text, TRuleSymbol* symbol, TTermKind termKind);
-  bool Match(TRuleHighlighter& highlighter, TRuleSymbol*& symbol) override;
 
   std::unique_ptr<TSymbolNode> HeadNode;
 };
 
-// Plain text: never matches, so the scanner makes a run up to a delimiter.
+// The recognisers shared by the slots that no symbol claims; each returns
+// its own symbol.
 class TDefaultSymbols : public TAbstractSymbol {
  public:
   explicit TDefaultSymbols(std::unique_ptr<TRuleSymbol> symbol);
-  bool Match(TRuleHighlighter& highlighter, TRuleSymbol*& symbol) override;
 
   std::unique_ptr<TRuleSymbol> Symbol;
 };
 
-// A delimiter byte that starts no symbol: a one-byte token (empty at the
-// line end).
 class TDefaultTermSymbols : public TAbstractSymbol {
  public:
   explicit TDefaultTermSymbols(std::unique_ptr<TRuleSymbol> symbol);
-  bool Match(TRuleHighlighter& highlighter, TRuleSymbol*& symbol) override;
 
   std::unique_ptr<TRuleSymbol> Symbol;
 };
 
-// A run of decimal digits followed by a delimiter.
 class TNumberSymbols : public TAbstractSymbol {
  public:
   explicit TNumberSymbols(std::unique_ptr<TRuleSymbol> symbol);
-  bool Match(TRuleHighlighter& highlighter, TRuleSymbol*& symbol) override;
 
   std::unique_ptr<TRuleSymbol> Symbol;
 };

@@ -3,11 +3,11 @@
 // rule text, turned into per-range lookup tables, and a line scanner that
 // hands the editor control one token at a time.
 //
-// All texts are single-byte (Windows-1250) std::string; a converted line
-// ends in a byte 0, which is a delimiter of every prepared range. Inside
-// the highlighter, for its own sources and tests: the recognisers of the
-// lookup tables and the scanner's state (recognisers_p.h), and what the
-// scanner builds and walks besides those tables (line_scanner_p.h).
+// All texts are single-byte (Windows-1250) std::string; a line is matched
+// as if it ended in a byte 0, which is a delimiter of every prepared range.
+// Inside the highlighter, for its own sources and tests: the recognisers
+// of the lookup tables (recognisers_p.h), and the states and the automaton
+// the scanner builds of them and walks (line_scanner_p.h).
 
 #include <array>
 #include <cstdint>
@@ -205,37 +205,6 @@ struct TScanStop {
   TRuleRange* Next;
 };
 
-// The line as the recognisers read it: every byte through ConvertChar of
-// the range the line started in, then a byte 0. The scanner folds letter
-// case in its own tables, so the text is made only when first read.
-class TConvertedLine {
- public:
-  const char* data() const { return Text().data(); }
-  std::size_t size() const { return Text().size(); }
-  char operator[](std::size_t index) const { return Text()[index]; }
-  operator std::string_view() const { return Text(); }
-  operator std::string() const { return Text(); }
-  // Replaces the text by `text` as it stands.
-  TConvertedLine& operator=(std::string text);
-  friend bool operator==(const TConvertedLine& a, std::string_view b) { return a.Text() == b; }
-  friend std::ostream& operator<<(std::ostream& out, const TConvertedLine& line) { return out << line.Text(); }
-
-  // The line and the conversion table (ConvertChar's) it is to be made with.
-  void Set(std::string_view line, const unsigned char* convert) {
-    source_ = line;
-    convert_ = convert;
-    stale_ = true;
-  }
-
- private:
-  const std::string& Text() const;
-
-  mutable std::string text_;
-  mutable bool stale_ = false;
-  std::string_view source_;
-  const unsigned char* convert_ = nullptr;
-};
-
 class TRuleHighlighter : public TCustomHighlighter {
  public:
   TRuleHighlighter();
@@ -307,8 +276,7 @@ class TRuleHighlighter : public TCustomHighlighter {
   }
   void StartLine(std::string_view text, int lineIndex) override;
   // Scans rest in CurrentRange with the case rule of the range the line
-  // started in (which decides for the whole line); ConvertedLine then holds
-  // rest, converted.
+  // started in (which decides for the whole line).
   bool ContinueLine(std::string_view rest, int lineIndex, RangeState lineStartState) override;
   // One byte: see line_scanner.cpp.
   int TokenLookahead() const override;
@@ -319,8 +287,8 @@ class TRuleHighlighter : public TCustomHighlighter {
   TInfo Info;
 
  private:
-  // The recognisers and the tests read and set the scanner's state through
-  // TScannerState (recognisers_p.h); a Reset in the tree ends the line.
+  // The tests read and set the scanner's state through a TScannerState of
+  // their own; a Reset in the tree ends the line.
   friend class TScannerState;
   friend class TRuleRange;
 
@@ -328,8 +296,6 @@ class TRuleHighlighter : public TCustomHighlighter {
   bool EndOfLine = false;
   bool LineEnded = false;
   std::string_view LineText;
-  TConvertedLine ConvertedLine;
-  std::int32_t LineNumber = 0;
   std::int32_t ScanPos = 0;
   std::int32_t TokenPos = 0;
   TRuleSymbol* TokenSymbol = nullptr;
@@ -339,7 +305,7 @@ class TRuleHighlighter : public TCustomHighlighter {
   // into line_, the common case itself and the rest with ScanRest;
   // NextToken hands them out one at a time from nextToken_.
   // StartLine with the case rule of lineStart.
-  void StartLineIn(std::string_view text, int lineIndex, const TRuleRange& lineStart);
+  void StartLineIn(std::string_view text, const TRuleRange& lineStart);
   [[gnu::noinline]] void ScanRest(std::size_t pos, TRuleRange* range, std::uint32_t row);
   void ScanNextBatch();
   void HandOut(std::size_t count, bool endsLine) {

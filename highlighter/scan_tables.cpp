@@ -1,5 +1,5 @@
-// The tables the line scanner walks: each range's symbol trees laid out
-// flat, and the automaton of the whole rule tree, with letter case folded.
+// The tables the line scanner walks: each range's states, and the
+// automaton of the whole rule tree made of them, with letter case folded.
 
 #include <algorithm>
 #include <map>
@@ -8,147 +8,119 @@
 
 #include "highlighter/line_scanner_p.h"
 
-TRangeScan::TRangeScan(TRuleRange& range, const std::vector<std::unique_ptr<TSymbols>>& trees,
-                       const std::array<std::uint8_t, 256>& slots)
+TRangeScan::TRangeScan(TRuleRange& range)
     : Range(&range), Parent(range.Parent), CloseOnTerm(range.CloseOnTerm) {
-  // Closing wins over an entry that would also open a sub-range.
-  const auto stopOf = [&range](TRuleSymbol* symbol) -> TScanStop {
-    TRuleRange* next = &range;
-    if (symbol != nullptr && symbol == range.ClosingSymbol) {
-      next = range.Parent;
-    } else if (symbol != nullptr && symbol->OpenRange != nullptr) {
-      next = symbol->OpenRange;
-    }
-    return {symbol, next};
-  };
-  PlainStop = {range.DefaultSymbol.get(), &range};
-  TermStop = {range.DefaultTermSymbols->Symbol.get(), &range};
-  NumberStop = {range.NumberSymbols->Symbol.get(), &range};
-
-  std::unordered_map<const TAbstractSymbol*, std::uint16_t> treeIndex;
-  for (const auto& tree : trees) {
-    treeIndex.emplace(tree.get(), static_cast<std::uint16_t>(Trees.size()));
-    TFlatTree& flat = Trees.emplace_back();
-    std::vector<const TSymbolNode*> order{tree->HeadNode.get()};
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      const TSymbolNode& node = *order[i];
-      flat.Nodes.push_back({stopOf(node.Symbol), 0, static_cast<std::uint16_t>(node.Children.Count()), node.TermKind});
-      flat.Chars += node.Ch;
-    }
-    // Children follow in breadth-first order: number them now.
-    std::uint32_t nextIndex = 1;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      flat.Nodes[i].FirstChild = nextIndex;
-      for (const auto& child : order[i]->Children.Nodes) {
-        order.push_back(child.get());
-        flat.Nodes.push_back({stopOf(child->Symbol), 0, static_cast<std::uint16_t>(child->Children.Count()),
-                              child->TermKind});
-        flat.Chars += child->Ch;
-        ++nextIndex;
-      }
-    }
-  }
-  std::array<std::uint16_t, 256> treeOfSlot{};
-  for (int c = 0; c < 256; ++c) {
-    if (slots[c] == sTree) treeOfSlot[c] = treeIndex.at(range.SymbolTable[c]);
-  }
-
   for (int fold = 0; fold < 2; ++fold) {
     TFold& f = Fold[fold];
     for (int b = 0; b < 256; ++b) {
       const int c = fold == 1 && b >= 'a' && b <= 'z' ? b - ('a' - 'A') : b;
       f.Convert[b] = static_cast<unsigned char>(c);
       f.Delimiter[b] = range.DelimiterChars[c];
-      f.Slot[b] = slots[c];
-      f.Tree[b] = treeOfSlot[c];
     }
+  }
+
+  // Closing wins over an entry that would also open a sub-range.
+  const auto stopOf = [&range](TRuleSymbol* symbol) -> TScanStop {
+    TRuleRange* next = &range;
+    if (symbol == range.ClosingSymbol) {
+      next = range.Parent;
+    } else if (symbol->OpenRange != nullptr) {
+      next = symbol->OpenRange;
+    }
+    return {symbol, next};
+  };
+  struct TFrom {
+    std::uint32_t state;
+    TStep step;
+  };
+  std::vector<TFrom> steps;
+  const auto addState = [this](const TScanStop& stop, bool runsOn, bool head) {
+    States.push_back({stop, 0, 0, runsOn, head});
+    return static_cast<std::uint32_t>(States.size() - 1);
+  };
+  const auto digits = [&steps](std::uint32_t from, std::uint32_t to) {
+    for (unsigned char d = '0'; d <= '9'; ++d) steps.push_back({from, {d, to}});
+  };
+
+  // The slots' kinds as states: every kind is cut by these steps alone,
+  // in the tree's automaton and where a range is stepped through without
+  // it.
+  //   Plain: the first byte and the run after it go on to a delimiter.
+  //   Delimiter: a token of one byte.
+  //   Number: the longest run of digits, accepted before a delimiter.
+  //   Tree: a state per node, the children its steps; the node where the
+  //     walk stops decides (longest path, no backtracking): its symbol is
+  //     accepted when its term kind allows what follows, and a node where
+  //     no symbol ends gives plain text.
+  const TScanStop plain{range.DefaultSymbol.get(), &range};
+  const TScanStop number{range.NumberSymbols->Symbol.get(), &range};
+  const std::uint32_t plainHead = addState(plain, true, true);
+  PlainRun = addState(plain, true, false);
+  Delimiter = addState({range.DefaultTermSymbols->Symbol.get(), &range}, false, true);
+  const std::uint32_t numberHead = addState(number, true, true);
+  const std::uint32_t numberRun = addState(number, true, false);
+  digits(numberHead, numberRun);
+  digits(numberRun, numberRun);
+  std::unordered_map<const TAbstractSymbol*, std::uint32_t> treeStart;
+  for (const auto& tree : range.trees_) {
+    const auto first = static_cast<std::uint32_t>(States.size());
+    treeStart.emplace(tree.get(), first);
+    // Nodes in breadth-first order, numbered as they are met.
+    std::vector<const TSymbolNode*> order{tree->HeadNode.get()};
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const TSymbolNode& node = *order[i];
+      for (const auto& child : node.Children.Nodes) {
+        steps.push_back({first + static_cast<std::uint32_t>(i),
+                         {static_cast<unsigned char>(child->Ch), first + static_cast<std::uint32_t>(order.size())}});
+        order.push_back(child.get());
+      }
+      const bool hasSymbol = node.Symbol != nullptr;
+      addState(hasSymbol ? stopOf(node.Symbol) : plain, !(hasSymbol && node.TermKind == TermAny), i == 0);
+    }
+  }
+  for (int c = 0; c < 256; ++c) {
+    const TAbstractSymbol* slot = range.SymbolTable[c];
+    switch (slot->Kind) {
+      case TSlotKind::Plain: Start[c] = plainHead; break;
+      case TSlotKind::Delimiter: Start[c] = Delimiter; break;
+      case TSlotKind::Number: Start[c] = numberHead; break;
+      case TSlotKind::Tree: Start[c] = treeStart.at(slot); break;
+    }
+  }
+
+  std::stable_sort(steps.begin(), steps.end(), [](const TFrom& x, const TFrom& y) { return x.state < y.state; });
+  Steps.reserve(steps.size());
+  for (const TFrom& from : steps) {
+    TState& state = States[from.state];
+    if (state.StepCount == 0) state.FirstStep = static_cast<std::uint32_t>(Steps.size());
+    ++state.StepCount;
+    Steps.push_back(from.step);
   }
 }
 
 namespace {
 
-struct TEdge {
-  std::uint32_t from;
-  unsigned char byte;
-  std::uint32_t to;
-};
-
-// One range's automaton over converted bytes, its states numbered within
-// the range; the tree's automaton gives each state a row.
+// One range's part of the tree's automaton: its states' rows.
 struct TRangeAutomaton {
   TRangeScan* scan = nullptr;
-  std::vector<TScanStop> stops;
-  // A byte that is no delimiter and takes no step continues the token as
-  // plain text, unless the state accepts its symbol whatever follows.
-  std::vector<bool> runsOnAsPlain;
-  std::vector<bool> head;  // entered only by a token's first byte
-  std::vector<TEdge> edges;
-  std::array<std::uint32_t, 256> start{};  // the state of a token's first byte
-  std::uint32_t plainRun = 0;
-  std::uint32_t delimiter = 0;
-  std::array<bool, 256> edgeByte{};
-  std::vector<std::uint32_t> rows;  // by state
+  std::array<bool, 256> stepByte{};  // some state takes a step on the byte
+  std::vector<std::uint32_t> rows;   // by state
   std::uint32_t startRow = 0;
 };
 
 // The automaton of one range, or false when it would be too large.
 bool BuildRangeAutomaton(TRangeScan& scan, TRangeAutomaton& a) {
   a.scan = &scan;
-  const TRangeScan::TFold& f = scan.Fold[0];  // converted bytes as they are
-  const auto addState = [&](const TScanStop& stop, bool runsOn, bool head) {
-    a.stops.push_back(stop);
-    a.runsOnAsPlain.push_back(runsOn);
-    a.head.push_back(head);
-    return static_cast<std::uint32_t>(a.stops.size() - 1);
-  };
-  // A plain first byte starts a run to a delimiter; a delimiter is a token
-  // of one byte. Digits: the longest run, accepted only before a delimiter.
-  const std::uint32_t plainHead = addState(scan.PlainStop, true, true);
-  a.plainRun = addState(scan.PlainStop, true, false);
-  a.delimiter = addState(scan.TermStop, false, true);
-  const std::uint32_t numberHead = addState(scan.NumberStop, true, true);
-  const std::uint32_t numberRun = addState(scan.NumberStop, true, false);
-  for (unsigned char d = '0'; d <= '9'; ++d) {
-    a.edges.push_back({numberHead, d, numberRun});
-    a.edges.push_back({numberRun, d, numberRun});
-  }
-
-  // Each tree's nodes, in order, from the tree's first state on; the
-  // symbol of a node where a walk stops is accepted when its TermKind
-  // allows what follows, as in the recognisers' steps. A node where no
-  // symbol ends gives plain text.
-  std::vector<std::uint32_t> treeStart;
-  for (const TRangeScan::TFlatTree& tree : scan.Trees) {
-    const auto first = static_cast<std::uint32_t>(a.stops.size());
-    treeStart.push_back(first);
-    for (std::uint32_t i = 0; i < tree.Nodes.size(); ++i) {
-      const TRangeScan::TFlatNode& node = tree.Nodes[i];
-      for (std::uint32_t child = node.FirstChild; child != node.FirstChild + node.ChildCount; ++child) {
-        a.edges.push_back({first + i, static_cast<unsigned char>(tree.Chars[child]), first + child});
-      }
-      const bool hasSymbol = node.Stop.Symbol != nullptr;
-      addState(hasSymbol ? node.Stop : scan.PlainStop, !(hasSymbol && node.TermKind == TermAny), i == 0);
-    }
-  }
-  for (int c = 0; c < 256; ++c) {
-    switch (f.Slot[c]) {
-      case TRangeScan::sTree: a.start[c] = treeStart[f.Tree[c]]; break;
-      case TRangeScan::sDelimiter: a.start[c] = a.delimiter; break;
-      case TRangeScan::sNumber: a.start[c] = numberHead; break;
-      default: a.start[c] = plainHead; break;
-    }
-  }
-
   // Columns of the range's own table: delimiters no step takes, the other
   // bytes no step takes, and one per byte that some step takes.
   std::size_t columns = 2;
-  for (const TEdge& edge : a.edges) {
-    if (!a.edgeByte[edge.byte]) ++columns;
-    a.edgeByte[edge.byte] = true;
+  for (const TRangeScan::TStep& step : scan.Steps) {
+    if (!a.stepByte[step.Byte]) ++columns;
+    a.stepByte[step.Byte] = true;
   }
   unsigned shift = 2;
   while ((std::size_t{1} << shift) < columns) ++shift;
-  return a.stops.size() <= (TTreeScan::Limits.RangeEntries >> shift);
+  return scan.States.size() <= (TTreeScan::Limits.RangeEntries >> shift);
 }
 
 // Columns: the converted bytes that no state of any of the automata tells
@@ -167,8 +139,8 @@ TColumns Classify(std::span<const std::unique_ptr<TRangeAutomaton>> automata) {
     std::vector<std::uint32_t> key{c == 0};
     for (const auto& a : automata) {
       key.push_back(a->scan->Fold[0].Delimiter[c]);
-      key.push_back(a->start[c]);
-      key.push_back(a->edgeByte[c] ? c : 256);
+      key.push_back(a->scan->Start[c]);
+      key.push_back(a->stepByte[c] ? c : 256);
     }
     const auto [it, added] = known.emplace(std::move(key), static_cast<std::uint16_t>(columns.sample.size()));
     if (added) columns.sample.push_back(static_cast<unsigned char>(c));
@@ -181,7 +153,7 @@ TColumns Classify(std::span<const std::unique_ptr<TRangeAutomaton>> automata) {
 // and the four rows of the line's end and of the exit.
 std::size_t TableEntries(std::span<const std::unique_ptr<TRangeAutomaton>> automata, const TColumns& columns) {
   std::size_t rows = 4 + automata.size();
-  for (const auto& a : automata) rows += a->stops.size();
+  for (const auto& a : automata) rows += a->scan->States.size();
   return rows * columns.sample.size();
 }
 
@@ -206,7 +178,7 @@ TAutomata ChooseAutomata(const std::vector<TRuleRange*>& ranges, TColumns& colum
   columns = Classify(automata);
   if (TableEntries(automata, columns) <= TTreeScan::Limits.TreeEntries) return automata;
   std::stable_sort(automata.begin(), automata.end(),
-                   [](const auto& x, const auto& y) { return x->stops.size() < y->stops.size(); });
+                   [](const auto& x, const auto& y) { return x->scan->States.size() < y->scan->States.size(); });
   std::size_t fits = 0;
   std::size_t tooMany = automata.size();
   while (tooMany - fits > 1) {
@@ -237,15 +209,17 @@ std::size_t NumberRows(TTreeScan& tree, const TAutomata& automata, std::size_t r
   tree.AfterExitRow = newRow();
   for (const auto& a : automata) {
     a->startRow = newRow();
-    a->rows.resize(a->stops.size());
-    for (std::size_t s = 0; s < a->stops.size(); ++s) {
-      if (!a->head[s]) a->rows[s] = newRow();
+    const std::vector<TRangeScan::TState>& states = a->scan->States;
+    a->rows.resize(states.size());
+    for (std::size_t s = 0; s < states.size(); ++s) {
+      if (!states[s].Head) a->rows[s] = newRow();
     }
   }
   tree.HeadRow = static_cast<std::uint32_t>(nextRow * rowBytes);
   for (const auto& a : automata) {
-    for (std::size_t s = 0; s < a->stops.size(); ++s) {
-      if (a->head[s]) a->rows[s] = newRow();
+    const std::vector<TRangeScan::TState>& states = a->scan->States;
+    for (std::size_t s = 0; s < states.size(); ++s) {
+      if (states[s].Head) a->rows[s] = newRow();
     }
   }
   tree.EndRow = newRow();
@@ -290,24 +264,28 @@ void FillTable(TTreeScan& tree, const std::vector<TRuleRange*>& ranges, const TA
       } else if (scan.StartRow == 0 || found == automatonOf.end()) {
         enter.push_back(tree.ExitRow);
       } else {
-        enter.push_back(found->second->rows[found->second->start[c]]);
+        enter.push_back(found->second->rows[found->second->scan->Start[c]]);
       }
     }
   }
 
   for (const auto& a : automata) {
-    const TRangeScan::TFold& f = a->scan->Fold[0];
-    for (std::size_t s = 0; s < a->stops.size(); ++s) {
+    const TRangeScan& scan = *a->scan;
+    const TRangeScan::TFold& f = scan.Fold[0];
+    for (std::size_t s = 0; s < scan.States.size(); ++s) {
+      const TRangeScan::TState& state = scan.States[s];
       const std::uint32_t row = a->rows[s];
-      putStop(row, a->stops[s]);
-      const std::vector<std::uint32_t>& enter = enterRows.at(a->stops[s].Next);
+      putStop(row, state.Stop);
+      const std::vector<std::uint32_t>& enter = enterRows.at(state.Stop.Next);
       for (std::size_t k = 0; k < sample.size(); ++k) {
-        put(row, k, f.Delimiter[sample[k]] || !a->runsOnAsPlain[s] ? enter[k] : a->rows[a->plainRun]);
+        put(row, k, f.Delimiter[sample[k]] || !state.RunsOnAsPlain ? enter[k] : a->rows[scan.PlainRun]);
+      }
+      for (std::uint32_t i = state.FirstStep; i != state.FirstStep + state.StepCount; ++i) {
+        put(row, columns.of[scan.Steps[i].Byte], a->rows[scan.Steps[i].To]);
       }
     }
-    for (const TEdge& edge : a->edges) put(a->rows[edge.from], columns.of[edge.byte], a->rows[edge.to]);
     for (std::size_t k = 0; k < sample.size(); ++k) {
-      put(a->startRow, k, sample[k] == 0 ? tree.AfterEndRow : a->rows[a->start[sample[k]]]);
+      put(a->startRow, k, sample[k] == 0 ? tree.AfterEndRow : a->rows[scan.Start[sample[k]]]);
     }
   }
   for (std::size_t k = 0; k < sample.size(); ++k) {
@@ -326,8 +304,9 @@ void SetEmptyLineStops(const TTreeScan& tree, const std::vector<TRuleRange*>& ra
     TRangeScan& scan = TRangeScan::Of(*range);
     const TRuleRange* scanning = scan.CloseOnTerm ? scan.Parent : range;
     const auto found = automatonOf.find(scanning);
-    scan.EmptyLineStop = found != automatonOf.end() ? found->second->rows[found->second->delimiter]
-                                                    : tree.OffsetOf(TRangeScan::Of(*scanning).TermStop);
+    const TRangeScan& by = TRangeScan::Of(*scanning);
+    scan.EmptyLineStop = found != automatonOf.end() ? found->second->rows[by.Delimiter]
+                                                    : tree.OffsetOf(by.States[by.Delimiter].Stop);
   }
 }
 

@@ -1,12 +1,11 @@
 // Per-range lookup tables: Prepare turns a range's keywords and sub-range
-// symbols into one recogniser per first byte, and the recognisers match a
-// token at the scanner's position.
+// symbols into one recogniser per first byte, and those into the states
+// the line scanner walks.
 
 #include <algorithm>
 #include <unordered_map>
 
 #include "highlighter/line_scanner_p.h"
-#include "highlighter/recognisers_p.h"
 #include "highlighter/rule_highlighter.h"
 
 // ------------------------------------------------------------ tree parts ---
@@ -25,7 +24,7 @@ TSymbolNode::TSymbolNode(char ch, TRuleSymbol* symbol, TTermKind termKind)
 TSymbolNode::TSymbolNode(char ch) : Ch(ch) {}
 
 TSymbols::TSymbols(char ch, TRuleSymbol* symbol, TTermKind termKind)
-    : HeadNode(std::make_unique<TSymbolNode>(ch, symbol, termKind)) {}
+    : TAbstractSymbol(TSlotKind::Tree), HeadNode(std::make_unique<TSymbolNode>(ch, symbol, termKind)) {}
 
 void TSymbols::InsertSymbol(std::string_view text, TRuleSymbol* symbol, TTermKind termKind) {
   TSymbolNode* node = HeadNode.get();
@@ -42,66 +41,14 @@ void TSymbols::InsertSymbol(std::string_view text, TRuleSymbol* symbol, TTermKin
   node->TermKind = termKind;
 }
 
-// Longest path without backtracking: the node where the walk stops
-// decides. No node holds the byte 0 (Prepare leaves such texts out), so the
-// walk never steps past the end of the line.
-bool TSymbols::Match(TRuleHighlighter& highlighter, TRuleSymbol*& symbol) {
-  TScannerState scanner(highlighter);
-  const char* line = scanner.ConvertedLine.data();
-  std::int32_t p = scanner.ScanPos;
-  const TSymbolNode* node = HeadNode.get();
-  const TSymbolNode* found = nullptr;
-  while (!node->Children.Empty()) {
-    ++p;
-    found = node->Children.FindNode(line[p]);
-    if (found == nullptr) break;
-    node = found;
-  }
-  if (node->Symbol == nullptr) {
-    scanner.ScanPos = p;
-    return false;
-  }
-  if (found == nullptr && !node->Children.Empty()) --p;
-  if (line[p] != 0) ++p;
-  scanner.ScanPos = p;
-  if (node->TermKind == TermAny ||
-      scanner.CurrentRange->DelimiterChars[static_cast<unsigned char>(line[p])]) {
-    symbol = node->Symbol;
-    return true;
-  }
-  return false;
-}
-
-TDefaultSymbols::TDefaultSymbols(std::unique_ptr<TRuleSymbol> symbol) : Symbol(std::move(symbol)) {}
-
-bool TDefaultSymbols::Match(TRuleHighlighter& highlighter, TRuleSymbol*& /*symbol*/) {
-  TScannerState scanner(highlighter);
-  ++scanner.ScanPos;
-  return false;
-}
+TDefaultSymbols::TDefaultSymbols(std::unique_ptr<TRuleSymbol> symbol)
+    : TAbstractSymbol(TSlotKind::Plain), Symbol(std::move(symbol)) {}
 
 TDefaultTermSymbols::TDefaultTermSymbols(std::unique_ptr<TRuleSymbol> symbol)
-    : Symbol(std::move(symbol)) {}
+    : TAbstractSymbol(TSlotKind::Delimiter), Symbol(std::move(symbol)) {}
 
-bool TDefaultTermSymbols::Match(TRuleHighlighter& highlighter, TRuleSymbol*& symbol) {
-  TScannerState scanner(highlighter);
-  if (scanner.ConvertedLine[scanner.ScanPos] != 0) ++scanner.ScanPos;
-  symbol = Symbol.get();
-  return true;
-}
-
-TNumberSymbols::TNumberSymbols(std::unique_ptr<TRuleSymbol> symbol) : Symbol(std::move(symbol)) {}
-
-bool TNumberSymbols::Match(TRuleHighlighter& highlighter, TRuleSymbol*& symbol) {
-  TScannerState scanner(highlighter);
-  const char* line = scanner.ConvertedLine.data();
-  std::int32_t p = scanner.ScanPos + 1;
-  while (line[p] >= '0' && line[p] <= '9') ++p;
-  scanner.ScanPos = p;
-  if (!scanner.CurrentRange->DelimiterChars[static_cast<unsigned char>(line[p])]) return false;
-  symbol = Symbol.get();
-  return true;
-}
+TNumberSymbols::TNumberSymbols(std::unique_ptr<TRuleSymbol> symbol)
+    : TAbstractSymbol(TSlotKind::Number), Symbol(std::move(symbol)) {}
 
 // ----------------------------------------------------------- preparation ---
 
@@ -239,21 +186,16 @@ void TRuleRange::BuildSymbolTable() {
     trees[slot] = tree.get();
     trees_.push_back(std::move(tree));
   }
-  std::array<std::uint8_t, 256> slots{};
   for (int c = 0; c < 256; ++c) {
     if (trees[c] != nullptr) {
       SymbolTable[c] = trees[c];
-      slots[c] = TRangeScan::sTree;
     } else if (DelimiterChars[c]) {
       SymbolTable[c] = DefaultTermSymbols.get();
-      slots[c] = TRangeScan::sDelimiter;
     } else if (c >= '0' && c <= '9') {
       SymbolTable[c] = NumberSymbols.get();
-      slots[c] = TRangeScan::sNumber;
     } else {
       SymbolTable[c] = DefaultSymbols.get();
-      slots[c] = TRangeScan::sPlain;
     }
   }
-  scan_ = std::make_unique<TRangeScan>(*this, trees_, slots);
+  scan_ = std::make_unique<TRangeScan>(*this);
 }

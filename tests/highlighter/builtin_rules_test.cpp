@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <map>
 
-#include "highlighter/recognisers_p.h"
 #include "highlighter/rule_highlighter.h"
 #include "resources/builtin_resources.h"
 #include "test_support.h"
+#include "tests/highlighter/scanner_state.h"
 
 namespace {
 

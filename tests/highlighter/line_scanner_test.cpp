@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "highlighter/line_scanner_p.h"
-#include "highlighter/recognisers_p.h"
 #include "highlighter/rule_highlighter.h"
-#include "tests/highlighter/reference_scan.h"
 #include "test_support.h"
+#include "tests/highlighter/reference_scan.h"
+#include "tests/highlighter/scanner_state.h"
 
 namespace {
 
@@ -150,7 +151,6 @@ TEST(LineScanner, TokensCoverTheLineWithoutEmptyOnes) {
   const std::string line = "\tLJMP  'x' ;c\xb9 $a.b 12";
   int expectedStart = 0;
   r.hl.StartLine(line, 7);
-  EXPECT_EQ(TScannerState(r.hl).LineNumber, 7);
   while (!r.hl.AtEndOfLine()) {
     EXPECT_EQ(r.hl.TokenStart(), expectedStart);
     EXPECT_FALSE(r.hl.TokenText().empty());
@@ -199,8 +199,7 @@ TEST(LineScanner, ReloadingRulesLeavesNoStaleScanState) {
 TEST(LineScanner, TablesReplacedWithinALineLeaveNothingDangling) {
   // The tokens of a line are cut at StartLine with the tables of the rules
   // then in force; replacing the rules or preparing them again ends the
-  // line, and the converted line is still made with the conversion the
-  // line started with (both read freed memory otherwise, which the
+  // line (the tokens left would refer to freed tables otherwise, which the
   // sanitizer build reports).
   TRuleHighlighter hl;
   LoadRules(hl, "<Highlighter><Range><KW><W>K</W></KW><Range><OpenSymbol>'</OpenSymbol></Range></Range></Highlighter>");
@@ -211,7 +210,6 @@ TEST(LineScanner, TablesReplacedWithinALineLeaveNothingDangling) {
 
   hl.StartLine("k 'x y", 0);
   LoadRules(hl, "<Highlighter><Range><CaseSensitive>True</CaseSensitive></Range></Highlighter>");
-  EXPECT_EQ(TScannerState(hl).ConvertedLine, std::string("K 'X Y") + '\0');
   hl.NextToken();
   EXPECT_TRUE(hl.AtEndOfLine());
   EXPECT_EQ(TScannerState(hl).CurrentRange, hl.Root.get());
@@ -238,45 +236,59 @@ TEST(LineScanner, ASubRangePreparedAgainOnItsOwnIsScannedWithItsNewEntries) {
 }
 
 TEST(LineScanner, ConvertsLongLinesLikeConvertText) {
+  // The scanner folds letter case in its tables, every byte as ConvertText
+  // converts it for the range the line starts in.
   TRuleHighlighter hl;
   std::string line;
   for (int c = 1; c < 256; ++c) line += static_cast<char>(c);
   line += "abcxyz{`@[";
-  hl.StartLine(line, 0);
-  EXPECT_EQ(TScannerState(hl).ConvertedLine, hl.Root->ConvertText(line) + '\0');
-  hl.Root->SetCaseSensitive(true);
-  hl.StartLine(line, 0);
-  EXPECT_EQ(TScannerState(hl).ConvertedLine, line + '\0');
+  for (const bool sensitive : {false, true}) {
+    hl.Root->SetCaseSensitive(sensitive);
+    hl.Prepare();
+    const TRangeScan::TFold& fold = TRangeScan::Of(*hl.Root).Fold[TRangeScan::FoldOf(*hl.Root)];
+    std::string folded;
+    for (const char c : line) folded += static_cast<char>(fold.Convert[static_cast<unsigned char>(c)]);
+    EXPECT_EQ(folded, hl.Root->ConvertText(line)) << sensitive;
+    EXPECT_EQ(folded == line, sensitive);
+  }
 }
 
 // The scanner cuts tokens with the rule tree's automaton, or for a range
-// too large for it with the recognisers inline; this drives the same steps
-// through each slot's Match and compares every token over random lines of
-// up to 11 bytes and, with longLines, every 25th line a few batches long.
+// too large for it by stepping through the same states; this drives the
+// scanning steps with the recognisers' matching (the reference) and
+// compares every token over random lines of up to 11 bytes and, with
+// longLines, every 25th line a few batches long. With ranges given, the
+// ranges left without the automaton are counted, and every range must
+// have scanned a token.
 struct TScannedRanges {
   std::size_t all;
   std::size_t withoutAutomaton;
+  bool counted = true;
 };
+static constexpr TScannedRanges kUncounted{0, 0, false};
 
 static std::size_t CountRangesWithoutAutomaton(const TRuleRange& range) {
-  std::size_t count = HasScanAutomaton(range) ? 0 : 1;
+  std::size_t count = TRangeScan::Of(range).StartRow != 0 ? 0 : 1;
   for (const auto& sub : range.Ranges) count += CountRangesWithoutAutomaton(*sub);
   return count;
 }
 
 static void ExpectScannerAgreesWithMatch(const std::string& rules, const std::string& alphabet,
-                                         TScannedRanges ranges, bool longLines = false) {
+                                         TScannedRanges ranges, bool longLines = false,
+                                         int lines = 2000, std::uint32_t seed = 12345) {
+  SCOPED_TRACE(rules);
   TRuleHighlighter hl;
   LoadRules(hl, rules);
   hl.Prepare();
-  EXPECT_EQ(CountRangesWithoutAutomaton(*hl.Root), ranges.withoutAutomaton);
-  std::uint32_t seed = 12345;
+  if (ranges.counted) {
+    EXPECT_EQ(CountRangesWithoutAutomaton(*hl.Root), ranges.withoutAutomaton);
+  }
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
 
   TRuleRange* referenceRange = hl.Root.get();
   std::set<const TRuleRange*> visited;
   hl.ResetState();
-  for (int lineIndex = 0; lineIndex < 2000; ++lineIndex) {
+  for (int lineIndex = 0; lineIndex < lines; ++lineIndex) {
     std::string line;
     std::size_t length = next() % 12;
     if (longLines && lineIndex % 25 == 0) length = TLineBuffer::kBatch + next() * 3 % (3 * TLineBuffer::kBatch);
@@ -287,9 +299,9 @@ static void ExpectScannerAgreesWithMatch(const std::string& rules, const std::st
       line.replace(line.size() / 4, line.size() / 2, line.size() / 2, alphabet[next() % alphabet.size()]);
     }
 
-    // Reference: the scanning steps with SymbolTable[b]->Match.
+    // Reference: the scanning steps with the recognisers' matching.
     std::vector<TReferenceToken> expected;
-    TRuleRange* const range = ReferenceTokens(hl, line, referenceRange, expected);
+    TRuleRange* const range = ReferenceTokens(line, referenceRange, expected);
     for (const TReferenceToken& t : expected) visited.insert(t.scanning);
 
     hl.RestoreState(reinterpret_cast<RangeState>(referenceRange));
@@ -336,7 +348,9 @@ static void ExpectScannerAgreesWithMatch(const std::string& rules, const std::st
     hl.RestoreState(reinterpret_cast<RangeState>(range));
     referenceRange = range;
   }
-  EXPECT_EQ(visited.size(), ranges.all);  // every range was scanned
+  if (ranges.counted) {
+    EXPECT_EQ(visited.size(), ranges.all);  // every range was scanned
+  }
 }
 
 // The root's keywords with extraWords, and a comment, a string (with
@@ -429,5 +443,66 @@ TEST(LineScanner, AgreesWithTheRecognisersMatchWhenTheTreeIsTooLargeForTheAutoma
   for (const auto& [entries, without] : {std::pair<std::size_t, std::size_t>{600, 1}, {300, 2}, {100, 4}}) {
     TTreeScan::Limits.TreeEntries = entries;
     ExpectScannerAgreesWithMatch(AgreementRules("", "<W>MOV</W>"), kAgreementAlphabet, {4, without});
+  }
+}
+
+// A random rule tree over the letters, digits and signs of randomAlphabet:
+// the root and up to two levels of sub-ranges, each with its own
+// delimiters, letter case rule and keyword lists (words of one to four
+// bytes, so that prefixes meet), opening and closing on random texts, some
+// closing at the line end or on a delimiter.
+static const std::string kRandomAlphabet = "abAB09;'+=# ,\t";
+
+static std::string RandomRules(std::uint32_t& seed) {
+  auto next = [&seed](std::uint32_t n) { return seed = seed * 1103515245u + 12345u, ((seed >> 16) & 0x7fff) % n; };
+  const std::string signs = "abAB09;'+=#,";  // no blank or TAB: a word or symbol keeps them
+  auto text = [&](std::size_t most) {
+    std::string t;
+    for (std::size_t n = 1 + next(static_cast<std::uint32_t>(most)); n > 0; --n) t += signs[next(static_cast<std::uint32_t>(signs.size()))];
+    return t;
+  };
+  auto flag = [&](std::uint32_t oneIn) { return next(oneIn) == 0 ? "True" : "False"; };
+  std::function<std::string(int)> range = [&](int depth) {
+    std::string r = "<Range>";
+    if (depth > 0) {
+      r += "<OpenSymbol>" + text(2) + "</OpenSymbol>";
+      if (next(3) != 0) r += "<CloseSymbol>" + text(2) + "</CloseSymbol>";
+      r += std::string("<AnyTerm>") + flag(2) + "</AnyTerm><CloseOnEol>" + flag(3) + "</CloseOnEol><CloseOnTerm>" +
+           flag(4) + "</CloseOnTerm>";
+    }
+    r += std::string("<CaseSensitive>") + flag(2) + "</CaseSensitive>";
+    std::string delimiters;
+    for (const char c : kRandomAlphabet) {
+      if (next(2) == 0) delimiters += c;
+    }
+    r += "<DelimiterChars>" + delimiters + "</DelimiterChars>";
+    for (std::uint32_t lists = next(3); lists > 0; --lists) {
+      r += "<KW>";
+      for (std::uint32_t words = 1 + next(6); words > 0; --words) r += "<W>" + text(4) + "</W>";
+      r += "</KW>";
+    }
+    if (depth < 2) {
+      for (std::uint32_t subs = next(depth == 0 ? 4 : 2); subs > 0; --subs) r += range(depth + 1);
+    }
+    return r + "</Range>";
+  };
+  return "<Highlighter>" + range(0) + "</Highlighter>";
+}
+
+TEST(LineScanner, AgreesWithTheRecognisersMatchOnRandomRuleSets) {
+  // Each rule set once with the automaton for every range it can take,
+  // and once with every range stepped through without it.
+  struct TLimitsGuard {
+    TScanLimits saved = TTreeScan::Limits;
+    ~TLimitsGuard() { TTreeScan::Limits = saved; }
+  } guard;
+  std::uint32_t seed = 2027;
+  for (int set = 0; set < 60; ++set) {
+    const std::string rules = RandomRules(seed);
+    TTreeScan::Limits = guard.saved;
+    ExpectScannerAgreesWithMatch(rules, kRandomAlphabet, kUncounted, set % 10 == 0, 300, seed);
+    TTreeScan::Limits.TreeEntries = 0;
+    ExpectScannerAgreesWithMatch(rules, kRandomAlphabet, kUncounted, false, 300, seed);
+    if (HasFatalFailure()) return;
   }
 }

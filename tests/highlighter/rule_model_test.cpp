@@ -6,9 +6,9 @@
 #include <functional>
 #include <utility>
 
-#include "highlighter/recognisers_p.h"
 #include "highlighter/rule_highlighter.h"
 #include "test_support.h"
+#include "tests/highlighter/scanner_state.h"
 
 TEST(RuleRange, NewRangeDefaults) {
   TRuleRange range("(", ")");

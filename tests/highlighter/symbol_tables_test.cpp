@@ -1,5 +1,5 @@
 // Lookup tables: what Prepare builds, which entry wins when texts meet,
-// and how the recognisers cut tokens.
+// and how the recognisers (the tests' reference) cut tokens.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 #include "highlighter/recognisers_p.h"
 #include "highlighter/rule_highlighter.h"
 #include "test_support.h"
+#include "tests/highlighter/reference_scan.h"
+#include "tests/highlighter/scanner_state.h"
 
 namespace {
 
@@ -233,14 +235,11 @@ TEST(SymbolMatch, RecognisersCalledDirectly) {
       {"xyz", 0, false, 1, nullptr},
   };
   for (const auto& c : cases) {
-    r.hl.StartLine(c.line, 0);
-    TScannerState scanner(r.hl);
-    scanner.CurrentRange = &root;
-    scanner.ScanPos = c.start;
+    const std::string converted = ConvertedLine(root, c.line);
+    std::int32_t pos = c.start;
     TRuleSymbol* symbol = nullptr;
-    const auto first = static_cast<unsigned char>(scanner.ConvertedLine[c.start]);
-    EXPECT_EQ(root.SymbolTable[first]->Match(r.hl, symbol), c.matched) << c.line;
-    EXPECT_EQ(scanner.ScanPos, c.end) << c.line;
+    EXPECT_EQ(ReferenceMatch(root, converted, pos, symbol), c.matched) << c.line;
+    EXPECT_EQ(pos, c.end) << c.line;
     EXPECT_EQ(symbol, c.symbol) << c.line;
   }
 }
