@@ -45,10 +45,18 @@ constexpr TKeyRow kKeyTable[] = {
     // The control's own clipboard and undo keys, for when no window
     // shortcut takes them.
     {TKey('Z'),    true,  ecUndo,           ecRedo},
+    // Redo as Windows programs have it; no window shortcut uses it.
+    {TKey('Y'),    true,  ecRedo,           ecNone},
     {TKey('C'),    true,  ecCopy,           ecNone},
     {TKey('X'),    true,  ecCut,            ecNone},
     {TKey('V'),    true,  ecPaste,          ecNone},
     {TKey('A'),    true,  ecSelectAll,      ecNone},
+    // The drawn size. Plus is Shift+= on many layouts, and the keypad's
+    // keys are the same keys here.
+    {TKey('+'),    true,  TKeyCommand::Zoom(TZoom::In),    TKeyCommand::Zoom(TZoom::In)},
+    {TKey('='),    true,  TKeyCommand::Zoom(TZoom::In),    TKeyCommand::Zoom(TZoom::In)},
+    {TKey('-'),    true,  TKeyCommand::Zoom(TZoom::Out),   ecNone},
+    {TKey('0'),    true,  TKeyCommand::Zoom(TZoom::Reset), ecNone},
 };
 
 }  // namespace
@@ -70,6 +78,12 @@ bool TypesText(TKeyModifiers modifiers) {
 
 bool IsTypedCharacter(char32_t codePoint) {
   return codePoint >= 0x20 && codePoint != 0x7F && !(codePoint >= 0x80 && codePoint < 0xA0);
+}
+
+TWheelAction WheelAction(TKeyModifiers modifiers) {
+  if (modifiers & kmCtrl) return TWheelAction::Zoom;
+  if (modifiers & kmShift) return TWheelAction::ScrollColumns;
+  return TWheelAction::ScrollLines;
 }
 
 TKeyOwner KeyOwner(TKeyChord chord, std::span<const TKeyChord> windowShortcuts) {

@@ -58,11 +58,17 @@ struct TKeyChord {
   bool operator==(const TKeyChord&) const = default;
 };
 
-// What a key does in the control: an editing command, or scrolling the
-// text by lines (the caret moves only as far as it must to stay in view).
+// The size the text is drawn at, relative to the size set: larger, smaller
+// or back to the size set. Only the view's: the text does not change.
+enum class TZoom { None, In, Out, Reset };
+
+// What a key does in the control: an editing command, scrolling the text
+// by lines (the caret moves only as far as it must to stay in view), or a
+// change of the drawn size.
 struct TKeyCommand {
   TEditorCommand command = ecNone;
   int scrollLines = 0;
+  TZoom zoom = TZoom::None;
 
   constexpr TKeyCommand() = default;
   constexpr TKeyCommand(TEditorCommand c) : command(c) {}  // implicit: a command is a key command
@@ -71,7 +77,12 @@ struct TKeyCommand {
     k.scrollLines = lines;
     return k;
   }
-  constexpr bool IsNone() const { return command == ecNone && scrollLines == 0; }
+  static constexpr TKeyCommand Zoom(TZoom z) {
+    TKeyCommand k;
+    k.zoom = z;
+    return k;
+  }
+  constexpr bool IsNone() const { return command == ecNone && scrollLines == 0 && zoom == TZoom::None; }
   bool operator==(const TKeyCommand&) const = default;
 };
 
@@ -86,6 +97,12 @@ bool TypesText(TKeyModifiers modifiers);
 // Whether a character typed goes into the text: control characters
 // (C0, DEL, C1) do not.
 bool IsTypedCharacter(char32_t codePoint);
+
+// What turning the mouse wheel does with these modifiers held: the lines
+// scroll; with Shift the columns do (a wheel turned sideways always
+// scrolls the columns); with Ctrl the text is drawn larger or smaller.
+enum class TWheelAction { ScrollLines, ScrollColumns, Zoom };
+TWheelAction WheelAction(TKeyModifiers modifiers);
 
 // Who acts on a chord when it is pressed in the control.
 enum class TKeyOwner {

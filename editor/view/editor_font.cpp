@@ -1,15 +1,55 @@
 #include "editor/view/editor_font.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 
-QFont ChooseEditorFont(int pixelSize, const QString& wantedFamily) {
-  QFont font = QFontDatabase::hasFamily(wantedFamily) && QFontDatabase::isFixedPitch(wantedFamily)
-                   ? QFont(wantedFamily)
-                   : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+bool TFontSystem::HasFamily(const QString& family) const { return QFontDatabase::hasFamily(family); }
+
+bool TFontSystem::DrawsFixedPitch(const QFont& font) const { return QFontInfo(font).fixedPitch(); }
+
+QFont TFontSystem::SystemFixedFont() const { return QFontDatabase::systemFont(QFontDatabase::FixedFont); }
+
+QStringList TFontSystem::FixedPitchFamilies() const {
+  QStringList fixed;
+  for (const QString& family : QFontDatabase::families()) {
+    if (QFontDatabase::isFixedPitch(family) && !QFontDatabase::isPrivateFamily(family)) fixed.append(family);
+  }
+  return fixed;
+}
+
+QStringList EditorFontFamilies() {
+  return {QStringLiteral("Courier New"), QStringLiteral("Consolas"), QStringLiteral("Lucida Console"),
+          QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono")};
+}
+
+namespace {
+
+QFont AtSize(QFont font, int pixelSize) {
   font.setPixelSize(pixelSize);
   // Should the face chosen be replaced when drawing, the replacement is a
   // fixed-pitch one too.
   font.setStyleHint(QFont::TypeWriter);
   font.setFixedPitch(true);
   return font;
+}
+
+}  // namespace
+
+QFont ChooseEditorFont(int pixelSize, const QStringList& families, const TFontSystem& system) {
+  // A family's name alone proves little: a substitute may stand behind it
+  // (wine maps missing faces to others). What is drawn decides.
+  for (const QString& family : families) {
+    if (!system.HasFamily(family)) continue;
+    const QFont font = AtSize(QFont(family), pixelSize);
+    if (system.DrawsFixedPitch(font)) return font;
+  }
+  const QFont fixed = AtSize(system.SystemFixedFont(), pixelSize);
+  if (system.DrawsFixedPitch(fixed)) return fixed;
+  for (const QString& family : system.FixedPitchFamilies()) {
+    const QFont font = AtSize(QFont(family), pixelSize);
+    if (system.DrawsFixedPitch(font)) return font;
+  }
+  // Nothing fixed-pitch at all: the system's choice, which is the best
+  // left.
+  return fixed;
 }

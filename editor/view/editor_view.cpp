@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QFontInfo>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -30,6 +31,7 @@
 #include <QUrl>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -47,6 +49,9 @@ namespace {
 // Blank pixels between the gutter's border and the first character cell.
 constexpr int kTextMargin = 2;
 constexpr int kWheelLinesPerNotch = 3;
+// How far the text can be drawn smaller or larger than set.
+constexpr int kZoomSmallestPercent = 50;
+constexpr int kZoomLargestPercent = 400;
 // Marks drags that started in a TEditorView, with the address of the view,
 // so that a drop can tell a move inside the same control from text coming
 // from elsewhere without relying on the platform's drag source.
@@ -120,6 +125,11 @@ struct TEditorView::Impl {
   // after the command, or when the mouse button that drags it is released.
   QTimer primaryTimer;
 
+  // The fonts as set, and as drawn at the zoom step.
+  QFont baseFont;
+  QFont baseGutterFont;
+  int zoomPixels = 0;  // the text's pixel size as drawn; 0: as set
+  int zoomRemainder = 0;  // wheel turned by less than a notch
   QFont font;
   QFont gutterFont;
   int gutterCharWidth = 6;
@@ -183,6 +193,59 @@ struct TEditorView::Impl {
 
   int CharWidth() const { return renderer.CharWidth(); }
   int LineHeight() const { return renderer.LineHeight(); }
+
+  static int PixelsOf(const QFont& font) { return QFontInfo(font).pixelSize(); }
+  static QFont AtPixels(const QFont& font, int pixels) {
+    QFont out = font;
+    out.setPixelSize(std::max(1, pixels));
+    return out;
+  }
+  int TextPixels() const { return zoomPixels > 0 ? zoomPixels : PixelsOf(baseFont); }
+
+  // The text, the gutter (in proportion) and the right edge (it stands
+  // after a character column) all follow the drawn size; the top line
+  // stays.
+  void ApplyZoom() {
+    const int base = PixelsOf(baseFont);
+    if (zoomPixels <= 0 || zoomPixels == base) {
+      zoomPixels = 0;
+      font = baseFont;
+      gutterFont = baseGutterFont;
+    } else {
+      font = AtPixels(baseFont, zoomPixels);
+      gutterFont = AtPixels(baseGutterFont, (PixelsOf(baseGutterFont) * zoomPixels + base / 2) / std::max(1, base));
+    }
+    UpdateMetrics();
+    UpdateWindowSize();
+    SyncScrollBars();
+    q->viewport()->update();
+  }
+
+  // One step is the next pixel size at which the characters are wider or
+  // narrower: a size whose cells come out as wide as before would look
+  // like a key that did nothing.
+  void Zoom(TZoom zoom) {
+    const int base = std::max(1, PixelsOf(baseFont));
+    const int smallest = std::max(4, base * kZoomSmallestPercent / 100);
+    const int largest = base * kZoomLargestPercent / 100;
+    const int now = TextPixels();
+    int pixels = now;
+    if (zoom == TZoom::Reset) {
+      pixels = base;
+    } else if (zoom == TZoom::In || zoom == TZoom::Out) {
+      const int step = zoom == TZoom::In ? 1 : -1;
+      const int width = QFontMetrics(AtPixels(baseFont, now)).horizontalAdvance(QLatin1Char('0'));
+      for (int p = now + step; p >= smallest && p <= largest; p += step) {
+        if (QFontMetrics(AtPixels(baseFont, p)).horizontalAdvance(QLatin1Char('0')) != width) {
+          pixels = p;
+          break;
+        }
+      }
+    }
+    if (pixels == now) return;
+    zoomPixels = pixels;
+    ApplyZoom();
+  }
 
   void UpdateMetrics() {
     renderer.SetFont(font);
@@ -456,8 +519,8 @@ struct TEditorView::Impl {
 
 TEditorView::TEditorView(QWidget* parent) : QAbstractScrollArea(parent), d_(std::make_unique<Impl>(this)) {
   // 10 and 8 points at 96 pixels per inch.
-  d_->font = ChooseEditorFont(13);
-  d_->gutterFont = ChooseEditorFont(11);
+  d_->baseFont = d_->font = ChooseEditorFont(13);
+  d_->baseGutterFont = d_->gutterFont = ChooseEditorFont(11);
   d_->UpdateMetrics();
 
   setFocusPolicy(Qt::WheelFocus);
@@ -595,21 +658,27 @@ TEditor& TEditorView::Editor() { return d_->editor; }
 const TEditor& TEditorView::Editor() const { return d_->editor; }
 
 void TEditorView::SetEditorFont(const QFont& font) {
-  d_->font = font;
-  d_->UpdateMetrics();
-  d_->UpdateWindowSize();
-  d_->SyncScrollBars();
-  viewport()->update();
+  // A zoomed view stays zoomed as much.
+  if (d_->zoomPixels > 0) {
+    const int before = std::max(1, QFontInfo(d_->baseFont).pixelSize());
+    d_->zoomPixels = (d_->zoomPixels * QFontInfo(font).pixelSize() + before / 2) / before;
+  }
+  d_->baseFont = font;
+  d_->ApplyZoom();
 }
 
 QFont TEditorView::EditorFont() const { return d_->font; }
 
 void TEditorView::SetGutterFont(const QFont& font) {
-  d_->gutterFont = font;
-  d_->UpdateMetrics();
-  d_->UpdateWindowSize();
-  d_->SyncScrollBars();
-  viewport()->update();
+  d_->baseGutterFont = font;
+  d_->ApplyZoom();
+}
+
+void TEditorView::Zoom(TZoom zoom) { d_->Zoom(zoom); }
+
+int TEditorView::ZoomPercent() const {
+  const int base = std::max(1, QFontInfo(d_->baseFont).pixelSize());
+  return (d_->TextPixels() * 100 + base / 2) / base;
 }
 
 void TEditorView::SetRightEdge(int column) {
@@ -784,6 +853,11 @@ void TEditorView::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  if (command.zoom != TZoom::None) {
+    d_->Zoom(command.zoom);
+    event->accept();
+    return;
+  }
   if (command.command != ecNone) {
     d_->Execute(command.command);
     event->accept();
@@ -934,7 +1008,24 @@ void TEditorView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void TEditorView::wheelEvent(QWheelEvent* event) {
-  const QPoint delta = event->angleDelta();
+  QPoint delta = event->angleDelta();
+  switch (WheelAction(KeyModifiersOf(event->modifiers()))) {
+    case TWheelAction::Zoom: {
+      // Away from the user: larger.
+      d_->zoomRemainder += delta.y() != 0 ? delta.y() : delta.x();
+      const int notches = d_->zoomRemainder / 120;
+      d_->zoomRemainder -= notches * 120;
+      for (int i = 0; i < std::abs(notches); ++i) d_->Zoom(notches > 0 ? TZoom::In : TZoom::Out);
+      event->accept();
+      return;
+    }
+    case TWheelAction::ScrollColumns:
+      // Where the system has not turned it sideways already.
+      if (delta.x() == 0) delta = QPoint(delta.y(), 0);
+      break;
+    case TWheelAction::ScrollLines:
+      break;
+  }
   d_->wheelRemainder += delta.y();
   d_->hwheelRemainder += delta.x();
   const int notches = d_->wheelRemainder / 120;

@@ -17,6 +17,7 @@
 
 #include "editor/editor.h"
 #include "editor/line_marks.h"
+#include "editor/keymap.h"
 #include "editor/search.h"
 
 class QDrag;
@@ -32,10 +33,15 @@ class TEditorView : public QAbstractScrollArea {
   TEditor& Editor();
   const TEditor& Editor() const;
 
-  // Text font (fixed pitch) and gutter font.
+  // Text font (fixed pitch) and gutter font, as set; EditorFont is the
+  // one drawn, at the zoom.
   void SetEditorFont(const QFont& font);
   QFont EditorFont() const;
   void SetGutterFont(const QFont& font);
+  // Text and gutter drawn larger or smaller than set (Ctrl with +, -, 0
+  // or the wheel), in steps; not kept: every view starts at 100 %.
+  void Zoom(TZoom zoom);
+  int ZoomPercent() const;
 
   // The thin line after the given character column.
   void SetRightEdge(int column);

@@ -510,6 +510,33 @@ TEST_F(WindowTest, ClipboardCommandsGoThroughTheMenu) {
   EXPECT_EQ(Editor().GetText(), "ab\r\ncdab\r\ncd");
 }
 
+TEST_F(WindowTest, CtrlYRedoesAndTheZoomKeysReachTheText) {
+  TOkno& w = StartShown();
+  // None of these is a shortcut of the window's.
+  for (const QKeySequence& key : {QKeySequence("Ctrl+Y"), QKeySequence("Ctrl++"), QKeySequence("Ctrl+="),
+                                 QKeySequence("Ctrl+-"), QKeySequence("Ctrl+0")}) {
+    for (const QAction* a : w.actions()) EXPECT_NE(a->shortcut(), key) << a->text().toStdString();
+  }
+  Editor().SetText("AB");
+  Editor().SetCaretXY({3, 1});
+  QTest::keyClick(w.Edytor, Qt::Key_C);
+  ASSERT_EQ(Editor().GetText(), "ABC");
+  QTest::keyClick(w.Edytor, Qt::Key_Z, Qt::ControlModifier);
+  ASSERT_EQ(Editor().GetText(), "AB");
+  QTest::keyClick(w.Edytor, Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(Editor().GetText(), "ABC");
+  EXPECT_TRUE(Editor().Modified());
+
+  const int width = w.Edytor->CharWidth();
+  QTest::keyClick(w.Edytor, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+  EXPECT_GT(w.Edytor->CharWidth(), width);
+  QTest::keyClick(w.Edytor, Qt::Key_0, Qt::ControlModifier);
+  EXPECT_EQ(w.Edytor->CharWidth(), width);
+  QTest::keyClick(w.Edytor, Qt::Key_Minus, Qt::ControlModifier);
+  EXPECT_LT(w.Edytor->CharWidth(), width);
+  EXPECT_EQ(Editor().GetText(), "ABC");
+}
+
 // --------------------------------------------------- capital letters ---
 
 TEST_F(WindowTest, RightClickOffersTheEditMenusCommands) {

@@ -56,6 +56,21 @@ TEST(KeymapTest, ChordsRunTheirCommands) {
       {KeyOfChar('a'), kmCtrl, ecSelectAll},
       {KeyOfChar('a'), kCtrlShift, ecNone},
       {KeyOfChar('v'), kmCtrl, ecPaste},
+      // Ctrl+Y redoes as Shift+Ctrl+Z does.
+      {KeyOfChar('y'), kmCtrl, ecRedo},
+      {KeyOfChar('y'), kCtrlShift, ecNone},
+      {KeyOfChar('y'), kNone, ecNone},
+      // The drawn size: Ctrl with plus (Shift+= on many layouts, or the
+      // keypad's), =, minus and 0.
+      {KeyOfChar('+'), kmCtrl, TKeyCommand::Zoom(TZoom::In)},
+      {KeyOfChar('+'), kCtrlShift, TKeyCommand::Zoom(TZoom::In)},
+      {KeyOfChar('='), kmCtrl, TKeyCommand::Zoom(TZoom::In)},
+      {KeyOfChar('='), kCtrlShift, TKeyCommand::Zoom(TZoom::In)},
+      {KeyOfChar('-'), kmCtrl, TKeyCommand::Zoom(TZoom::Out)},
+      {KeyOfChar('0'), kmCtrl, TKeyCommand::Zoom(TZoom::Reset)},
+      {KeyOfChar('+'), kNone, ecNone},
+      {KeyOfChar('-'), kmShift, ecNone},
+      {KeyOfChar('0'), kmAlt, ecNone},
       // Letters without Ctrl type text; Alt and Meta run nothing.
       {KeyOfChar('z'), kNone, ecNone},
       {KeyOfChar('z'), kmShift, ecNone},
@@ -69,7 +84,8 @@ TEST(KeymapTest, ChordsRunTheirCommands) {
   for (const Case& c : cases) {
     const TKeyCommand got = KeyCommand({c.key, c.modifiers});
     EXPECT_EQ(got, c.expected) << "key " << std::hex << c.key << " modifiers " << c.modifiers << ": command "
-                               << std::dec << got.command << " scroll " << got.scrollLines;
+                               << std::dec << got.command << " scroll " << got.scrollLines << " zoom "
+                               << static_cast<int>(got.zoom);
   }
 }
 
@@ -85,6 +101,14 @@ TEST(KeymapTest, WhatTypesText) {
 
   for (char32_t cp : {U'\x1F', U'\x7F', U'\x80', U'\x9F', U'\r', U'\t'}) EXPECT_FALSE(IsTypedCharacter(cp)) << int(cp);
   for (char32_t cp : {U' ', U'~', U'\xA0', U'ż', U'中'}) EXPECT_TRUE(IsTypedCharacter(cp)) << int(cp);
+}
+
+TEST(KeymapTest, TheWheelScrollsLinesColumnsWithShiftAndZoomsWithCtrl) {
+  EXPECT_EQ(WheelAction(kNone), TWheelAction::ScrollLines);
+  EXPECT_EQ(WheelAction(kmAlt), TWheelAction::ScrollLines);
+  EXPECT_EQ(WheelAction(kmShift), TWheelAction::ScrollColumns);
+  EXPECT_EQ(WheelAction(kmCtrl), TWheelAction::Zoom);
+  EXPECT_EQ(WheelAction(kCtrlShift), TWheelAction::Zoom);
 }
 
 TEST(KeymapTest, WindowShortcutsWinThenPlainKeysBelongToTheControl) {
