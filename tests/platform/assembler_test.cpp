@@ -478,6 +478,9 @@ TEST_F(WineLocaleRouteTest, WineRunsUnderThePolishLocaleOnlyWhereTheSystemHasIt)
   if (SystemHasLocale("C.UTF-8")) EXPECT_EQ(runOnce(), "C.UTF-8|mój program.asm");
 
   // The locale made here, where the C library looks for it first.
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "glibc's newlocale leaks its search path under LOCPATH, which LeakSanitizer reports";
+#endif
   const std::string localedef = FindProgram("localedef");
   if (localedef.empty() || !fs::exists("/usr/share/i18n/locales/pl_PL")) {
     GTEST_SKIP() << "no localedef or no pl_PL locale source to make the Polish locale with";
