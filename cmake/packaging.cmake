@@ -75,8 +75,9 @@ else()
   # dialog texts are a package of their own.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n")
-  # The assembler is a Windows program.
-  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "wine")
+  # The assembler is a 32-bit Windows program: wine runs it only with its
+  # 32-bit part.
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "wine, wine32:i386")
 endif()
 
 include(CPack)

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #ifndef _WIN32
+#include <langinfo.h>
 #include <locale.h>
 #endif
 
@@ -209,12 +210,29 @@ bool SystemHasLocale(const std::string& name) {
 #endif
 }
 
-std::vector<std::pair<std::string, std::string>> WineEnvironment(bool polishLocale) {
+bool UserLocaleIsUtf8() {
+#ifdef _WIN32
+  return false;
+#else
+  // The character set that our environment's locale gives, as wine finds
+  // it; a locale the system lacks leaves wine in "C".
+  const locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+  if (locale == static_cast<locale_t>(nullptr)) return false;
+  const bool utf8 = std::string_view(::nl_langinfo_l(CODESET, locale)) == "UTF-8";
+  ::freelocale(locale);
+  return utf8;
+#endif
+}
+
+std::vector<std::pair<std::string, std::string>> WineEnvironment(bool polishLocale, bool userLocaleUtf8,
+                                                                 bool cUtf8Locale) {
   // The assembler's texts are Windows-1250, which wine takes for the ANSI
-  // code page only under a Polish locale; a locale the system lacks would
-  // leave wine unable to convert the file names it passes on, so then the
-  // user's own stays.
+  // code page only under a Polish locale. A locale the system lacks would
+  // leave wine unable to convert the file names it passes on (the listing
+  // of "mój.asm" came back as "mC3j.lst"), so without the Polish one the
+  // user's own stays, unless it cannot carry the names either.
   if (polishLocale) return {{"LC_ALL", kPolishLocale}};
+  if (!userLocaleUtf8 && cUtf8Locale) return {{"LC_ALL", kNamesLocale}};
   return {};
 }
 
@@ -250,7 +268,7 @@ TAssemblerCommand AssemblerCommand(const std::string& program, const std::string
   }
   command.args = {wine, target, fileName};
   command.throughWine = true;
-  command.environment = WineEnvironment(SystemHasLocale(kPolishLocale));
+  command.environment = WineEnvironment(SystemHasLocale(kPolishLocale), UserLocaleIsUtf8(), SystemHasLocale(kNamesLocale));
 #endif
   return command;
 }

@@ -140,12 +140,20 @@ std::optional<std::string> DescribeWineFailure(const std::string& programName, c
 
 // The locale under which wine shows the assembler's Windows-1250 texts.
 inline constexpr const char* kPolishLocale = "pl_PL.UTF-8";
+// The locale that at least keeps Polish file names whole through wine.
+inline constexpr const char* kNamesLocale = "C.UTF-8";
 // Whether the system has the locale name (this program's own locale stays
 // as it is).
 bool SystemHasLocale(const std::string& name);
+// Whether our environment's locale (LC_ALL, LC_CTYPE, LANG) is a UTF-8 one
+// the system has.
+bool UserLocaleIsUtf8();
 // What wine's environment gets: LC_ALL=pl_PL.UTF-8 when the system has
-// that locale, else nothing (the user's locale stays).
-std::vector<std::pair<std::string, std::string>> WineEnvironment(bool polishLocale);
+// that locale; else LC_ALL=C.UTF-8 when the user's locale is no UTF-8 one
+// (wine would mangle Polish file names) and the system has C.UTF-8; else
+// nothing (the user's locale stays).
+std::vector<std::pair<std::string, std::string>> WineEnvironment(bool polishLocale, bool userLocaleUtf8,
+                                                                 bool cUtf8Locale);
 
 extern const char* const kPressEnter;
 

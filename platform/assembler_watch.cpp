@@ -7,6 +7,28 @@ namespace {
 // Far beyond any listing of a 64 KB program; a file that large is not one.
 constexpr std::uint64_t kMaxListingBytes = 64u << 20;
 
+#ifndef _WIN32
+// wine opens an existing file whatever its letter case, so an old
+// "PROG.LST" is the one the run writes over; a name that is there in no
+// case is created as given.
+std::filesystem::path AsWineFindsIt(const std::filesystem::path& folder, const std::string& name) {
+  const auto folded = [](std::string text) {
+    for (char& c : text) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+  };
+  const std::filesystem::path exact = folder / PathFromUtf8(name);
+  std::error_code ec;
+  if (std::filesystem::exists(exact, ec)) return exact;
+  const std::string wanted = folded(name);
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    if (folded(Utf8FromPath(entry.path().filename())) == wanted) return entry.path();
+  }
+  return exact;
+}
+#endif
+
 std::string WithExtension(const std::string& sourceName, const char* extension) {
   const std::size_t dot = sourceName.rfind('.');
   return (dot == std::string::npos ? sourceName : sourceName.substr(0, dot)) + extension;
@@ -19,7 +41,11 @@ std::string HexNameFor(const std::string& sourceName) { return WithExtension(sou
 
 std::unique_ptr<TAssemblerWatch> TAssemblerWatch::Start(const std::string& program, const std::string& fileName,
                                                         const std::string& workDir) {
+#ifdef _WIN32
   const std::string listing = Utf8FromPath(PathFromUtf8(workDir) / PathFromUtf8(ListingNameFor(fileName)));
+#else
+  const std::string listing = Utf8FromPath(AsWineFindsIt(PathFromUtf8(workDir), ListingNameFor(fileName)));
+#endif
   // Before the start, so that nothing the run writes is taken for the old.
   const TFileIdentity before = FileIdentityOf(listing);
   return std::make_unique<TAssemblerWatch>(StartCapturedAssembler(program, fileName, workDir), listing, before);

@@ -38,7 +38,9 @@ int RunCommand(const std::vector<std::string>& command, const std::string& folde
                F&& onOutput) {
   std::unique_ptr<TProcess> process;
   try {
-    process = TProcess::Start(command, {folder, TProcessOutput::Captured, {}});
+    // The program shares the terminal: what it asks, the user answers
+    // there.
+    process = TProcess::Start(command, {folder, TProcessOutput::Captured, {}, false});
   } catch (const EProcessStart& e) {
     failure = e.Detail();
     return e.Stage() == EProcessStart::TStage::Program ? 127 : 126;

@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -295,7 +296,7 @@ std::unique_ptr<TProcess> TProcess::Start(const std::vector<std::string>& args, 
     ::close(report[1]);
     throw EProcessStart(TStage::System, {}, std::strerror(err));
   }
-  const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int devNull = options.detached ? ::open("/dev/null", O_RDONLY | O_CLOEXEC) : -1;
   const auto closeAll = [&] {
     for (const int fd : {report[0], report[1], out[0], out[1], devNull}) {
       if (fd >= 0) ::close(fd);
@@ -308,9 +309,10 @@ std::unique_ptr<TProcess> TProcess::Start(const std::vector<std::string>& args, 
     throw EProcessStart(TStage::System, {}, std::strerror(err));
   }
   if (pid == 0) {
-    // Only async-signal-safe calls from here to exec. The program leaves
-    // our session, so that a terminal's signals to us do not reach it.
-    ::setsid();
+    // Only async-signal-safe calls from here to exec. A detached program
+    // leaves our session, so that a terminal's signals to us do not reach
+    // it.
+    if (options.detached) ::setsid();
     if (devNull >= 0) ::dup2(devNull, 0);
     if (out[1] >= 0) {
       ::dup2(out[1], 1);

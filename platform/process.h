@@ -29,6 +29,10 @@ struct TProcessOptions {
   // Set (name, value) for the program only; the rest of our environment
   // goes with it.
   std::vector<std::pair<std::string, std::string>> environment;
+  // POSIX: the program leaves our session and reads nothing (/dev/null),
+  // so that it runs on by itself; false: it shares our terminal, input
+  // and session, as a program run in a terminal window does.
+  bool detached = true;
 };
 
 // The program could not be started. what() is a whole Polish sentence;

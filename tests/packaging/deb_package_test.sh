@@ -24,7 +24,7 @@ depends=$(sed -n 's/^Depends: //p' <<<"$fields")
 for needed in libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6 qt6-translations-l10n; do
   grep -q "\(^\|, \)$needed\b" <<<"$depends" || fail "Depends lacks $needed"
 done
-grep -qx "Suggests: wine" <<<"$fields" || fail "Suggests: wine"
+grep -qx "Suggests: wine, wine32:i386" <<<"$fields" || fail "Suggests: wine, wine32:i386"
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT

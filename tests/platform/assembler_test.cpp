@@ -15,6 +15,8 @@
 
 #ifndef _WIN32
 #include "platform/assembler_window.h"
+#include "platform/launch.h"
+#include "platform/process.h"
 #include "script_folder.h"
 #endif
 
@@ -139,15 +141,44 @@ TEST(WineFailure, EachKnownFailureSaysWhatToDo) {
 }
 
 #ifndef _WIN32
-TEST(WineLocale, PolishOnlyWhereTheSystemHasIt) {
-  EXPECT_EQ(WineEnvironment(true), (std::vector<std::pair<std::string, std::string>>{{"LC_ALL", "pl_PL.UTF-8"}}));
-  EXPECT_TRUE(WineEnvironment(false).empty());
+TEST(WineLocale, PolishOnlyWhereTheSystemHasItAndNamesAlwaysWhole) {
+  using TEnvironment = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    bool polish, userUtf8, cUtf8;
+    TEnvironment environment;
+  };
+  const Case cases[] = {
+      {true, true, true, {{"LC_ALL", "pl_PL.UTF-8"}}},
+      {true, false, false, {{"LC_ALL", "pl_PL.UTF-8"}}},
+      {false, true, true, {}},
+      {false, false, true, {{"LC_ALL", "C.UTF-8"}}},
+      {false, false, false, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WineEnvironment(c.polish, c.userUtf8, c.cUtf8), c.environment)
+        << c.polish << c.userUtf8 << c.cUtf8;
+  }
 
   const std::string ours = std::setlocale(LC_ALL, nullptr);
   EXPECT_TRUE(SystemHasLocale("C"));
   EXPECT_TRUE(SystemHasLocale("POSIX"));
   EXPECT_FALSE(SystemHasLocale("xx_XX.UTF-8"));
   EXPECT_FALSE(SystemHasLocale("pl_PL.UTF-8/../../etc"));
+  const char* saved = std::getenv("LC_ALL");
+  const std::string savedValue = saved ? saved : "";
+  ::setenv("LC_ALL", "C", 1);
+  EXPECT_FALSE(UserLocaleIsUtf8());
+  if (SystemHasLocale("C.UTF-8")) {
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    EXPECT_TRUE(UserLocaleIsUtf8());
+  }
+  ::setenv("LC_ALL", "xx_XX.UTF-8", 1);
+  EXPECT_FALSE(UserLocaleIsUtf8()) << "a locale the system lacks";
+  if (saved) {
+    ::setenv("LC_ALL", savedValue.c_str(), 1);
+  } else {
+    ::unsetenv("LC_ALL");
+  }
   // Asking changed nothing of our own.
   EXPECT_EQ(std::setlocale(LC_ALL, nullptr), ours);
 }
@@ -407,6 +438,61 @@ TEST_F(AssemblerRouteTest, StartFailuresAreReported) {
   EXPECT_FALSE(fs::exists(dir_ / "assembler.txt"));
 
   EXPECT_THROW(StartAssembler(native.string(), "a.asm", (dir_ / "no such folder").string()), EAssemblerStart);
+}
+
+class WineLocaleRouteTest : public TScriptFolderTest {
+ protected:
+  WineLocaleRouteTest() : TScriptFolderTest("velmora-wine-locale", {"PATH", "LC_ALL", "LOCPATH"}) {}
+};
+
+TEST_F(WineLocaleRouteTest, WineRunsUnderThePolishLocaleOnlyWhereTheSystemHasIt) {
+  // A 32-bit image and a wine that records the locale it was given.
+  std::string image(0x40, '\0');
+  image[0] = 'M';
+  image[1] = 'Z';
+  image[0x3C] = 0x40;
+  image += std::string("PE\0\0\x4C\x01", 6);
+  const fs::path program = dir_ / "DSM51ASS.EXE";
+  std::ofstream(program, std::ios::binary) << image;
+  const fs::path record = dir_ / "wine.txt";
+  WriteScript(bin_ / "wine", "echo \"$LC_ALL|$2\" > '" + record.string() + "'\n");
+  const std::string path = bin_.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
+  ::setenv("PATH", path.c_str(), 1);
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  ::unsetenv("LOCPATH");
+  const auto runOnce = [&] {
+    fs::remove(record);
+    auto run = StartCapturedAssembler(program.string(), "mój program.asm", dir_.string());
+    for (int i = 0; i < 1000 && !run->Poll(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(record);
+    std::string line;
+    std::getline(in, line);
+    return line;
+  };
+  const bool systemHasIt = SystemHasLocale("pl_PL.UTF-8");
+  EXPECT_EQ(runOnce(), (systemHasIt ? "pl_PL.UTF-8" : "C.UTF-8") + std::string("|mój program.asm"));
+  if (systemHasIt) return;
+  // A user's locale that cannot carry the file name: wine gets one that
+  // can.
+  ::setenv("LC_ALL", "C", 1);
+  if (SystemHasLocale("C.UTF-8")) EXPECT_EQ(runOnce(), "C.UTF-8|mój program.asm");
+
+  // The locale made here, where the C library looks for it first.
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "glibc's newlocale leaks its search path under LOCPATH, which LeakSanitizer reports";
+#endif
+  const std::string localedef = FindProgram("localedef");
+  if (localedef.empty() || !fs::exists("/usr/share/i18n/locales/pl_PL")) {
+    GTEST_SKIP() << "no localedef or no pl_PL locale source to make the Polish locale with";
+  }
+  const fs::path locales = dir_ / "locales";
+  fs::create_directories(locales);
+  auto make = TProcess::Start({localedef, "-i", "pl_PL", "-f", "UTF-8", (locales / "pl_PL.UTF-8").string()},
+                              {{}, TProcessOutput::Captured, {}});
+  ASSERT_EQ(make->Wait(), 0);
+  ::setenv("LOCPATH", locales.c_str(), 1);
+  ASSERT_TRUE(SystemHasLocale("pl_PL.UTF-8"));
+  EXPECT_EQ(runOnce(), "pl_PL.UTF-8|mój program.asm");
 }
 
 #endif

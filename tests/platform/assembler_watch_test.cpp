@@ -223,6 +223,17 @@ TEST_F(AssemblerWatchTest, AProgramThatEndsWithoutAListingGivesItsEndAndWhatItPr
   EXPECT_EQ(watch->Outcome().output, "Błąd: Nie można otworzyć pliku: a.asm\n");
 }
 
+TEST_F(AssemblerWatchTest, AnOldListingInCapitalsIsTheOneWatched) {
+  // As wine does: the existing file, whatever its letter case, is written.
+  const fs::path program = Assembler("sleep 0.2; for f in *; do case \"$f\" in *.LST) printf 'nowy\\r\\n' > \"$f\";; esac; done\n");
+  std::ofstream(dir_ / "PROG.LST", std::ios::binary) << "stary\r\n";
+  auto watch = TAssemblerWatch::Start(program.string(), "PROG.ASM", dir_.string());
+  EXPECT_EQ(watch->ListingPath(), (dir_ / "PROG.LST").string());
+  ASSERT_TRUE(PollUntil(*watch, [&] { return watch->Ended(); }));
+  EXPECT_TRUE(watch->ListingReady());
+  EXPECT_EQ(watch->Listing(), "nowy\r\n");
+}
+
 TEST_F(AssemblerWatchTest, AProgramThatCannotStartIsReportedAtTheStart) {
   EXPECT_THROW(TAssemblerWatch::Start((dir_ / "DSM51ASS.EXE").string(), "a.asm", dir_.string()), EAssemblerStart);
   const fs::path program = Assembler("exit 0\n");

@@ -11,6 +11,8 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <unistd.h>
+
 #include "script_folder.h"
 #endif
 
@@ -174,6 +176,22 @@ TEST_F(ProcessTest, PollNeverWaitsForARunningProgram) {
   EXPECT_EQ(RunToEnd(*process, output), 0);
   EXPECT_EQ(output, "started\ndone\n");
 }
+
+#ifdef __linux__
+TEST_F(ProcessTest, ADetachedProgramLeavesOurSessionAndTheOtherSharesIt) {
+  // The program's session id, from the kernel's line about it (the field
+  // after the name, which holds no blank here).
+  const fs::path program = bin_ / "program";
+  WriteScript(program, "read -r line < /proc/$$/stat; set -- $line; echo $6\n");
+  const std::string ours = std::to_string(::getsid(0));
+  for (const bool detached : {true, false}) {
+    auto process = TProcess::Start({program.string()}, {{}, TProcessOutput::Captured, {}, detached});
+    std::string output;
+    ASSERT_EQ(RunToEnd(*process, output), 0);
+    EXPECT_EQ(output == ours + "\n", !detached) << output << " against ours " << ours;
+  }
+}
+#endif
 
 TEST_F(ProcessTest, StartFailuresSayWhichStageFailedAndWhy) {
   const fs::path script = bin_ / "not-executable";

@@ -95,9 +95,10 @@ TEST_F(ProcessWindowsTest, TheAssemblerGetsTheNameWithABlankAsOneArgumentInItsFo
   EXPECT_EQ(WaitForOutput(work / "standin.txt"),
             Utf8(work) + "\n\"mój program.asm\"\nmój program.asm\nend\n");
 
-  // The watched start: the same argument, and its end seen through the
-  // process handle.
+  // The watched start: the same argument, its end seen through the
+  // process handle, and what a console program prints captured.
   fs::remove(work / "standin.txt");
+  std::ofstream(work / "standin-print.bin", std::ios::binary) << "B\x88\xA5" "d\r\n";
   auto watch = TAssemblerWatch::Start(Utf8(program), "mój program.asm", Utf8(work));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!watch->Poll().ended && std::chrono::steady_clock::now() < deadline) {
@@ -105,6 +106,8 @@ TEST_F(ProcessWindowsTest, TheAssemblerGetsTheNameWithABlankAsOneArgumentInItsFo
   }
   ASSERT_TRUE(watch->Ended());
   EXPECT_EQ(watch->Outcome().exitStatus, 0);
+  EXPECT_EQ(watch->Outcome().output, "B\x88\xA5" "d\r\n");
+  EXPECT_FALSE(watch->ListingReady());
   EXPECT_EQ(WaitForOutput(work / "standin.txt"),
             Utf8(work) + "\n\"mój program.asm\"\nmój program.asm\nend\n");
 }
@@ -118,7 +121,7 @@ TEST_F(ProcessWindowsTest, MissingProgramAndFolderAreReported) {
     EXPECT_NE(std::string(e.what()).find(Utf8(program)), std::string::npos) << e.what();
   }
   try {
-    TProcess::Start({VELMORA_STANDIN_ASSEMBLER}, {Utf8(dir_ / "brak")});
+    TProcess::Start({VELMORA_STANDIN_ASSEMBLER}, {Utf8(dir_ / "brak"), TProcessOutput::Ours, {}});
     FAIL() << "no error";
   } catch (const EProcessStart& e) {
     EXPECT_EQ(e.Stage(), EProcessStart::TStage::Folder);
