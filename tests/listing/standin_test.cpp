@@ -16,6 +16,7 @@
 
 #include "listing/listing_reader.h"
 #include "listing/verdict_text.h"
+#include "tests/listing/dsm51_cases.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -199,6 +200,59 @@ TEST_F(StandInTest, WritesNothingForANameItRefusesOrCannotOpen) {
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"PROG.HEX", "PROG.LST"}));
   EXPECT_EQ(ReadAll(File("PROG.HEX")), ":00000001FF\r\n");
+}
+
+// A listing's lines with the address and code columns blanked and the
+// messages and the lines of further code bytes left out: its layout.
+std::vector<std::string> Layout(const std::string& listing) {
+  std::vector<std::string> layout;
+  for (std::string line : CrLfLines(listing)) {
+    if (line.starts_with("*****") || line.starts_with("        ")) continue;
+    if (line.size() >= 24) line.replace(8, 16, 16, ' ');
+    layout.push_back(line);
+  }
+  return layout;
+}
+
+// The real program's sources: every line listed where and as it lists it
+// (macro expansions, the end after END), without the messages it finds.
+TEST_F(StandInTest, ListsTheRealSourcesLineForLine) {
+  for (const char* name : {"macro1", "jump1", "if1", "sample", "err2000"}) {
+    SCOPED_TRACE(name);
+    WriteAll(File("PROG.ASM"), ReadCaseFile(name, "PROG.ASM"));
+    ASSERT_EQ(Assemble("PROG.ASM").status, 0);
+    const std::string listing = ReadAll(File("PROG.lst"));
+    EXPECT_EQ(Layout(listing), Layout(ReadCaseFile(name, "PROG.lst")));
+    EXPECT_TRUE(ReadListing(listing).ok()) << ReadListing(listing).problem;
+  }
+}
+
+TEST_F(StandInTest, MessagesInAMacroComeAfterItsExpansionLines) {
+  const std::string source =
+      "PAUZA\tMACRO\r\n"
+      "\tNOP\t;=00\r\n"
+      "\tMOV\tA,NIC\t;!26 =7400\r\n"
+      "\tENDM\r\n"
+      "START:\tPAUZA\r\n"
+      "\tNOP\t;=00\r\n"
+      "\tPAUZA\r\n";
+  WriteAll(File("makro.asm"), source);
+  ASSERT_EQ(Assemble("makro.asm").status, 0);
+  const std::string listing = ReadAll(File("makro.lst"));
+  const std::string message = "***** B\xA3\xA5" "D 26 : NIEZNANY SYMBOL *****\r\n";
+  EXPECT_NE(listing.find("     5                  START:\tPAUZA\r\n"
+                         ">    1  0000: 00        \tNOP\t;=00\r\n"
+                         ">    2  0001: 74 00     \tMOV\tA,NIC\t;!26 =7400\r\n" +
+                         message +
+                         ">    3                  \tENDM\r\n"),
+            std::string::npos)
+      << listing;
+  const TListingResult read = ReadListing(listing);
+  ASSERT_TRUE(read.ok()) << read.problem;
+  ASSERT_EQ(read.records.size(), 2u) << "planted where the macro is used, not where it is defined";
+  EXPECT_EQ(read.records[0].line, 5);
+  EXPECT_EQ(read.records[1].line, 7);
+  EXPECT_EQ(read.records[1].listingLine, ">    2  0005: 74 00     \tMOV\tA,NIC\t;!26 =7400");
 }
 
 }  // namespace

@@ -7,8 +7,11 @@
  * It does not assemble. Each source line is listed as the real program
  * lists it (its number right-aligned in 6 columns, two blanks, a 16-column
  * field for the address and code, the line as it was, CR LF), listing ends
- * after END as the real one does, and words in a line's comment (after its
- * first ';') plant what the real program would say about it:
+ * after END as the real one does, and a line that calls a macro (NAME MACRO
+ * ... ENDM or MACEND) is followed by the macro's lines marked with '>' and
+ * numbered within it. Words in a line's comment (after its first ';')
+ * plant what the real program would say about it (in a macro's body: where
+ * it is expanded, under the '>' line):
  *     !N      error N after the line ("***** BŁĄD N : TEXT *****")
  *     ?N      warning N ("***** OSTRZEŻENIE N : TEXT *****")
  *     =HEX    the line's code bytes, e.g. =7401; the address starts at 0
@@ -102,6 +105,12 @@ static void Add(Bytes* b, const char* data, size_t size) {
 }
 static void AddText(Bytes* b, const char* text) { Add(b, text, strlen(text)); }
 
+/* A part of the source, as a view. */
+typedef struct {
+  const char* data;
+  size_t size;
+} Line;
+
 /* The window's text, UTF-16; the messages are turned from Windows-1250 so
  * that they read right in any locale. */
 static wchar_t* g_text;
@@ -184,14 +193,23 @@ static int HexValue(char c) {
 
 static int IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-/* Whether the line's instruction is END: after the label column and blanks. */
-static int IsEnd(const char* line, size_t size) {
+/* The label column's word (empty when the line starts with a blank) and
+ * the instruction's word after it. */
+static void Words(const char* line, size_t size, Line* label, Line* word) {
   size_t i = 0;
+  if (size > 0 && line[0] == ';') size = 0;  /* a comment line */
   while (i < size && !IsBlank(line[i])) ++i;
+  label->data = line;
+  label->size = i;
   while (i < size && IsBlank(line[i])) ++i;
-  if (size - i < 3 || memcmp(line + i, "END", 3) != 0) return 0;
-  return i + 3 == size || IsBlank(line[i + 3]) || line[i + 3] == ';';
+  size_t end = i;
+  while (end < size && !IsBlank(line[end]) && line[end] != ';') ++end;
+  word->data = line + i;
+  word->size = end - i;
 }
+
+/* Whether a word is the given one (the dialect is in capitals). */
+static int Is(Line word, const char* text) { return word.size == strlen(text) && memcmp(word.data, text, word.size) == 0; }
 
 typedef struct {
   int errors[16], warnings[16];
@@ -289,6 +307,96 @@ static void SayCannot(const wchar_t* what, const wchar_t* name) {
   free(line);
 }
 
+/* What listing has gathered so far. */
+typedef struct {
+  Bytes code, hex;  /* code bytes not yet in a HEX record; the records */
+  unsigned address, start;
+  int errors, warnings, written;
+} Listing;
+
+/* Lists one line under its number field (6 columns: "%6d" for a source
+ * line, ">%5d" inside a macro's expansion) with what its markers plant,
+ * when plant is set. */
+static void ListLine(Listing* l, const char* number, const char* line, size_t size, int plant) {
+  Markers m;
+  ReadMarkers(line, plant ? size : 0, &m);
+  Bytes out = {0};
+  char field[64];
+  AddText(&out, number);
+  AddText(&out, "  ");
+  if (m.codeSize > 0) {
+    wsprintfA(field, "%04X: ", l->address & 0xFFFF);
+    AddText(&out, field);
+    /* Up to three bytes "XX XX XX", the field filled up with blanks. */
+    const int shown = m.codeSize < 3 ? m.codeSize : 3;
+    for (int i = 0; i < shown; ++i) {
+      wsprintfA(field, i ? " %02X" : "%02X", m.code[i]);
+      AddText(&out, field);
+    }
+    for (int i = 3 * shown - 1; i < 10; ++i) AddText(&out, " ");
+  } else {
+    AddText(&out, "                ");
+  }
+  Add(&out, line, size);
+  AddText(&out, "\r\n");
+  const size_t numbered = out.size;
+  for (int i = 3; i < m.codeSize; i += 3) {
+    wsprintfA(field, "        %04X: ", (l->address + (unsigned)i) & 0xFFFF);
+    AddText(&out, field);
+    for (int j = i; j < m.codeSize && j < i + 3; ++j) {
+      wsprintfA(field, "%02X ", m.code[j]);
+      AddText(&out, field);
+    }
+    AddText(&out, "\r\n");
+  }
+  const size_t listed = out.size;
+  for (int i = 0; i < m.errorCount; ++i) {
+    wsprintfA(field, "***** B\xA3\xA5" "D %d : ", m.errors[i]);
+    AddText(&out, field);
+    AddText(&out, kErrors[m.errors[i]]);
+    AddText(&out, " *****\r\n");
+  }
+  for (int i = 0; i < m.warningCount; ++i) {
+    wsprintfA(field, "***** OSTRZE\xAF" "ENIE %d : ", m.warnings[i]);
+    AddText(&out, field);
+    AddText(&out, kWarnings[m.warnings[i]]);
+    AddText(&out, " *****\r\n");
+  }
+  if (l->written) l->written = WriteListingLine(&out);
+  /* The window shows each faulty line (without its further code bytes)
+   * and its messages. */
+  if (m.errorCount + m.warningCount > 0) {
+    SayCp1250(out.data, numbered - 2);
+    size_t at = listed;
+    while (at < out.size) {
+      const char* eol = strstr(out.data + at, "\r\n");
+      SayCp1250(out.data + at, (size_t)(eol - (out.data + at)));
+      at = (size_t)(eol - out.data) + 2;
+    }
+  }
+  free(out.data);
+  l->errors += m.errorCount;
+  l->warnings += m.warningCount;
+
+  /* Code bytes for the HEX, in records of up to 16 contiguous bytes. */
+  for (int i = 0; i < m.codeSize; ++i) {
+    Add(&l->code, (const char*)&m.code[i], 1);
+    ++l->address;
+    if (l->code.size == 16) {
+      AddHexRecord(&l->hex, l->start, (const unsigned char*)l->code.data, (unsigned)l->code.size);
+      l->code.size = 0;
+      l->start = l->address;
+    }
+  }
+}
+
+/* A macro: its name and the lines of its body (the closing ENDM or MACEND
+ * among them, as the real listing shows it). */
+typedef struct {
+  Line name;
+  size_t first, end;
+} Macro;
+
 /* Lists the source, writes both files and fills the window's text. */
 static void Assemble(const wchar_t* source) {
   const wchar_t* ext = Extension(source);
@@ -320,105 +428,77 @@ static void Assemble(const wchar_t* source) {
     return;
   }
 
-  Bytes code = {0};
-  unsigned address = 0, start = 0;
-  Bytes hex = {0};
-  int lines = 0, errors = 0, warnings = 0, written = 1;
-  size_t pos = 0;
-  while (pos < text.size && written) {
+  /* The source cut into lines (CR LF or LF). */
+  Line* lines = 0;
+  size_t lineCount = 0, lineCapacity = 0;
+  for (size_t pos = 0; pos < text.size;) {
     const char* line = text.data + pos;
     const char* lf = memchr(line, '\n', text.size - pos);
     size_t size = lf ? (size_t)(lf - line) : text.size - pos;
     pos += size + (lf ? 1 : 0);
     if (size > 0 && line[size - 1] == '\r') --size;
-    ++lines;
-
-    Markers m;
-    ReadMarkers(line, size, &m);
-    Bytes out = {0};
-    char field[64];
-    wsprintfA(field, "%6d  ", lines);
-    AddText(&out, field);
-    if (m.codeSize > 0) {
-      wsprintfA(field, "%04X: ", address & 0xFFFF);
-      AddText(&out, field);
-      /* Up to three bytes "XX XX XX", the field filled up with blanks. */
-      const int shown = m.codeSize < 3 ? m.codeSize : 3;
-      for (int i = 0; i < shown; ++i) {
-        wsprintfA(field, i ? " %02X" : "%02X", m.code[i]);
-        AddText(&out, field);
-      }
-      for (int i = 3 * shown - 1; i < 10; ++i) AddText(&out, " ");
-    } else {
-      AddText(&out, "                ");
+    if (lineCount == lineCapacity) {
+      lineCapacity = lineCapacity ? 2 * lineCapacity : 256;
+      Line* grown = (Line*)realloc(lines, lineCapacity * sizeof(Line));
+      if (!grown) ExitProcess(3);
+      lines = grown;
     }
-    Add(&out, line, size);
-    AddText(&out, "\r\n");
-    for (int i = 3; i < m.codeSize; i += 3) {
-      wsprintfA(field, "        %04X: ", (address + (unsigned)i) & 0xFFFF);
-      AddText(&out, field);
-      for (int j = i; j < m.codeSize && j < i + 3; ++j) {
-        wsprintfA(field, "%02X ", m.code[j]);
-        AddText(&out, field);
-      }
-      AddText(&out, "\r\n");
-    }
-    const size_t listed = out.size;
-    for (int i = 0; i < m.errorCount; ++i) {
-      AddText(&out, "***** B\xA3\xA5" "D ");
-      wsprintfA(field, "%d : ", m.errors[i]);
-      AddText(&out, field);
-      AddText(&out, kErrors[m.errors[i]]);
-      AddText(&out, " *****\r\n");
-    }
-    for (int i = 0; i < m.warningCount; ++i) {
-      AddText(&out, "***** OSTRZE\xAF" "ENIE ");
-      wsprintfA(field, "%d : ", m.warnings[i]);
-      AddText(&out, field);
-      AddText(&out, kWarnings[m.warnings[i]]);
-      AddText(&out, " *****\r\n");
-    }
-    written = WriteListingLine(&out);
-    /* The window shows each faulty line with its messages. */
-    if (m.errorCount + m.warningCount > 0) {
-      size_t at = 0;
-      while (at < out.size) {
-        const char* eol = strstr(out.data + at, "\r\n");
-        size_t n = (size_t)(eol - (out.data + at));
-        if (at < listed) {
-          if (at == 0) SayCp1250(out.data, n);
-        } else {
-          SayCp1250(out.data + at, n);
-        }
-        at += n + 2;
-      }
-    }
-    free(out.data);
-    errors += m.errorCount;
-    warnings += m.warningCount;
-
-    /* Code bytes for the HEX, in records of up to 16 contiguous bytes. */
-    for (int i = 0; i < m.codeSize; ++i) {
-      Add(&code, (const char*)&m.code[i], 1);
-      ++address;
-      if (code.size == 16) {
-        AddHexRecord(&hex, start, (const unsigned char*)code.data, (unsigned)code.size);
-        code.size = 0;
-        start = address;
-      }
-    }
-    if (IsEnd(line, size)) break;
+    lines[lineCount].data = line;
+    lines[lineCount++].size = size;
   }
-  if (code.size > 0) AddHexRecord(&hex, start, (const unsigned char*)code.data, (unsigned)code.size);
-  AddText(&hex, ":00000001FF\r\n");
-  if (!CloseHandle(g_listing) || !written) SayCannot(L"Błąd: Nie można zapisać pliku: ", listingName);
-  if (!WriteFileWhole(hexName, hex.data, errors ? 0 : hex.size)) SayCannot(L"Błąd: Nie można zapisać pliku: ", hexName);
-  SayNumber(L"Liczba asemblowanych linii: ", lines);
-  SayNumber(L"Liczba błędów: ", errors);
-  SayNumber(L"Liczba ostrzeżeń: ", warnings);
+
+  Listing l = {0};
+  l.written = 1;
+  Macro macros[64];
+  int macroCount = 0;
+  Macro* defining = 0;
+  size_t listedLines = 0;
+  char number[16];
+  for (size_t n = 0; n < lineCount && l.written; ++n) {
+    const Line line = lines[n];
+    Line label, word;
+    Words(line.data, line.size, &label, &word);
+    wsprintfA(number, "%6d", (int)(n + 1));
+    /* A definition is listed where it stands but planted only where it is used. */
+    const int opens = !defining && Is(word, "MACRO") && label.size > 0;
+    ListLine(&l, number, line.data, line.size, !defining && !opens);
+    ++listedLines;
+    if (defining) {
+      if (Is(word, "ENDM") || Is(word, "MACEND")) {
+        defining->end = n + 1;
+        defining = 0;
+      }
+      continue;
+    }
+    if (opens && macroCount < 64) {
+      defining = &macros[macroCount++];
+      defining->name = label;
+      defining->first = n + 1;
+      defining->end = n + 1;
+      continue;
+    }
+    for (int i = 0; i < macroCount; ++i) {
+      if (word.size != macros[i].name.size || memcmp(word.data, macros[i].name.data, word.size) != 0) continue;
+      for (size_t b = macros[i].first; b < macros[i].end && l.written; ++b) {
+        wsprintfA(number, ">%5d", (int)(b - macros[i].first + 1));
+        ListLine(&l, number, lines[b].data, lines[b].size, 1);
+      }
+      break;
+    }
+    if (Is(word, "END")) break;
+  }
+  free(lines);
+  if (l.code.size > 0) AddHexRecord(&l.hex, l.start, (const unsigned char*)l.code.data, (unsigned)l.code.size);
+  AddText(&l.hex, ":00000001FF\r\n");
+  if (!CloseHandle(g_listing) || !l.written) SayCannot(L"Błąd: Nie można zapisać pliku: ", listingName);
+  if (!WriteFileWhole(hexName, l.hex.data, l.errors ? 0 : l.hex.size))
+    SayCannot(L"Błąd: Nie można zapisać pliku: ", hexName);
+  SayNumber(L"Liczba asemblowanych linii: ", (int)listedLines);
+  SayNumber(L"Liczba błędów: ", l.errors);
+  SayNumber(L"Liczba ostrzeżeń: ", l.warnings);
   free(text.data);
-  free(code.data);
-  free(hex.data);
+  free(l.code.data);
+  free(l.hex.data);
   free(listingName);
   free(hexName);
 }
