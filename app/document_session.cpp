@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "app/command_line.h"
 #include "app/window_dialogs.h"
 #include "editor/editor.h"
 #include "platform/recovery_store.h"
@@ -351,16 +352,32 @@ void TDocumentSession::ReportRecoveryError(const QString& reason) {
 void TDocumentSession::OfferRecoveryCopies(bool anyPath) {
   if (!recovery_) return;
   const QString mine = AbsolutePath(path_);
+  bool restored = false;
   for (const TRecoveryCopy& copy : recovery_->Leftovers()) {
     const QString path = QString::fromUtf8(copy.Facts.DocumentPath.c_str());
     if (!anyPath && (mine.isEmpty() || path != mine)) continue;
     const QString when = QDateTime::fromSecsSinceEpoch(copy.Facts.SavedAt).toString("dd.MM.yyyy HH:mm:ss");
     const auto answer = dialogs_.Ask(questionParent_, "Uwaga", QString::fromUtf8(kRecoveryOffer).arg(NameOf(path), when),
                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-    if (answer == QMessageBox::Yes) {
-      if (Restore(copy)) return;
+    if (answer != QMessageBox::Yes) {
+      recovery_->Discard(copy);
       continue;
     }
-    recovery_->Discard(copy);
+    // One document a window: the first copy taken is this window's, each
+    // further one gets a window of its own. A copy that no window took
+    // stays, and is offered at the next start.
+    if (!restored) {
+      restored = Restore(copy);
+    } else {
+      dialogs_.OpenAnotherWindow({QString::fromLatin1(kRestoreCopyOption), QString::fromUtf8(copy.File.c_str())});
+    }
   }
+}
+
+bool TDocumentSession::RestoreCopyFile(const QString& copyFile) {
+  if (!recovery_) return false;
+  for (const TRecoveryCopy& copy : recovery_->Leftovers()) {
+    if (QString::fromUtf8(copy.File.c_str()) == copyFile) return Restore(copy);
+  }
+  return false;
 }

@@ -81,8 +81,13 @@ class TDocumentSession : public QObject {
   // change; RecoveryFailed when the store cannot be opened.
   void StartRecovery();
   // Copies left by programs that no longer run, for the document's file
-  // (or for any document when anyPath): offered, restored or deleted.
+  // (or for any document when anyPath): each offered, restored or deleted.
+  // The first one taken becomes the document; each further one taken
+  // goes to another window of the program.
   void OfferRecoveryCopies(bool anyPath);
+  // Takes the leftover copy whose file this is, without a question (the
+  // window was started for it); false when it is gone.
+  bool RestoreCopyFile(const QString& copyFile);
   // Takes the copy now and waits until it is written (or removed when
   // there are no unsaved changes).
   void WriteRecoveryCopyNow();

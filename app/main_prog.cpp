@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/find_bar.h"
 #include "app/menu_pictures.h"
 #include "editor/view/editor_font.h"
@@ -252,14 +253,19 @@ void TOkno::PlaceFirstTime() {
 void TOkno::FormCreate() {
   Edytor->SetRightEdgeColor(QColor(229, 229, 229));
   TytulProgramu = kProgramTitle;
-  panels_[0]->setText("X: 0");
-  panels_[1]->setText("Y: 0");
+  // The caret's place from the start, as after reading a file.
+  ShowCaret();
   panels_[2]->setText(TytulProgramu);
   ShowDocument();
   session_->StartRecovery();
 
   bool loaded = false;
-  if (arguments_.size() > 1) {
+  if (arguments_.size() > 2 && arguments_.at(1) == QLatin1String(kRestoreCopyOption)) {
+    // Started by another window for one of the copies offered there; the
+    // others are that window's to offer.
+    Guarded([&] { session_->RestoreCopyFile(arguments_.at(2)); });
+    loaded = true;
+  } else if (arguments_.size() > 1) {
     // The path is kept as typed (not made absolute), but only once the
     // file was read: a later Save must never write the initial lines over
     // a file that could not be read.
@@ -399,14 +405,16 @@ void TOkno::closeEvent(QCloseEvent* event) {
   }
 }
 
+void TOkno::ShowCaret() {
+  const TBufferCoord caret = Edytor->Editor().CaretXY();
+  panels_[0]->setText(QString::asprintf("X:%2d", caret.Char));
+  panels_[1]->setText(QString::asprintf("Y:%2d", caret.Line));
+  FitPanel(panels_[0]);
+  FitPanel(panels_[1]);
+}
+
 void TOkno::EdytorStatusChange(TStatusChanges Changes) {
-  if (Changes & (scAll | scCaretX | scCaretY)) {
-    const TBufferCoord caret = Edytor->Editor().CaretXY();
-    panels_[0]->setText(QString::asprintf("X:%2d", caret.Char));
-    panels_[1]->setText(QString::asprintf("Y:%2d", caret.Line));
-    FitPanel(panels_[0]);
-    FitPanel(panels_[1]);
-  }
+  if (Changes & (scAll | scCaretX | scCaretY)) ShowCaret();
   // A whole new text is the program's own doing (a file read, a new
   // document): the command that did it shows the document once it is done.
   if (!(Changes & scAll)) OdswiezTytul();

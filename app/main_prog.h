@@ -89,8 +89,8 @@ class TOkno : public QMainWindow, public TWindowParts {
   Q_OBJECT
 
  public:
-  // arguments as QCoreApplication::arguments() gives them: the program
-  // first, then the file to open, if any. dialogs null: the real ones.
+  // arguments: the program first, then the file to open, if any (or
+  // kRestoreCopyOption and a recovery copy). dialogs null: the real ones.
   explicit TOkno(const QStringList& arguments, std::unique_ptr<TWindowDialogs> dialogs = nullptr,
                  QWidget* parent = nullptr);
   ~TOkno() override;
@@ -170,6 +170,8 @@ class TOkno : public QMainWindow, public TWindowParts {
   void ShowDocument();
   void OdswiezTytul();
   void ZmienLinieNaDuze();
+  // The caret's column and line in the first two panels.
+  void ShowCaret();
 
   // The unsaved-changes prompt; true when the command may go on.
   bool AskToSave();

@@ -59,6 +59,22 @@ TEST_F(OutsideChange, UnchangedDocumentAsksAndYesReloadsOnTheCaretsLine) {
   EXPECT_EQ(dialogs->questions.size(), 1u);
 }
 
+TEST_F(OutsideChange, AReloadKeepsTheCaretOnScreen) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "NOP\n";
+  Open(text);
+  Editor().SetCaretXY({1, 250});
+  Editor().EnsureCursorPosVisible();
+  ASSERT_GT(Editor().TopLine(), 1);
+  OtherProgramWrites(file, "RET\n" + text);
+  dialogs->answers = {QMessageBox::Yes};
+  window->CheckFileNow();
+  ASSERT_EQ(dialogs->questions.size(), 1u);
+  EXPECT_EQ(Editor().CaretXY().Line, 250);
+  EXPECT_LE(Editor().TopLine(), 250);
+  EXPECT_GT(Editor().TopLine() + Editor().LinesInWindow(), 250);
+}
+
 TEST_F(OutsideChange, NoKeepsTheTextAndIsNotAskedAgainForTheSameChange) {
   Open();
   Editor().ExecuteCommand(ecChar, 'X');
