@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -112,6 +113,12 @@ TOkno::TOkno(const QStringList& arguments, std::unique_ptr<TWindowDialogs> dialo
 TOkno::~TOkno() {
   // The recovery copy goes with a normal end, while the editor is there.
   session_.reset();
+  // The dialogs go now rather than with the other children, so that what
+  // they write on their way out can be taken back.
+  delete OknoOtworz;
+  delete OknoZapisz;
+  OknoOtworz = OknoZapisz = nullptr;
+  if (dialogSettings_) dialogSettings_->Restore();
   // The editor widget outlives our members (Qt deletes children later), so
   // it must let go of the highlighter before that goes.
   if (Edytor) Edytor->Editor().SetHighlighter(nullptr);
@@ -223,6 +230,7 @@ QFileDialog* TOkno::BuildFileDialog(const char* name, QFileDialog::AcceptMode mo
   // (*.asm)" and "Wszystkie pliki"; the first names its pattern twice
   // because the shown text keeps everything before the last one.
   const QStringList filters = {"Pliki ASM (*.asm) (*.asm)", "Wszystkie pliki (*)"};
+  if (!dialogSettings_) dialogSettings_ = std::make_unique<TDialogSettingsKeeper>();
   auto* dialog = new QFileDialog(this);
   dialog->setObjectName(name);
   dialog->setAcceptMode(mode);
@@ -360,9 +368,15 @@ void TOkno::SetDialogFolder(QFileDialog& dialog, bool offerName) {
     const QFileInfo file(SciezkaPliku);
     dialog.setDirectory(file.absolutePath());
     if (offerName) dialog.selectFile(file.fileName());
-  } else if (!session_->LastFolder().isEmpty()) {
-    dialog.setDirectory(session_->LastFolder());
+    return;
   }
+  // Never the program's own folder, where a Windows start leaves the
+  // current one: the last folder used, else the user's documents.
+  QString folder = session_->LastFolder();
+  if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+  dialog.setDirectory(folder);
+  if (offerName) dialog.selectFile(session_->Name());
 }
 
 // ---------------------------------------------------------- document ---

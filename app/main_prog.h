@@ -24,6 +24,7 @@
 #include <memory>
 #include <set>
 
+#include "app/dialog_settings.h"
 #include "app/document_session.h"
 #include "app/translations.h"
 #include "app/window_dialogs.h"
@@ -220,4 +221,6 @@ class TOkno : public QMainWindow, public TWindowParts {
   QLabel* recoveryNote_ = nullptr;
   QLabel* encodingPanel_ = nullptr;
   std::unique_ptr<TDocumentSession> session_;
+  // What the file dialogs write into Qt's settings, taken back when they go.
+  std::unique_ptr<TDialogSettingsKeeper> dialogSettings_;
 };

@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <chrono>
 #include <filesystem>
 #include <sys/stat.h>
@@ -341,6 +343,48 @@ TEST_F(WindowTest, FileDialogsStartInTheDocumentsFolderAndSaveAsOffersItsName) {
   dialogs->openChoices = {std::nullopt};
   window->Otwrz1->trigger();
   EXPECT_EQ(window->OpenDialog().directory().absolutePath(), folder);
+}
+
+TEST_F(WindowTest, WithoutADocumentFolderTheDialogsStartInTheUsersDocumentsAndSaveAsOffersTheUntitledName) {
+  // Started from the program's folder, as a Windows shortcut does.
+  const QString programFolder = QDir::currentPath();
+  QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (documents.isEmpty() || !QFileInfo(documents).isDir()) documents = QDir::homePath();
+  ASSERT_NE(QDir(documents).absolutePath(), QDir(programFolder).absolutePath());
+  Start();
+  dialogs->openChoices = {std::nullopt};
+  window->Otwrz1->trigger();
+  EXPECT_EQ(window->OpenDialog().directory().absolutePath(), QDir(documents).absolutePath());
+  dialogs->saveChoices = {std::nullopt};
+  window->Zapiszjako1->trigger();
+  EXPECT_EQ(window->SaveDialog().directory().absolutePath(), QDir(documents).absolutePath());
+  ASSERT_EQ(window->SaveDialog().selectedFiles().size(), 1);
+  EXPECT_EQ(QFileInfo(window->SaveDialog().selectedFiles()[0]).fileName(), "beznazwy.asm");
+}
+
+TEST_F(WindowTest, TheFileDialogsLeaveNothingInQtsSettings) {
+  const QString file = QSettings(QSettings::UserScope, "QtProject").fileName();
+  ASSERT_TRUE(file.startsWith(qEnvironmentVariable("XDG_CONFIG_HOME"))) << file.toStdString();
+  QFile::remove(file);
+  Start();
+  window->OpenDialog();
+  window->SaveDialog();
+  window.reset();
+  EXPECT_FALSE(QFile::exists(file));
+
+  // What another program keeps there stays as it was.
+  {
+    QSettings settings(QSettings::UserScope, "QtProject");
+    settings.setValue("FileDialog/lastVisited", "file:///elsewhere");
+    settings.setValue("Other/key", 7);
+  }
+  Start();
+  window->SaveDialog();
+  window.reset();
+  QSettings settings(QSettings::UserScope, "QtProject");
+  EXPECT_EQ(settings.allKeys(), (QStringList{"FileDialog/lastVisited", "Other/key"}));
+  EXPECT_EQ(settings.value("FileDialog/lastVisited").toString(), "file:///elsewhere");
+  settings.clear();
 }
 
 }  // namespace
