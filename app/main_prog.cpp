@@ -278,10 +278,7 @@ void TOkno::FormCreate() {
     // file was read: a later Save must never write the initial lines over
     // a file that could not be read.
     const QString path = arguments_.at(1);
-    Guarded([&] {
-      session_->Open(path);
-      loaded = true;
-    });
+    Guarded([&] { loaded = session_->Open(path); });
   }
   // Without a file, unsaved work of any document left by a program that
   // ended is offered.
