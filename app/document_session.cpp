@@ -9,7 +9,10 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <cstdint>
+#include <stdexcept>
 
+#include "app/command_line.h"
 #include "app/window_dialogs.h"
 #include "editor/editor.h"
 #include "platform/recovery_store.h"
@@ -29,6 +32,10 @@ const char* const kCannotShow =
     "Plik „%1” zawiera znaki, których nie ma w kodowaniu Windows-1250, więc Velmora nie może ich "
     "pokazać. Plik jest pokazany bajt po bajcie; zamiana na duże litery nie zmienia w nim znaków "
     "spoza ASCII, a zapis zachowuje jego bajty.";
+const char* const kLooksBinary = "Plik „%1” wygląda na plik binarny. Otworzyć go mimo to?";
+const char* const kSavingBinary =
+    "Plik „%1” wygląda na plik binarny. Zapis zamieni w nim wszystkie końce wierszy na jeden rodzaj (%2), "
+    "więc plik może przestać działać. Zapisać go mimo to?";
 const char* const kNoteChanged = "Plik został zmieniony przez inny program";
 const char* const kNoteDeleted = "Plik został usunięty z dysku";
 const char* const kRecoveryFailed = "Nie można zapisać kopii zapasowej: %1";
@@ -58,6 +65,46 @@ TFileEncoding EncodingFromCode(int code) {
   e.Bom = (code & 2) != 0;
   e.Raw = (code & 4) != 0;
   return e;
+}
+
+// Whether a file's bytes are text: a zero byte, or more than a tenth of
+// them control characters that no source text holds, say they are not.
+// Tab, line breaks, form feed, escape and the old end-of-file mark (1A)
+// are text.
+class TBinaryLook {
+ public:
+  void Feed(std::string_view piece) {
+    total_ += piece.size();
+    for (const char c : piece) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b == 0) zero_ = true;
+      if ((b < 0x20 && b != '\t' && b != '\n' && b != '\f' && b != '\r' && b != 0x1A && b != 0x1B) || b == 0x7F) {
+        ++controls_;
+      }
+    }
+  }
+  bool Binary() const { return zero_ || controls_ * 10 > total_; }
+
+ private:
+  std::uint64_t total_ = 0;
+  std::uint64_t controls_ = 0;
+  bool zero_ = false;
+};
+
+// A binary file the user chose not to open.
+struct TOpenDeclined : std::runtime_error {
+  TOpenDeclined() : std::runtime_error("not opened") {}
+};
+
+const char* BreakName(TLineBreak style) {
+  switch (style) {
+    case TLineBreak::LF:
+      return "LF";
+    case TLineBreak::CR:
+      return "CR";
+    default:
+      return "CR LF";
+  }
 }
 
 QString AbsolutePath(const QString& path) { return path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath(); }
@@ -108,28 +155,34 @@ void TDocumentSession::New() {
     // A new document is Windows-1250, whatever the last file was.
     editor_.Document().SetEncoding({});
     fileGuard_.Forget();
+    binary_ = false;
     Loaded(QString());
   });
   emit Changed();
 }
 
-void TDocumentSession::Open(const QString& path) {
+bool TDocumentSession::Open(const QString& path) {
   // One report for the whole change: the caption is shown once, by Changed.
-  editor_.UserAction([&] {
-    Read(path);
-    Loaded(path);
-  });
+  try {
+    editor_.UserAction([&] {
+      Read(path, true);
+      Loaded(path);
+    });
+  } catch (const TOpenDeclined&) {
+    return false;
+  }
   emit Changed();
   if (editor_.Document().Encoding().Raw) {
     dialogs_.ShowWarning(questionParent_, "Uwaga", QString::fromUtf8(kCannotShow).arg(name_));
   }
   OfferRecoveryCopies(false);
+  return true;
 }
 
 void TDocumentSession::Reload() {
   const int line = editor_.CaretXY().Line;
   editor_.UserAction([&] {
-    Read(path_);
+    Read(path_, false);
     Loaded(path_);
     editor_.SetCaretXY({1, std::max(1, std::min(line, editor_.LineCount()))});
   });
@@ -138,6 +191,7 @@ void TDocumentSession::Reload() {
 
 bool TDocumentSession::Save() {
   if (path_.isEmpty()) return false;
+  if (!MaySaveBinary()) return false;
   // Another program's text is never replaced without a question.
   if (!MayWriteOver()) return false;
   // Replaced whole, or written in place where that keeps the file what it
@@ -177,6 +231,7 @@ bool TDocumentSession::Restore(const TRecoveryCopy& copy) {
     editor_.Document().SetLineBreak(static_cast<TLineBreak>(copy.Facts.LineBreak));
     editor_.SetModified(true);
   });
+  binary_ = false;
   // The file as it is now is what a save replaces: restoring was the answer.
   if (path.isEmpty()) {
     fileGuard_.Forget();
@@ -193,11 +248,28 @@ bool TDocumentSession::Restore(const TRecoveryCopy& copy) {
 
 // -------------------------------------------------------- the post-load ---
 
-void TDocumentSession::Read(const QString& path) {
+void TDocumentSession::Read(const QString& path, bool ask) {
   TFileIdentity identity;
+  bool binary = false;
   editor_.LoadFile([&](const std::function<void(std::string_view)>& sink) {
-    identity = ReadFileInPieces(PathToNative(path), sink, MaxDocumentFileBytes());
+    TBinaryLook look;
+    identity = ReadFileInPieces(
+        PathToNative(path),
+        [&](std::string_view piece) {
+          look.Feed(piece);
+          sink(piece);
+        },
+        MaxDocumentFileBytes());
+    binary = look.Binary();
+    // Asked while the lines wait beside the document: a No leaves it as it
+    // was, as a failed read does.
+    if (binary && ask &&
+        dialogs_.Ask(questionParent_, "Uwaga", QString::fromUtf8(kLooksBinary).arg(NameOf(path)),
+                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+      throw TOpenDeclined();
+    }
   });
+  binary_ = binary;
   fileGuard_.Remember(PathToNative(path), identity);
   lastFolder_ = QFileInfo(path).absolutePath();
 }
@@ -216,6 +288,17 @@ void TDocumentSession::Adopt(const QString& path) {
 }
 
 // ----------------------------------------------------- the file on disk ---
+
+bool TDocumentSession::MaySaveBinary() {
+  if (!binary_) return true;
+  const QString text = QString::fromUtf8(kSavingBinary).arg(name_, QString::fromLatin1(BreakName(editor_.LineBreak())));
+  if (dialogs_.Ask(questionParent_, "Uwaga", text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
+      QMessageBox::Yes) {
+    return false;
+  }
+  binary_ = false;
+  return true;
+}
 
 bool TDocumentSession::MayWriteOver() {
   if (path_.isEmpty()) return true;
@@ -351,16 +434,32 @@ void TDocumentSession::ReportRecoveryError(const QString& reason) {
 void TDocumentSession::OfferRecoveryCopies(bool anyPath) {
   if (!recovery_) return;
   const QString mine = AbsolutePath(path_);
+  bool restored = false;
   for (const TRecoveryCopy& copy : recovery_->Leftovers()) {
     const QString path = QString::fromUtf8(copy.Facts.DocumentPath.c_str());
     if (!anyPath && (mine.isEmpty() || path != mine)) continue;
     const QString when = QDateTime::fromSecsSinceEpoch(copy.Facts.SavedAt).toString("dd.MM.yyyy HH:mm:ss");
     const auto answer = dialogs_.Ask(questionParent_, "Uwaga", QString::fromUtf8(kRecoveryOffer).arg(NameOf(path), when),
                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-    if (answer == QMessageBox::Yes) {
-      if (Restore(copy)) return;
+    if (answer != QMessageBox::Yes) {
+      recovery_->Discard(copy);
       continue;
     }
-    recovery_->Discard(copy);
+    // One document a window: the first copy taken is this window's, each
+    // further one gets a window of its own. A copy that no window took
+    // stays, and is offered at the next start.
+    if (!restored) {
+      restored = Restore(copy);
+    } else {
+      dialogs_.OpenAnotherWindow({QString::fromLatin1(kRestoreCopyOption), QString::fromUtf8(copy.File.c_str())});
+    }
   }
+}
+
+bool TDocumentSession::RestoreCopyFile(const QString& copyFile) {
+  if (!recovery_) return false;
+  for (const TRecoveryCopy& copy : recovery_->Leftovers()) {
+    if (QString::fromUtf8(copy.File.c_str()) == copyFile) return Restore(copy);
+  }
+  return false;
 }

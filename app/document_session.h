@@ -55,9 +55,10 @@ class TDocumentSession : public QObject {
   void New();
   // Reads the file (throws EFOpenError); the path and name change only
   // once it was read, so a file that cannot be read leaves the document as
-  // it was. Then warns when the file's characters cannot be shown, and
-  // offers a recovery copy left for that file.
-  void Open(const QString& path);
+  // it was. A file that looks binary is opened only when the user wants it
+  // (false when not). Then warns when the file's characters cannot be
+  // shown, and offers a recovery copy left for that file.
+  bool Open(const QString& path);
   // Reads the document's file again; the caret stays on its line.
   void Reload();
   // Writes the text to the document's file. False when it has none or the
@@ -81,8 +82,13 @@ class TDocumentSession : public QObject {
   // change; RecoveryFailed when the store cannot be opened.
   void StartRecovery();
   // Copies left by programs that no longer run, for the document's file
-  // (or for any document when anyPath): offered, restored or deleted.
+  // (or for any document when anyPath): each offered, restored or deleted.
+  // The first one taken becomes the document; each further one taken
+  // goes to another window of the program.
   void OfferRecoveryCopies(bool anyPath);
+  // Takes the leftover copy whose file this is, without a question (the
+  // window was started for it); false when it is gone.
+  bool RestoreCopyFile(const QString& copyFile);
   // Takes the copy now and waits until it is written (or removed when
   // there are no unsaved changes).
   void WriteRecoveryCopyNow();
@@ -98,8 +104,12 @@ class TDocumentSession : public QObject {
   void Failed(const QString& message);
 
  private:
-  // Reads path into the editor and remembers the file as read.
-  void Read(const QString& path);
+  // Reads path into the editor and remembers the file as read. With ask,
+  // a file that looks binary is asked about first, and a No throws
+  // TOpenDeclined with the document left as it was.
+  void Read(const QString& path, bool ask);
+  // A document read from a binary file: the first save asks first.
+  bool MaySaveBinary();
   // After the text became the file's (read, reloaded, written, or a new
   // document): not modified, no recovery copy, the file watched.
   void Loaded(const QString& path);
@@ -124,6 +134,9 @@ class TDocumentSession : public QObject {
   TFileGuard fileGuard_;
   QFileSystemWatcher* watcher_ = nullptr;
   bool checking_ = false;
+  // Read from a file that looks binary, and not yet saved with the user's
+  // consent.
+  bool binary_ = false;
   std::unique_ptr<TRecoveryStore> recovery_;
   std::unique_ptr<TRecoveryWriter> recoveryWriter_;
   std::unique_ptr<TDocumentListener> recoveryListener_;

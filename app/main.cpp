@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/main_prog.h"
 #include "platform/assembler_window.h"
 #include "velmora_version.h"
@@ -15,13 +16,34 @@ int main(int argc, char* argv[]) {
     return RunAssemblerWindow(std::vector<std::string>(argv + 2, argv + argc));
   }
 #endif
+  // Asked before the application starts: the usage needs no display.
+  {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    const TCommandLine asked = ParseCommandLine(arguments);
+    if (asked.Help || asked.Version) {
+      PrintForTheUser(QString::fromLatin1(asked.Help ? kUsage : kVersionLine));
+      return 0;
+    }
+  }
   QApplication application(argc, argv);
   QApplication::setApplicationName("Velmora");
   QApplication::setApplicationVersion(VELMORA_VERSION);
   QApplication::setDesktopFileName("velmora");
   InstallPolishTranslation(application);
 
-  TOkno Okno(QApplication::arguments());
+  const QStringList arguments = QApplication::arguments();
+  const TCommandLine line = ParseCommandLine(arguments);
+  for (const QString& ignored : line.Ignored) {
+    PrintForTheUser(QStringLiteral("velmora: only the first file is opened; ignored: %1\n").arg(ignored), true);
+  }
+  QStringList window = {arguments.value(0)};
+  if (!line.RestoreCopy.isEmpty()) {
+    window << QString::fromLatin1(kRestoreCopyOption) << line.RestoreCopy;
+  } else if (!line.File.isEmpty()) {
+    window.append(line.File);
+  }
+  TOkno Okno(window);
   Okno.show();
   return application.exec();
 }

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -20,6 +21,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/find_bar.h"
 #include "app/menu_pictures.h"
 #include "editor/view/editor_font.h"
@@ -111,6 +113,12 @@ TOkno::TOkno(const QStringList& arguments, std::unique_ptr<TWindowDialogs> dialo
 TOkno::~TOkno() {
   // The recovery copy goes with a normal end, while the editor is there.
   session_.reset();
+  // The dialogs go now rather than with the other children, so that what
+  // they write on their way out can be taken back.
+  delete OknoOtworz;
+  delete OknoZapisz;
+  OknoOtworz = OknoZapisz = nullptr;
+  if (dialogSettings_) dialogSettings_->Restore();
   // The editor widget outlives our members (Qt deletes children later), so
   // it must let go of the highlighter before that goes.
   if (Edytor) Edytor->Editor().SetHighlighter(nullptr);
@@ -222,6 +230,7 @@ QFileDialog* TOkno::BuildFileDialog(const char* name, QFileDialog::AcceptMode mo
   // (*.asm)" and "Wszystkie pliki"; the first names its pattern twice
   // because the shown text keeps everything before the last one.
   const QStringList filters = {"Pliki ASM (*.asm) (*.asm)", "Wszystkie pliki (*)"};
+  if (!dialogSettings_) dialogSettings_ = std::make_unique<TDialogSettingsKeeper>();
   auto* dialog = new QFileDialog(this);
   dialog->setObjectName(name);
   dialog->setAcceptMode(mode);
@@ -252,22 +261,24 @@ void TOkno::PlaceFirstTime() {
 void TOkno::FormCreate() {
   Edytor->SetRightEdgeColor(QColor(229, 229, 229));
   TytulProgramu = kProgramTitle;
-  panels_[0]->setText("X: 0");
-  panels_[1]->setText("Y: 0");
+  // The caret's place from the start, as after reading a file.
+  ShowCaret();
   panels_[2]->setText(TytulProgramu);
   ShowDocument();
   session_->StartRecovery();
 
   bool loaded = false;
-  if (arguments_.size() > 1) {
+  if (arguments_.size() > 2 && arguments_.at(1) == QLatin1String(kRestoreCopyOption)) {
+    // Started by another window for one of the copies offered there; the
+    // others are that window's to offer.
+    Guarded([&] { session_->RestoreCopyFile(arguments_.at(2)); });
+    loaded = true;
+  } else if (arguments_.size() > 1) {
     // The path is kept as typed (not made absolute), but only once the
     // file was read: a later Save must never write the initial lines over
     // a file that could not be read.
     const QString path = arguments_.at(1);
-    Guarded([&] {
-      session_->Open(path);
-      loaded = true;
-    });
+    Guarded([&] { loaded = session_->Open(path); });
   }
   // Without a file, unsaved work of any document left by a program that
   // ended is offered.
@@ -354,9 +365,15 @@ void TOkno::SetDialogFolder(QFileDialog& dialog, bool offerName) {
     const QFileInfo file(SciezkaPliku);
     dialog.setDirectory(file.absolutePath());
     if (offerName) dialog.selectFile(file.fileName());
-  } else if (!session_->LastFolder().isEmpty()) {
-    dialog.setDirectory(session_->LastFolder());
+    return;
   }
+  // Never the program's own folder, where a Windows start leaves the
+  // current one: the last folder used, else the user's documents.
+  QString folder = session_->LastFolder();
+  if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+  dialog.setDirectory(folder);
+  if (offerName) dialog.selectFile(session_->Name());
 }
 
 // ---------------------------------------------------------- document ---
@@ -399,14 +416,16 @@ void TOkno::closeEvent(QCloseEvent* event) {
   }
 }
 
+void TOkno::ShowCaret() {
+  const TBufferCoord caret = Edytor->Editor().CaretXY();
+  panels_[0]->setText(QString::asprintf("X:%2d", caret.Char));
+  panels_[1]->setText(QString::asprintf("Y:%2d", caret.Line));
+  FitPanel(panels_[0]);
+  FitPanel(panels_[1]);
+}
+
 void TOkno::EdytorStatusChange(TStatusChanges Changes) {
-  if (Changes & (scAll | scCaretX | scCaretY)) {
-    const TBufferCoord caret = Edytor->Editor().CaretXY();
-    panels_[0]->setText(QString::asprintf("X:%2d", caret.Char));
-    panels_[1]->setText(QString::asprintf("Y:%2d", caret.Line));
-    FitPanel(panels_[0]);
-    FitPanel(panels_[1]);
-  }
+  if (Changes & (scAll | scCaretX | scCaretY)) ShowCaret();
   // A whole new text is the program's own doing (a file read, a new
   // document): the command that did it shows the document once it is done.
   if (!(Changes & scAll)) OdswiezTytul();

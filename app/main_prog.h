@@ -24,6 +24,7 @@
 #include <memory>
 #include <set>
 
+#include "app/dialog_settings.h"
 #include "app/document_session.h"
 #include "app/translations.h"
 #include "app/window_dialogs.h"
@@ -89,8 +90,8 @@ class TOkno : public QMainWindow, public TWindowParts {
   Q_OBJECT
 
  public:
-  // arguments as QCoreApplication::arguments() gives them: the program
-  // first, then the file to open, if any. dialogs null: the real ones.
+  // arguments: the program first, then the file to open, if any (or
+  // kRestoreCopyOption and a recovery copy). dialogs null: the real ones.
   explicit TOkno(const QStringList& arguments, std::unique_ptr<TWindowDialogs> dialogs = nullptr,
                  QWidget* parent = nullptr);
   ~TOkno() override;
@@ -170,6 +171,8 @@ class TOkno : public QMainWindow, public TWindowParts {
   void ShowDocument();
   void OdswiezTytul();
   void ZmienLinieNaDuze();
+  // The caret's column and line in the first two panels.
+  void ShowCaret();
 
   // The unsaved-changes prompt; true when the command may go on.
   bool AskToSave();
@@ -218,4 +221,6 @@ class TOkno : public QMainWindow, public TWindowParts {
   QLabel* recoveryNote_ = nullptr;
   QLabel* encodingPanel_ = nullptr;
   std::unique_ptr<TDocumentSession> session_;
+  // What the file dialogs write into Qt's settings, taken back when they go.
+  std::unique_ptr<TDialogSettingsKeeper> dialogSettings_;
 };

@@ -1,5 +1,8 @@
 #include "app/window_dialogs.h"
 
+#include <QCoreApplication>
+#include <QProcess>
+
 #include "app/goto_line.h"
 #include "app/output_box.h"
 
@@ -46,4 +49,9 @@ void TWindowDialogs::ShowInfo(QWidget*, const QString& caption, const QString& t
   // Without a parent the box centres on the screen, not on the window.
   QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
   box.exec();
+}
+
+bool TWindowDialogs::OpenAnotherWindow(const QStringList& arguments) {
+  // The program itself, with an argument list: no shell reads them.
+  return QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments);
 }

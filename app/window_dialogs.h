@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QWidget;
@@ -32,6 +33,9 @@ class TWindowDialogs {
   // What an outside program wrote (text) and how it ended (status, one
   // line), in a box that fits the screen, with one OK button.
   virtual void ShowOutput(QWidget* parent, const QString& caption, const QString& text, const QString& status);
+  // Another window of the program, started with these arguments (the
+  // program's own are added); false when it could not be started.
+  virtual bool OpenAnotherWindow(const QStringList& arguments);
   // The go-to-line dialog: a line from 1 to lineCount; empty when
   // cancelled.
   virtual std::optional<int> AskLine(QWidget* parent, int lineCount, int current);

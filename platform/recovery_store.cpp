@@ -229,11 +229,21 @@ TRecoveryStore::TRecoveryStore(std::string folder) : folder_(std::move(folder)),
     if (attempt == 19 || err != EWOULDBLOCK) throw std::runtime_error(lockFile.string() + ": " + SystemReason(err));
 #endif
   }
-  // Half-written copies of sessions that ended go.
+  // Half-written copies of sessions that ended go, and so do the empty
+  // locks that a killed program leaves (its copy, if any, stays and is
+  // offered without one). A lock younger than a few seconds may belong to
+  // a program that has created it and is about to take it.
+  const auto settled = fs::file_time_type::clock::now() - std::chrono::seconds(10);
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = Utf8FromPath(it->path().filename());
-    if (!EndsWith(name, kTempSuffix) || SessionOf(name) == session_) continue;
-    if (!SessionRuns(dir / (SessionOf(name) + std::string(kLockSuffix)))) fs::remove(it->path(), ec);
+    if (SessionOf(name) == session_) continue;
+    std::error_code ignored;
+    if (EndsWith(name, kTempSuffix)) {
+      if (!SessionRuns(dir / (SessionOf(name) + std::string(kLockSuffix)))) fs::remove(it->path(), ignored);
+    } else if (EndsWith(name, kLockSuffix) && fs::file_size(it->path(), ignored) == 0 && !ignored &&
+               fs::last_write_time(it->path(), ignored) < settled && !ignored && !SessionRuns(it->path())) {
+      fs::remove(it->path(), ignored);
+    }
   }
 }
 

@@ -27,6 +27,7 @@ class FakeDialogs : public TWindowDialogs {
   std::vector<Shown> infos;
   std::vector<Shown> outputs;
   std::vector<QMessageBox::StandardButton> defaults;
+  std::vector<QStringList> windowsOpened;
   int openShown = 0;
   int saveShown = 0;
 
@@ -50,6 +51,10 @@ class FakeDialogs : public TWindowDialogs {
   std::optional<QString> ChooseSaveFile(QFileDialog&) override {
     ++saveShown;
     return Next(saveChoices, "save");
+  }
+  bool OpenAnotherWindow(const QStringList& arguments) override {
+    windowsOpened.push_back(arguments);
+    return true;
   }
   void ShowError(QWidget*, const QString& caption, const QString& text) override {
     errors.push_back({caption, text});

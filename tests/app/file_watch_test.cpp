@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <chrono>
 #include <filesystem>
 #include <sys/stat.h>
@@ -17,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const QString kCaption = "Velmora v0.2 - [%1]";
+const std::vector<std::string> kInitial = {"\tLJMP\tSTART", "\tORG\t100H", "START:"};
 
 // Another program writes the file in place. Its clock is a second ahead,
 // so that the change shows on file systems whose times move in ticks.
@@ -57,6 +60,22 @@ TEST_F(OutsideChange, UnchangedDocumentAsksAndYesReloadsOnTheCaretsLine) {
   // Nothing new: no question.
   window->CheckFileNow();
   EXPECT_EQ(dialogs->questions.size(), 1u);
+}
+
+TEST_F(OutsideChange, AReloadKeepsTheCaretOnScreen) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "NOP\n";
+  Open(text);
+  Editor().SetCaretXY({1, 250});
+  Editor().EnsureCursorPosVisible();
+  ASSERT_GT(Editor().TopLine(), 1);
+  OtherProgramWrites(file, "RET\n" + text);
+  dialogs->answers = {QMessageBox::Yes};
+  window->CheckFileNow();
+  ASSERT_EQ(dialogs->questions.size(), 1u);
+  EXPECT_EQ(Editor().CaretXY().Line, 250);
+  EXPECT_LE(Editor().TopLine(), 250);
+  EXPECT_GT(Editor().TopLine() + Editor().LinesInWindow(), 250);
 }
 
 TEST_F(OutsideChange, NoKeepsTheTextAndIsNotAskedAgainForTheSameChange) {
@@ -227,6 +246,68 @@ TEST_F(WindowTest, DevicesFifosAndHugeFilesAreRefusedAtOnceWithAReason) {
   }
 }
 
+TEST_F(WindowTest, ABinaryFileIsAskedAboutBeforeItOpensAndAgainBeforeItsFirstSave) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  // A program's zero bytes; control bytes without a zero among them.
+  std::string controls;
+  for (int i = 0; i < 40; ++i) controls += std::string("\x01\x02\x03AB\n\r", 7);
+  for (const Case& c : {Case{"ls.asm", std::string("\x7F" "ELF\x02\x01\0\0\n\r\nA\rB", 15)}, Case{"ctl.asm", controls}}) {
+    const QString file = Path(c.name);
+    WriteBytes(file, c.bytes);
+    const QString question = QString("Plik „%1” wygląda na plik binarny. Otworzyć go mimo to?").arg(c.name);
+    Start();
+    // Nie: the document stays as it was.
+    dialogs->answers = {QMessageBox::No};
+    dialogs->openChoices = {file};
+    window->Otwrz1->trigger();
+    ASSERT_EQ(dialogs->questions.size(), 1u) << c.name;
+    EXPECT_EQ(dialogs->questions[0].text, question);
+    EXPECT_EQ(dialogs->defaults[0], QMessageBox::No);
+    EXPECT_EQ(window->SciezkaPliku, "");
+    EXPECT_EQ(Lines(), kInitial);
+    EXPECT_TRUE(dialogs->errors.empty());
+
+    // Tak opens it; its first save asks once more, Nie leaves the file.
+    dialogs->answers = {QMessageBox::Yes};
+    dialogs->openChoices = {file};
+    window->Otwrz1->trigger();
+    EXPECT_EQ(window->SciezkaPliku, file);
+    dialogs->answers = {QMessageBox::No};
+    window->Zapisz1->trigger();
+    ASSERT_EQ(dialogs->questions.size(), 3u);
+    EXPECT_TRUE(dialogs->questions[2].text.startsWith(QString("Plik „%1” wygląda na plik binarny. Zapis zamieni w nim "
+                                                              "wszystkie końce wierszy na jeden rodzaj (CR LF)")
+                                                          .arg(c.name)))
+        << dialogs->questions[2].text.toStdString();
+    EXPECT_EQ(dialogs->defaults[2], QMessageBox::No);
+    EXPECT_EQ(ReadBytes(file), c.bytes);
+    dialogs->answers = {QMessageBox::Yes};
+    window->Zapisz1->trigger();
+    EXPECT_NE(ReadBytes(file), c.bytes);
+    window->Zapisz1->trigger();
+    EXPECT_EQ(dialogs->questions.size(), 4u);
+    // Named on the command line, it is asked about too.
+    auto fake = std::make_unique<FakeDialogs>();
+    fake->answers = {QMessageBox::No};
+    FakeDialogs* started = fake.get();
+    TOkno other(QStringList{"velmora", file}, std::move(fake));
+    EXPECT_EQ(started->questions.size(), 1u);
+    EXPECT_EQ(other.SciezkaPliku, "");
+  }
+}
+
+TEST_F(WindowTest, TextWithMixedLineBreaksOpensAndSavesWithoutAQuestion) {
+  const QString file = Path("mixed.asm");
+  WriteBytes(file, "A\rB\nC\r\n\tNOP\x1A");
+  Start({file});
+  window->Zapisz1->trigger();
+  EXPECT_TRUE(dialogs->questions.empty());
+  EXPECT_EQ(ReadBytes(file), "A\r\nB\r\nC\r\n\tNOP\x1A");
+}
+
 // ------------------------------------------------------------- UTF-8 ---
 
 TEST_F(WindowTest, Utf8SourcesAreShownConvertedAndWrittenBackByteForByte) {
@@ -325,6 +406,48 @@ TEST_F(WindowTest, FileDialogsStartInTheDocumentsFolderAndSaveAsOffersItsName) {
   dialogs->openChoices = {std::nullopt};
   window->Otwrz1->trigger();
   EXPECT_EQ(window->OpenDialog().directory().absolutePath(), folder);
+}
+
+TEST_F(WindowTest, WithoutADocumentFolderTheDialogsStartInTheUsersDocumentsAndSaveAsOffersTheUntitledName) {
+  // Started from the program's folder, as a Windows shortcut does.
+  const QString programFolder = QDir::currentPath();
+  QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (documents.isEmpty() || !QFileInfo(documents).isDir()) documents = QDir::homePath();
+  ASSERT_NE(QDir(documents).absolutePath(), QDir(programFolder).absolutePath());
+  Start();
+  dialogs->openChoices = {std::nullopt};
+  window->Otwrz1->trigger();
+  EXPECT_EQ(window->OpenDialog().directory().absolutePath(), QDir(documents).absolutePath());
+  dialogs->saveChoices = {std::nullopt};
+  window->Zapiszjako1->trigger();
+  EXPECT_EQ(window->SaveDialog().directory().absolutePath(), QDir(documents).absolutePath());
+  ASSERT_EQ(window->SaveDialog().selectedFiles().size(), 1);
+  EXPECT_EQ(QFileInfo(window->SaveDialog().selectedFiles()[0]).fileName(), "beznazwy.asm");
+}
+
+TEST_F(WindowTest, TheFileDialogsLeaveNothingInQtsSettings) {
+  const QString file = QSettings(QSettings::UserScope, "QtProject").fileName();
+  ASSERT_TRUE(file.startsWith(qEnvironmentVariable("XDG_CONFIG_HOME"))) << file.toStdString();
+  QFile::remove(file);
+  Start();
+  window->OpenDialog();
+  window->SaveDialog();
+  window.reset();
+  EXPECT_FALSE(QFile::exists(file));
+
+  // What another program keeps there stays as it was.
+  {
+    QSettings settings(QSettings::UserScope, "QtProject");
+    settings.setValue("FileDialog/lastVisited", "file:///elsewhere");
+    settings.setValue("Other/key", 7);
+  }
+  Start();
+  window->SaveDialog();
+  window.reset();
+  QSettings settings(QSettings::UserScope, "QtProject");
+  EXPECT_EQ(settings.allKeys(), (QStringList{"FileDialog/lastVisited", "Other/key"}));
+  EXPECT_EQ(settings.value("FileDialog/lastVisited").toString(), "file:///elsewhere");
+  settings.clear();
 }
 
 }  // namespace

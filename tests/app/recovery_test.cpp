@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QProcess>
+#include <QDateTime>
+#include <chrono>
 #include <filesystem>
 
 #include "tests/app/window_fixture.h"
@@ -138,6 +140,51 @@ TEST_F(Recovery, NoDeletesALeftCopy) {
   EXPECT_TRUE(dialogs->questions[0].text.startsWith("Znaleziono niezapisane zmiany pliku „beznazwy.asm” z "));
   EXPECT_FALSE(Editor().Modified());
   EXPECT_TRUE(Copies().isEmpty());
+}
+
+TEST_F(Recovery, EveryLeftCopyIsOfferedAtStartAndStaleLocksGo) {
+  // Two windows killed: two copies, newest first, and their locks left.
+  QDir().mkpath(Folder());
+  const auto copy = [](std::int64_t time, const std::string& path, const std::string& text) {
+    return "VELMORA-RECOVERY 1\ntime " + std::to_string(time) + "\nbreak 0\nencoding 0\npath " +
+           std::to_string(path.size()) + "\n" + path + "\nsize " + std::to_string(text.size()) + "\n" + text;
+  };
+  const std::string older = Path("a.asm").toStdString();
+  WriteBytes(QDir(Folder()).filePath("s1.copy"), copy(1700000000, older, "NOP"));
+  WriteBytes(QDir(Folder()).filePath("s2.copy"), copy(1700000100, "", "RET"));
+  for (const char* lock : {"s1.lock", "s2.lock"}) {
+    const QString file = QDir(Folder()).filePath(lock);
+    WriteBytes(file, "");
+    std::filesystem::last_write_time(file.toStdString(),
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
+  }
+
+  auto fake = std::make_unique<FakeDialogs>();
+  fake->answers = {QMessageBox::Yes, QMessageBox::Yes};
+  dialogs = fake.get();
+  window = std::make_unique<TOkno>(QStringList{"velmora"}, std::move(fake));
+  ASSERT_EQ(dialogs->questions.size(), 2u);
+  const QString when = QDateTime::fromSecsSinceEpoch(1700000100).toString("dd.MM.yyyy HH:mm:ss");
+  EXPECT_EQ(dialogs->questions[0].text, "Znaleziono niezapisane zmiany pliku „beznazwy.asm” z " + when + ". Przywrócić je?");
+  EXPECT_TRUE(dialogs->questions[1].text.startsWith("Znaleziono niezapisane zmiany pliku „a.asm” z "));
+  // The newest is this window's; the other goes to a window of its own.
+  EXPECT_EQ(Lines(), std::vector<std::string>{"RET"});
+  ASSERT_EQ(dialogs->windowsOpened.size(), 1u);
+  ASSERT_EQ(dialogs->windowsOpened[0].size(), 2);
+  EXPECT_EQ(dialogs->windowsOpened[0][0], "--restore-copy");
+  EXPECT_TRUE(QDir(Folder()).exists("s1.copy"));
+  EXPECT_FALSE(QDir(Folder()).exists("s1.lock"));
+  EXPECT_FALSE(QDir(Folder()).exists("s2.lock"));
+
+  // That window takes it without a question.
+  auto second = std::make_unique<FakeDialogs>();
+  FakeDialogs* secondDialogs = second.get();
+  TOkno other(QStringList{"velmora"} + dialogs->windowsOpened[0], std::move(second));
+  EXPECT_TRUE(secondDialogs->questions.empty());
+  EXPECT_EQ(other.SciezkaPliku, Path("a.asm"));
+  EXPECT_EQ(std::string(other.Edytor->Editor().LineBytes(0)), "NOP");
+  EXPECT_TRUE(other.Edytor->Editor().Modified());
+  EXPECT_FALSE(QDir(Folder()).exists("s1.copy"));
 }
 
 TEST_F(Recovery, ACopyThatCannotBeWrittenIsReportedOnceInTheStatusBar) {

@@ -52,6 +52,9 @@ int main(int argc, char** argv) {
   // folder (a test that wants another sets its own).
   QTemporaryDir state;
   if (qEnvironmentVariableIsEmpty("VELMORA_TEST_TYPING_FILE")) qputenv("XDG_STATE_HOME", state.path().toUtf8());
+  // Nor do Qt's own settings (the file dialogs') reach the user's.
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
   QApplication app(argc, argv);
   // As the program does: the platform's own texts in Polish.
   InstallPolishTranslation(app);

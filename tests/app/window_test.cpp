@@ -41,8 +41,9 @@ TEST_F(WindowTest, StartsWithTheInitialLinesColouredAndUnmodified) {
   EXPECT_EQ(Lines(), kInitialLines);
   EXPECT_FALSE(Editor().Modified());
   EXPECT_EQ(w.windowTitle(), kUntitledCaption);
-  EXPECT_EQ(w.Panel(0)->text(), "X: 0");
-  EXPECT_EQ(w.Panel(1)->text(), "Y: 0");
+  // The caret's place, as a file shows it.
+  EXPECT_EQ(w.Panel(0)->text(), "X: 1");
+  EXPECT_EQ(w.Panel(1)->text(), "Y: 1");
   EXPECT_EQ(w.Panel(2)->text(), kTitle);
   EXPECT_TRUE(w.SciezkaPliku.isEmpty());
   EXPECT_TRUE(HasBoldRun(Editor(), 0));  // LJMP: the built-in rules are in force
