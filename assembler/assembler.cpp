@@ -198,7 +198,8 @@ bool IsExprSlot(TSlot s) {
 }
 
 // Whether an operand of this kind fits a slot. Failing an exact fit, a slot
-// that takes an expression takes any text, which then fails as an expression.
+// that takes an expression takes any text but an immediate one, which then
+// fails as an expression (MOV R0,@R1 is MOV R0,direct with a bad operand).
 bool Fits(TSlot slot, TOperandKind kind, bool loose) {
   switch (slot) {
     case TSlot::A: return kind == TOperandKind::A;
@@ -213,7 +214,7 @@ bool Fits(TSlot slot, TOperandKind kind, bool loose) {
     case TSlot::Imm8:
     case TSlot::Imm16: return kind == TOperandKind::Immediate;
     case TSlot::NotBit: return kind == TOperandKind::NotBit;
-    default: return IsExprSlot(slot) && (loose || kind == TOperandKind::Expr);
+    default: return IsExprSlot(slot) && (kind == TOperandKind::Expr || (loose && kind != TOperandKind::Immediate));
   }
 }
 
