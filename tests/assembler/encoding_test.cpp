@@ -98,10 +98,10 @@ TEST(AsmEncoding, TheMnemonicsReachEveryOpcode) {
     statements.push_back("ACALL " + std::to_string(page * 256));
   }
   for (int r = 0; r < 8; ++r) {
-    const std::string rn = "R" + std::to_string(r);
+    const std::string rn = std::string("R").append(std::to_string(r));
     for (const std::string& s : {"INC " + rn, "DEC " + rn, "ADD A," + rn, "ADDC A," + rn, "SUBB A," + rn,
                                  "ORL A," + rn, "ANL A," + rn, "XRL A," + rn, "XCH A," + rn, "MOV A," + rn,
-                                 rn == "R0" ? "MOV R0,A" : "MOV " + rn + ",A", "MOV " + rn + ",#0", "MOV " + rn + ",0",
+                                 "MOV " + rn + ",A", "MOV " + rn + ",#0", "MOV " + rn + ",0",
                                  "MOV 0," + rn, "CJNE " + rn + ",#0,$", "DJNZ " + rn + ",$"})
       statements.push_back(s);
     if (r < 2) {
