@@ -668,9 +668,14 @@ class TAssembler {
 
   // ---- expressions ----
 
+  // Brackets and signs nest no deeper than this, so that a line of a
+  // million '(' cannot exhaust the stack.
+  static constexpr int kMaxNesting = 256;
+
   struct TCursor {
     std::string_view s;
     std::size_t i = 0;
+    int depth = 0;
     void Skip() {
       while (i < s.size() && IsBlank(s[i])) ++i;
     }
@@ -735,12 +740,21 @@ class TAssembler {
   }
 
   TValue Unary(TCursor& c, int& error) {
+    if (c.depth >= kMaxNesting) {
+      error = eExprSyntax;
+      return {};
+    }
+    ++c.depth;
+    TValue v;
     if (c.Peek() == '-') {
       ++c.i;
-      const TValue v = Unary(c, error);
-      return {Wrap(-std::int64_t{v.value}), TSymKind::Number};
+      v = Unary(c, error);
+      v = {Wrap(-std::int64_t{v.value}), TSymKind::Number};
+    } else {
+      v = Selected(c, error);
     }
-    return Selected(c, error);
+    --c.depth;
+    return v;
   }
 
   // A primary, and the bit selected from it after a '.'.

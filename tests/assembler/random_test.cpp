@@ -96,4 +96,12 @@ TEST(AsmRandom, DeepMacrosAndConditionsEnd) {
   ExpectConsistent(lines, "deep");
 }
 
+TEST(AsmRandom, AMillionBracketsOrSignsGiveAnErrorNotACrash) {
+  for (const char c : {'(', '-'}) {
+    const TAsmResult r = Assemble({"\tMOV\tA,#" + std::string(1000000, c) + "1"});
+    ASSERT_EQ(r.records.size(), 1u) << c;
+    EXPECT_EQ(r.records[0].code, 22) << c;
+  }
+}
+
 }  // namespace
