@@ -1,5 +1,5 @@
 // The assembler over the generated corpus in capitals, as F9 hands a
-// program over: 5,000 lines (a large student program; target under 10 ms)
+// program over, ending in its only END: 5,000 lines (a large student program; target under 10 ms)
 // and 1,000,000 lines (target under 1 s), each with the listing and HEX
 // built and as the check while typing runs it.
 
@@ -13,11 +13,20 @@
 
 namespace {
 
+// The corpus scatters END through its lines; every one but a last one
+// becomes a comment, or the assembler would stop at the first.
 std::vector<std::string> Program(std::size_t lines) {
   std::vector<std::string> program = GenerateCorpusLines(lines);
-  for (std::string& line : program)
+  for (std::string& line : program) {
     for (char& c : line)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (line.rfind("\tEND", 0) == 0 && (line.size() == 4 || line[4] == '\t' || line[4] == ' ' || line[4] == ';'))
+    {
+      std::string comment = ";";
+      line = std::move(comment.append(line));
+    }
+  }
+  program.back() = "\tEND";
   return program;
 }
 

@@ -94,16 +94,18 @@ int RunAsmTool(const std::vector<std::string>& args, const TAsmStreams& streams)
   if (ext == ".hex" || ext == ".lst")
     return Usage(streams.err, source + ": a source named .hex or .lst would be overwritten by its own output");
 
-  std::string bytes;
+  std::vector<std::string> lines;
   try {
-    bytes = ReadFileBytes(source);
+    // The bytes go as soon as they are lines: a large source is not held twice.
+    lines = SplitAsmSource(ReadFileBytes(source));
   } catch (const std::exception& e) {
     Report(streams.err, e.what());
     return 1;
   }
   TAsmOptions options;
   options.checkOnly = check;
-  const TAsmResult result = Assemble(SplitAsmSource(bytes), options);
+  TAsmResult result = Assemble(lines, options);
+  lines = {};
 
   if (check) {
     for (const TAsmRecord& r : result.records) {
