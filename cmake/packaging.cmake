@@ -6,7 +6,7 @@
 #   Linux:   velmora_<version>_amd64.deb.
 # Qt stays in shared DLLs beside the program, so a user can replace them.
 
-install(TARGETS velmora-highlight RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS velmora-highlight velmora-asm RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 if(WIN32 AND VELMORA_WITH_QT)
   install(FILES $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>
@@ -70,7 +70,7 @@ else()
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Velmora <dev@velmora.invalid>")
   set(CPACK_DEBIAN_PACKAGE_SECTION devel)
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-      "Edytor asemblera 8051\nEdytor programów w asemblerze Intel 8051 z kolorowaniem składni,\nzamianą liter na wielkie i uruchamianiem asemblera DSM51ASS.EXE.\nZawiera też velmora-highlight, kolorowanie składni w wierszu poleceń.")
+      "Edytor asemblera 8051\nEdytor programów w asemblerze Intel 8051 z kolorowaniem składni,\nzamianą liter na wielkie i uruchamianiem asemblera DSM51ASS.EXE.\nZawiera też velmora-highlight, kolorowanie składni w wierszu poleceń,\ni velmora-asm, wbudowany asembler w dialekcie DSM51ASS.")
   # The Qt and C++ libraries are found by dpkg-shlibdeps; the Polish
   # dialog texts are a package of their own.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -29,7 +29,7 @@ grep -qx "Suggests: wine, wine32:i386" <<<"$fields" || fail "Suggests: wine, win
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
-for f in usr/bin/velmora usr/bin/velmora-highlight \
+for f in usr/bin/velmora usr/bin/velmora-highlight usr/bin/velmora-asm \
          usr/share/applications/velmora.desktop \
          usr/share/icons/hicolor/scalable/apps/velmora.svg; do
   [ -f "$root/$f" ] || fail "missing /$f"
@@ -43,6 +43,8 @@ extra=$(cd "$root" && find . -mindepth 1 -maxdepth 1 ! -name usr)
 
 help=$("$root/usr/bin/velmora-highlight" --help) || fail "velmora-highlight --help exited with $?"
 grep -q "^Usage: velmora-highlight" <<<"$help" || fail "velmora-highlight --help printed: $help"
+help=$("$root/usr/bin/velmora-asm" --help) || fail "velmora-asm --help exited with $?"
+grep -q "^Usage: velmora-asm" <<<"$help" || fail "velmora-asm --help printed: $help"
 
 if [ "$failures" -ne 0 ]; then exit 1; fi
 echo "ok: $(basename "$deb") ($(du -k "$deb" | cut -f1) KiB)"

@@ -1,0 +1,135 @@
+#include "assembler/asm_tables_p.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+using S = TSlot;
+
+std::vector<TMnemonic> BuildMnemonics() {
+  return {
+      {"NOP", 0, {{0x00, {}}}},
+      {"RET", 0, {{0x22, {}}}},
+      {"RETI", 0, {{0x32, {}}}},
+      {"AJMP", 1, {{0x01, {S::Addr11}}}},
+      {"ACALL", 1, {{0x11, {S::Addr11}}}},
+      {"LJMP", 1, {{0x02, {S::Addr16}}}},
+      {"LCALL", 1, {{0x12, {S::Addr16}}}},
+      // The dialect's generic CALL is always the long one; its JMP is only
+      // the indirect jump.
+      {"CALL", 1, {{0x12, {S::Addr16}}}},
+      {"JMP", 1, {{0x73, {S::AtAPlusDptr}}}},
+      {"SJMP", 1, {{0x80, {S::Rel}}}},
+      {"JC", 1, {{0x40, {S::Rel}}}},
+      {"JNC", 1, {{0x50, {S::Rel}}}},
+      {"JZ", 1, {{0x60, {S::Rel}}}},
+      {"JNZ", 1, {{0x70, {S::Rel}}}},
+      {"JB", 2, {{0x20, {S::Bit, S::Rel}}}},
+      {"JNB", 2, {{0x30, {S::Bit, S::Rel}}}},
+      {"JBC", 2, {{0x10, {S::Bit, S::Rel}}}},
+      {"RR", 1, {{0x03, {S::A}}}},
+      {"RRC", 1, {{0x13, {S::A}}}},
+      {"RL", 1, {{0x23, {S::A}}}},
+      {"RLC", 1, {{0x33, {S::A}}}},
+      {"SWAP", 1, {{0xC4, {S::A}}}},
+      {"DA", 1, {{0xD4, {S::A}}}},
+      {"MUL", 1, {{0xA4, {S::AB}}}},
+      {"DIV", 1, {{0x84, {S::AB}}}},
+      {"INC", 1, {{0x04, {S::A}}, {0x08, {S::Rn}}, {0x06, {S::AtRi}}, {0xA3, {S::Dptr}}, {0x05, {S::Direct}}}},
+      {"DEC", 1, {{0x14, {S::A}}, {0x18, {S::Rn}}, {0x16, {S::AtRi}}, {0x15, {S::Direct}}}},
+      {"ADD", 2, {{0x28, {S::A, S::Rn}}, {0x26, {S::A, S::AtRi}}, {0x24, {S::A, S::Imm8}}, {0x25, {S::A, S::Direct}}}},
+      {"ADDC", 2, {{0x38, {S::A, S::Rn}}, {0x36, {S::A, S::AtRi}}, {0x34, {S::A, S::Imm8}}, {0x35, {S::A, S::Direct}}}},
+      {"SUBB", 2, {{0x98, {S::A, S::Rn}}, {0x96, {S::A, S::AtRi}}, {0x94, {S::A, S::Imm8}}, {0x95, {S::A, S::Direct}}}},
+      {"ORL", 2, {{0x48, {S::A, S::Rn}}, {0x46, {S::A, S::AtRi}}, {0x44, {S::A, S::Imm8}}, {0x45, {S::A, S::Direct}},
+                  {0x42, {S::Direct, S::A}}, {0x43, {S::Direct, S::Imm8}}, {0xA0, {S::C, S::NotBit}}, {0x72, {S::C, S::Bit}}}},
+      {"ANL", 2, {{0x58, {S::A, S::Rn}}, {0x56, {S::A, S::AtRi}}, {0x54, {S::A, S::Imm8}}, {0x55, {S::A, S::Direct}},
+                  {0x52, {S::Direct, S::A}}, {0x53, {S::Direct, S::Imm8}}, {0xB0, {S::C, S::NotBit}}, {0x82, {S::C, S::Bit}}}},
+      {"XRL", 2, {{0x68, {S::A, S::Rn}}, {0x66, {S::A, S::AtRi}}, {0x64, {S::A, S::Imm8}}, {0x65, {S::A, S::Direct}},
+                  {0x62, {S::Direct, S::A}}, {0x63, {S::Direct, S::Imm8}}}},
+      {"CLR", 1, {{0xE4, {S::A}}, {0xC3, {S::C}}, {0xC2, {S::Bit}}}},
+      {"CPL", 1, {{0xF4, {S::A}}, {0xB3, {S::C}}, {0xB2, {S::Bit}}}},
+      {"SETB", 1, {{0xD3, {S::C}}, {0xD2, {S::Bit}}}},
+      {"PUSH", 1, {{0xC0, {S::Direct}}}},
+      {"POP", 1, {{0xD0, {S::Direct}}}},
+      {"XCH", 2, {{0xC8, {S::A, S::Rn}}, {0xC6, {S::A, S::AtRi}}, {0xC5, {S::A, S::Direct}}}},
+      {"XCHD", 2, {{0xD6, {S::A, S::AtRi}}}},
+      {"MOVC", 2, {{0x93, {S::A, S::AtAPlusDptr}}, {0x83, {S::A, S::AtAPlusPc}}}},
+      {"MOVX", 2, {{0xE2, {S::A, S::AtRi}}, {0xE0, {S::A, S::AtDptr}}, {0xF2, {S::AtRi, S::A}}, {0xF0, {S::AtDptr, S::A}}}},
+      {"MOV", 2, {{0xE8, {S::A, S::Rn}}, {0xE6, {S::A, S::AtRi}}, {0x74, {S::A, S::Imm8}}, {0xE5, {S::A, S::Direct}},
+                  {0xF8, {S::Rn, S::A}}, {0x78, {S::Rn, S::Imm8}}, {0xA8, {S::Rn, S::Direct}},
+                  {0xF6, {S::AtRi, S::A}}, {0x76, {S::AtRi, S::Imm8}}, {0xA6, {S::AtRi, S::Direct}},
+                  {0x90, {S::Dptr, S::Imm16}}, {0xA2, {S::C, S::Bit}}, {0x92, {S::Bit, S::C}},
+                  {0xF5, {S::Direct, S::A}}, {0x88, {S::Direct, S::Rn}}, {0x86, {S::Direct, S::AtRi}},
+                  {0x75, {S::Direct, S::Imm8}}, {0x85, {S::Direct, S::Direct}}}},
+      {"CJNE", 3, {{0xB4, {S::A, S::Imm8, S::Rel}}, {0xB5, {S::A, S::Direct, S::Rel}},
+                   {0xB8, {S::Rn, S::Imm8, S::Rel}}, {0xB6, {S::AtRi, S::Imm8, S::Rel}}}},
+      {"DJNZ", 2, {{0xD8, {S::Rn, S::Rel}}, {0xD5, {S::Direct, S::Rel}}}},
+  };
+}
+
+using K = TSymKind;
+
+// The 8051's registers and bits, and the DSM-51 board's addresses and its
+// monitor's routines.
+const TBuiltinSymbol kBuiltins[] = {
+    {"P0", 0x80, K::Register}, {"SP", 0x81, K::Register}, {"DPL", 0x82, K::Register}, {"DPH", 0x83, K::Register},
+    {"PCON", 0x87, K::Register}, {"TCON", 0x88, K::Register}, {"TMOD", 0x89, K::Register},
+    {"TL0", 0x8A, K::Register}, {"TL1", 0x8B, K::Register}, {"TH0", 0x8C, K::Register}, {"TH1", 0x8D, K::Register},
+    {"P1", 0x90, K::Register}, {"SCON", 0x98, K::Register}, {"SBUF", 0x99, K::Register}, {"P2", 0xA0, K::Register},
+    {"IE", 0xA8, K::Register}, {"P3", 0xB0, K::Register}, {"IP", 0xB8, K::Register}, {"PSW", 0xD0, K::Register},
+    {"ACC", 0xE0, K::Register}, {"B", 0xF0, K::Register},
+    {"IT0", 0x88, K::Bit}, {"IE0", 0x89, K::Bit}, {"IT1", 0x8A, K::Bit}, {"IE1", 0x8B, K::Bit},
+    {"TR0", 0x8C, K::Bit}, {"TF0", 0x8D, K::Bit}, {"TR1", 0x8E, K::Bit}, {"TF1", 0x8F, K::Bit},
+    {"RI", 0x98, K::Bit}, {"TI", 0x99, K::Bit}, {"RB8", 0x9A, K::Bit}, {"TB8", 0x9B, K::Bit},
+    {"REN", 0x9C, K::Bit}, {"SM2", 0x9D, K::Bit}, {"SM1", 0x9E, K::Bit}, {"SM0", 0x9F, K::Bit},
+    {"EX0", 0xA8, K::Bit}, {"ET0", 0xA9, K::Bit}, {"EX1", 0xAA, K::Bit}, {"ET1", 0xAB, K::Bit},
+    {"ES", 0xAC, K::Bit}, {"EA", 0xAF, K::Bit},
+    {"RXD", 0xB0, K::Bit}, {"TXD", 0xB1, K::Bit}, {"INT0", 0xB2, K::Bit}, {"INT1", 0xB3, K::Bit},
+    {"T0", 0xB4, K::Bit}, {"T1", 0xB5, K::Bit}, {"WR", 0xB6, K::Bit}, {"RD", 0xB7, K::Bit},
+    {"PX0", 0xB8, K::Bit}, {"PT0", 0xB9, K::Bit}, {"PX1", 0xBA, K::Bit}, {"PT1", 0xBB, K::Bit}, {"PS", 0xBC, K::Bit},
+    {"P", 0xD0, K::Bit}, {"OV", 0xD2, K::Bit}, {"RS0", 0xD3, K::Bit}, {"RS1", 0xD4, K::Bit},
+    {"F0", 0xD5, K::Bit}, {"AC", 0xD6, K::Bit}, {"CY", 0xD7, K::Bit},
+    // The board's chip selects (external data addresses).
+    {"CSKB0", 0x21, K::Number}, {"CSKB1", 0x22, K::Number}, {"CSDS", 0x30, K::Number}, {"CSDB", 0x38, K::Number},
+    {"LCDWC", 0x80, K::Number}, {"LCDWD", 0x81, K::Number}, {"LCDRC", 0x82, K::Number}, {"LCDRD", 0x83, K::Number},
+    // The monitor's routines, two bytes apart from 8100H.
+    {"WRITE_TEXT", 0x8100, K::Code}, {"WRITE_DATA", 0x8102, K::Code}, {"WRITE_HEX", 0x8104, K::Code},
+    {"WRITE_INSTR", 0x8106, K::Code}, {"LCD_INIT", 0x8108, K::Code}, {"LCD_OFF", 0x810A, K::Code},
+    {"LCD_CLR", 0x810C, K::Code}, {"DELAY_US", 0x810E, K::Code}, {"DELAY_MS", 0x8110, K::Code},
+    {"DELAY_100MS", 0x8112, K::Code}, {"WAIT_ENTER", 0x8114, K::Code}, {"WAIT_ENTER_NW", 0x8116, K::Code},
+    {"TEST_ENTER", 0x8118, K::Code}, {"WAIT_ENTER_ESC", 0x811A, K::Code}, {"WAIT_KEY", 0x811C, K::Code},
+    {"GET_NUM", 0x811E, K::Code}, {"BCD_HEX", 0x8120, K::Code}, {"HEX_BCD", 0x8122, K::Code},
+    {"MUL_2_2", 0x8124, K::Code}, {"MUL_3_1", 0x8126, K::Code}, {"DIV_2_1", 0x8128, K::Code},
+    {"DIV_4_2", 0x812A, K::Code},
+};
+
+}  // namespace
+
+const TMnemonic* FindMnemonic(std::string_view name) {
+  static const std::vector<TMnemonic> table = BuildMnemonics();
+  static const std::unordered_map<std::string_view, const TMnemonic*> index = [] {
+    std::unordered_map<std::string_view, const TMnemonic*> map;
+    for (const TMnemonic& m : table) map.emplace(m.name, &m);
+    return map;
+  }();
+  const auto it = index.find(name);
+  return it == index.end() ? nullptr : it->second;
+}
+
+const TBuiltinSymbol* FindBuiltin(std::string_view name) {
+  static const std::unordered_map<std::string_view, const TBuiltinSymbol*> index = [] {
+    std::unordered_map<std::string_view, const TBuiltinSymbol*> map;
+    for (const TBuiltinSymbol& s : kBuiltins) map.emplace(s.name, &s);
+    return map;
+  }();
+  const auto it = index.find(name);
+  return it == index.end() ? nullptr : it->second;
+}
+
+bool IsSfrAddress(int address) {
+  for (const TBuiltinSymbol& s : kBuiltins)
+    if (s.kind == TSymKind::Register && s.value == address) return true;
+  return false;
+}

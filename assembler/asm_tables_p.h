@@ -1,0 +1,53 @@
+#pragma once
+// The assembler's fixed tables: the 8051 instruction forms and the names it
+// knows without a definition. Immutable after their first use, so shared by
+// every call of Assemble.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+// What a symbol stands for; a bit selection takes its base's kind into
+// account and SET warns when a kind changes.
+enum class TSymKind : std::uint8_t { Number, Code, Bit, Register };
+
+struct TBuiltinSymbol {
+  std::string_view name;
+  int value;
+  TSymKind kind;
+};
+
+// The fixed register names and operand shapes an operand's text can be.
+enum class TOperandKind : std::uint8_t {
+  Expr,      // anything else: an expression (direct, bit, address)
+  A, C, AB, Dptr, AtDptr, AtAPlusDptr, AtAPlusPc,
+  Rn,        // R0..R7
+  AtRi,      // @R0, @R1
+  Immediate, // #expr
+  NotBit,    // /bit
+};
+
+// What one slot of an instruction form takes, and how it is encoded.
+enum class TSlot : std::uint8_t {
+  None,
+  A, C, AB, Dptr, AtDptr, AtAPlusDptr, AtAPlusPc,
+  Rn, AtRi,
+  Imm8, Imm16,
+  Direct, Bit, NotBit,
+  Rel, Addr11, Addr16,
+};
+
+struct TInsnForm {
+  std::uint8_t opcode;
+  TSlot slots[3];
+};
+
+struct TMnemonic {
+  std::string_view name;
+  int operands;  // the same for every form of a mnemonic
+  std::vector<TInsnForm> forms;
+};
+
+const TMnemonic* FindMnemonic(std::string_view name);
+const TBuiltinSymbol* FindBuiltin(std::string_view name);
+bool IsSfrAddress(int address);  // a byte address 80H..FFH that has a register

@@ -1,0 +1,45 @@
+#pragma once
+// The 8051 assembler in the dialect of DSM51ASS 2.1: it takes a program's
+// lines as Windows-1250 bytes and gives back, in memory, what that program
+// writes (listing and Intel HEX, byte for byte) and the records of the
+// errors and warnings it would report, each on the source line it belongs
+// to. Assemble keeps all its state on the stack, so any number of threads
+// may call it at once on their own copies of the lines.
+
+#include <string>
+#include <vector>
+
+struct TAsmRecord {
+  enum class TKind { Error, Warning };
+  int line = 0;  // source line, 1-based; a macro expansion's line is its call's
+  TKind kind = TKind::Error;
+  int code = 0;
+  std::string text;  // Windows-1250, e.g. "NIEZNANY SYMBOL"
+};
+
+struct TAsmOptions {
+  // Only the records and counts: no listing or HEX text is built. This is
+  // what a check while typing asks for.
+  bool checkOnly = false;
+};
+
+struct TAsmResult {
+  std::vector<TAsmRecord> records;  // in source order
+  std::string listing;              // the .lst file's bytes (CR LF lines)
+  std::string hex;                  // the .hex file's bytes; empty after any error
+  int lines = 0;                    // source lines assembled (up to END)
+  int errors = 0;
+  int warnings = 0;
+};
+
+// Lines without their line breaks (a trailing CR is dropped).
+TAsmResult Assemble(const std::vector<std::string>& lines, const TAsmOptions& options = {});
+
+// The texts of the error codes 1..40 and warning codes 1..2 (Windows-1250);
+// an empty string for any other code.
+const char* AsmErrorText(int code);
+const char* AsmWarningText(int code);
+
+// The words the listing puts before a record's code: "BŁĄD" and
+// "OSTRZEŻENIE" (Windows-1250).
+const char* AsmKindWord(TAsmRecord::TKind kind);
