@@ -13,7 +13,7 @@
 #include "app/main_prog.h"
 #include "editor/view/editor_view.h"
 #include "platform/recovery_store.h"
-#include "platform/text_encoding.h"
+#include "text/file_codec.h"
 
 namespace {
 
@@ -45,18 +45,6 @@ class TRecoveryListener : public TDocumentListener {
  private:
   QTimer* timer_;
 };
-
-int EncodingCode(const TFileEncoding& e) {
-  return (e.Kind == TTextEncoding::Utf8 ? 1 : 0) | (e.Bom ? 2 : 0) | (e.Raw ? 4 : 0);
-}
-
-TFileEncoding EncodingFromCode(int code) {
-  TFileEncoding e;
-  e.Kind = (code & 1) ? TTextEncoding::Utf8 : TTextEncoding::Windows1250;
-  e.Bom = (code & 2) != 0;
-  e.Raw = (code & 4) != 0;
-  return e;
-}
 
 QString AbsolutePath(const QString& path) { return path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath(); }
 
@@ -214,7 +202,7 @@ void TOkno::WriteRecoveryCopy() {
   facts.DocumentPath = AbsolutePath(SciezkaPliku).toUtf8().toStdString();
   facts.SavedAt = QDateTime::currentSecsSinceEpoch();
   facts.LineBreak = static_cast<int>(editor.LineBreak());
-  facts.Encoding = EncodingCode(editor.Document().Encoding());
+  facts.Encoding = editor.Document().Encoding();
   // The only work on the window's thread: the bytes a save would write.
   recoveryWriter_->Write(std::move(facts), editor.SaveToBytes());
 }
@@ -260,7 +248,7 @@ bool TOkno::RestoreRecoveryCopy(const TRecoveryCopy& copy) {
   const std::optional<std::string> bytes = recovery_->Claim(copy);
   if (!bytes) return false;
   TEditor& editor = Edytor->Editor();
-  const TFileEncoding encoding = EncodingFromCode(copy.Facts.Encoding);
+  const TFileEncoding encoding = copy.Facts.Encoding;
   {
     TFlagScope loading(reading_);
     if (encoding.Kind == TTextEncoding::Utf8) {

@@ -37,9 +37,9 @@
 #include "text/ascii.h"
 #include "editor/view/editor_view.h"
 #include "highlighter/rule_highlighter.h"
-#include "platform/codepage1250.h"
+#include "text/codepage1250.h"
 #include "platform/assembler.h"
-#include "platform/assembler_output.h"
+#include "text/console_decoder.h"
 #include "platform/recovery_store.h"
 #include "resources/builtin_resources.h"
 

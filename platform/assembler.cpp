@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/assembler_output.h"
+#include "text/console_decoder.h"
 #include "platform/file_io.h"
 #include "platform/launch.h"
 

@@ -1,10 +1,10 @@
-#include "platform/text_encoding.h"
+#include "text/file_codec.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/codepage1250.h"
+#include "text/codepage1250.h"
 
 namespace {
 
