@@ -94,7 +94,10 @@ std::string Cp1250FromUtf8(std::string_view utf8) {
   out.reserve(utf8.size());
   // A broken sequence is the replacement character, which the code page
   // cannot hold: '?'.
-  DecodeUtf8(utf8, [&](char32_t cp) { out += Cp1250FromUnicode(cp); });
+  TUtf8Decoder decoder;
+  const auto onCodePoint = [&](char32_t cp) { out += Cp1250FromUnicode(cp); };
+  decoder.Feed(utf8, onCodePoint, [&](std::string_view ascii) { out.append(ascii); });
+  decoder.Finish(onCodePoint);
   return out;
 }
 

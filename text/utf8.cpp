@@ -7,16 +7,9 @@ bool IsValidUtf8(std::string_view text) {
 }
 
 bool HasNonAscii(std::string_view text) {
-  using namespace utf8_detail;
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const unsigned char* const end = p + text.size();
-  for (; end - p >= 8; p += 8) {
-    if ((Load8(p) & kHighBits) != 0) return true;
-  }
-  for (; p != end; ++p) {
-    if (*p >= 0x80) return true;
-  }
-  return false;
+  const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* const end = begin + text.size();
+  return utf8_detail::SkipAscii(begin, end) != end;
 }
 
 std::string ValidUtf8(std::string_view text) {

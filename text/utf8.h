@@ -94,7 +94,15 @@ class TUtf8Decoder {
   // kReplacementCharacter for every broken sequence; an unfinished
   // sequence at the end waits for the next piece.
   template <class F>
-  void Feed(std::string_view piece, F&& onCodePoint);
+  void Feed(std::string_view piece, F&& onCodePoint) {
+    Feed(piece, onCodePoint, [&](std::string_view run) {
+      for (const char ch : run) onCodePoint(static_cast<char32_t>(ch));
+    });
+  }
+  // The same, with the runs of ASCII between characters handed over whole
+  // to onAsciiRun(std::string_view) instead, in their place.
+  template <class F, class G>
+  void Feed(std::string_view piece, F&& onCodePoint, G&& onAsciiRun);
   // The end of the text: an unfinished sequence is broken.
   template <class F>
   void Finish(F&& onCodePoint);
@@ -154,6 +162,30 @@ inline std::size_t AsciiBytesBefore(std::uint64_t highBits) {
   }
 }
 
+// The first byte above 7F from p on, or end: ASCII is passed over sixteen
+// bytes at a time, then eight.
+inline const unsigned char* SkipAscii(const unsigned char* p, const unsigned char* const end) {
+  if (end - p >= 16) {
+    const unsigned char* const last = end - 16;
+    do {
+      const std::uint64_t first = Load8(p);
+      const std::uint64_t second = Load8(p + 8);
+      if (((first | second) & kHighBits) != 0) {
+        const std::uint64_t highBits = first & kHighBits;
+        return highBits != 0 ? p + AsciiBytesBefore(highBits) : p + 8 + AsciiBytesBefore(second & kHighBits);
+      }
+      p += 16;
+    } while (p <= last);
+  }
+  if (end - p >= 8) {
+    const std::uint64_t highBits = Load8(p) & kHighBits;
+    if (highBits != 0) return p + AsciiBytesBefore(highBits);
+    p += 8;
+  }
+  while (p != end && *p < 0x80) ++p;
+  return p;
+}
+
 }  // namespace utf8_detail
 
 template <class F>
@@ -162,63 +194,81 @@ void TUtf8Validator::Feed(std::string_view piece, F&& onCodePoint) {
   if (!valid_) return;
   const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
   const unsigned char* const end = p + piece.size();
-  while (p != end) {
-    if (pending_ == 0) {
-      // Between characters: pass over ASCII a word or two at a time, up to
-      // the first byte above 7F.
-      while (end - p >= 16) {
-        if (((Load8(p) | Load8(p + 8)) & kHighBits) != 0) break;
-        p += 16;
+  // The state in locals while the piece is read: the callback could
+  // otherwise make the compiler keep it in memory.
+  int pending = pending_;
+  char32_t codePoint = codePoint_;
+  unsigned char low = nextLow_;
+  unsigned char high = nextHigh_;
+  for (;;) {
+    // The continuation bytes of the character begun, as far as the piece
+    // goes.
+    while (pending > 0) {
+      if (p == end) {
+        pending_ = pending;
+        codePoint_ = codePoint;
+        nextLow_ = low;
+        nextHigh_ = high;
+        return;
       }
-      while (end - p >= 8) {
-        const std::uint64_t high = Load8(p) & kHighBits;
-        if (high != 0) {
-          p += AsciiBytesBefore(high);
-          break;
-        }
-        p += 8;
-      }
-      while (p != end && *p < 0x80) ++p;
-      if (p == end) return;
       const unsigned char b = *p++;
-      nonAscii_ = true;
-      // The lead byte decides the length and, for the first continuation
-      // byte, the range that keeps the form shortest and within Unicode.
-      if (b >= 0xC2 && b <= 0xDF) {
-        pending_ = 1;
-        codePoint_ = b & 0x1F;
-      } else if (b >= 0xE0 && b <= 0xEF) {
-        pending_ = 2;
-        codePoint_ = b & 0x0F;
-        if (b == 0xE0) nextLow_ = 0xA0;
-        if (b == 0xED) nextHigh_ = 0x9F;  // no surrogates
-      } else if (b >= 0xF0 && b <= 0xF4) {
-        pending_ = 3;
-        codePoint_ = b & 0x07;
-        if (b == 0xF0) nextLow_ = 0x90;
-        if (b == 0xF4) nextHigh_ = 0x8F;
-      } else {
+      if (b < low || b > high) {
         valid_ = false;
         return;
       }
-      continue;
+      codePoint = (codePoint << 6) | (b & 0x3F);
+      low = 0x80;
+      high = 0xBF;
+      if (--pending == 0) onCodePoint(codePoint);
     }
+    // Between characters.
+    p = SkipAscii(p, end);
+    if (p == end) break;
     const unsigned char b = *p++;
-    if (b < nextLow_ || b > nextHigh_) {
+    nonAscii_ = true;
+    // The lead byte decides the length and, for the first continuation
+    // byte, the range that keeps the form shortest and within Unicode.
+    if (b >= 0xC2 && b <= 0xDF) {
+      // Two bytes, the common case (Polish letters): at once when the
+      // piece holds both.
+      if (p != end && (*p & 0xC0) == 0x80) {
+        onCodePoint(static_cast<char32_t>(((b & 0x1F) << 6) | (*p++ & 0x3F)));
+        continue;
+      }
+      pending = 1;
+      codePoint = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      pending = 2;
+      codePoint = b & 0x0F;
+      if (b == 0xE0) low = 0xA0;
+      if (b == 0xED) high = 0x9F;  // no surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      pending = 3;
+      codePoint = b & 0x07;
+      if (b == 0xF0) low = 0x90;
+      if (b == 0xF4) high = 0x8F;
+    } else {
       valid_ = false;
       return;
     }
-    codePoint_ = (codePoint_ << 6) | (b & 0x3F);
-    nextLow_ = 0x80;
-    nextHigh_ = 0xBF;
-    if (--pending_ == 0) onCodePoint(codePoint_);
   }
+  pending_ = 0;
+  nextLow_ = 0x80;
+  nextHigh_ = 0xBF;
 }
 
-template <class F>
-void TUtf8Decoder::Feed(std::string_view piece, F&& onCodePoint) {
-  for (const char ch : piece) {
-    const auto b = static_cast<unsigned char>(ch);
+template <class F, class G>
+void TUtf8Decoder::Feed(std::string_view piece, F&& onCodePoint, G&& onAsciiRun) {
+  const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
+  const unsigned char* const end = p + piece.size();
+  while (p != end) {
+    if (needed_ == 0) {
+      const unsigned char* const ascii = p;
+      p = utf8_detail::SkipAscii(p, end);
+      if (p != ascii) onAsciiRun(std::string_view(reinterpret_cast<const char*>(ascii), static_cast<std::size_t>(p - ascii)));
+      if (p == end) break;
+    }
+    const unsigned char b = *p++;
     if (needed_ > 0) {
       if ((b & 0xC0) == 0x80) {
         codePoint_ = (codePoint_ << 6) | (b & 0x3F);

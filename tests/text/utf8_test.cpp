@@ -162,6 +162,41 @@ std::optional<TCodePoints> Reference(std::string_view text) {
   return out;
 }
 
+// The replacement rule written out over a whole text, index by index.
+TCodePoints ReferenceDecode(std::string_view text) {
+  TCodePoints out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned>(static_cast<unsigned char>(text[k])); };
+    const unsigned lead = b(i);
+    std::size_t announced = 0;
+    char32_t minimum = 0;
+    if (lead < 0x80) {
+      out.push_back(lead);
+      ++i;
+      continue;
+    }
+    if (lead >= 0xC0 && lead <= 0xDF) announced = 1, minimum = 0x80;
+    if (lead >= 0xE0 && lead <= 0xEF) announced = 2, minimum = 0x800;
+    if (lead >= 0xF0 && lead <= 0xF7) announced = 3, minimum = 0x10000;
+    if (announced == 0) {
+      out.push_back(R);
+      ++i;
+      continue;
+    }
+    char32_t cp = lead & (0x3F >> announced);
+    std::size_t taken = 0;
+    while (taken < announced && i + 1 + taken < text.size() && (b(i + 1 + taken) & 0xC0) == 0x80) {
+      cp = (cp << 6) | (b(i + 1 + taken) & 0x3F);
+      ++taken;
+    }
+    const bool ok = taken == announced && cp >= minimum && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+    out.push_back(ok ? cp : R);
+    i += 1 + taken;
+  }
+  return out;
+}
+
 // Texts as files hold them: long ASCII runs, Polish letters, now and then
 // a character from further up and, in some texts, a byte that breaks it.
 std::string RandomText(std::mt19937& rng) {
@@ -198,14 +233,23 @@ TEST(Utf8, WordAtATimeAgreesWithTheByteAtATimeReference) {
       const std::optional<TCodePoints> expected = Reference(view);
       broken += !expected;
       TUtf8Validator validator;
+      TUtf8Decoder decoder;
       TCodePoints seen;
+      TCodePoints decoded;
+      const auto onDecoded = [&](char32_t cp) { decoded.push_back(cp); };
       // In pieces cut at random places, as a file is read.
       std::size_t from = 0;
       while (from < view.size()) {
         const std::size_t n = std::uniform_int_distribution<std::size_t>(1, 24)(rng);
-        validator.Feed(view.substr(from, n), [&](char32_t cp) { seen.push_back(cp); });
+        const std::string_view piece = view.substr(from, n);
+        validator.Feed(piece, [&](char32_t cp) { seen.push_back(cp); });
+        decoder.Feed(piece, onDecoded, [&](std::string_view ascii) {
+          for (const char c : ascii) decoded.push_back(static_cast<unsigned char>(c));
+        });
         from += n;
       }
+      decoder.Finish(onDecoded);
+      ASSERT_EQ(decoded, ReferenceDecode(view)) << "text " << text << " from " << skip;
       ASSERT_EQ(validator.Valid(), expected.has_value()) << "text " << text << " from " << skip;
       ASSERT_EQ(IsValidUtf8(view), expected.has_value()) << "text " << text << " from " << skip;
       if (expected) {
