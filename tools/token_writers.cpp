@@ -25,7 +25,7 @@ std::array<TUtf8Bytes, 256> MakeDisplayTable() {
     } else if (cp == 0x7F) {
       cp = 0x2421;
     } else if (cp >= 0x80 && cp < 0xA0) {
-      cp = 0xFFFD;  // unassigned in the code page
+      cp = kReplacementCharacter;  // unassigned in the code page
     }
     table[b] = EncodeUtf8(cp);
   }
