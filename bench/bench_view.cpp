@@ -18,7 +18,7 @@
 #include "bench/corpus.h"
 #include "editor/view/editor_view.h"
 #include "highlighter/rule_highlighter.h"
-#include "platform/codepage1250.h"
+#include "text/codepage1250.h"
 #include "resources/builtin_resources.h"
 
 namespace {

@@ -361,35 +361,30 @@ void TDocument::LoadFile(const TFilePieces& read) {
     });
   });
   const TFileEncoding encoding = detector.Finish();
-  if (encoding.Bom && loaded.Count() > 0) {
-    const std::string first(loaded.Text(0).substr(kUtf8Bom.size()));
-    loaded.Set(0, first);
-  }
-  if (encoding.Kind == TTextEncoding::Utf8 && !encoding.Raw) {
-    // No UTF-8 sequence holds a CR or LF byte, so the lines are those of
-    // the converted text: each is converted on its own.
-    TEditorLines converted;
-    converted.AssignFilePieces([&](const std::function<void(std::string_view)>& sink) {
-      for (int i = 0; i < loaded.Count(); ++i) {
-        if (i > 0) sink("\n");
-        sink(Utf8To1250(loaded.Text(i)));
-      }
-    });
-    converted.SetLineBreak(loaded.LineBreak());
-    loaded.Swap(converted);
+  switch (HowLinesAreHeld(encoding)) {
+    case THeldLines::AsRead: break;
+    case THeldLines::FirstLineCut:
+      if (loaded.Count() > 0) loaded.Set(0, HeldLine(encoding, loaded.Text(0), true));
+      break;
+    case THeldLines::Converted: {
+      TEditorLines converted;
+      converted.AssignFilePieces([&](const std::function<void(std::string_view)>& sink) {
+        for (int i = 0; i < loaded.Count(); ++i) {
+          if (i > 0) sink("\n");
+          sink(HeldLine(encoding, loaded.Text(i), i == 0));
+        }
+      });
+      converted.SetLineBreak(loaded.LineBreak());
+      loaded.Swap(converted);
+      break;
+    }
   }
   undo_.Clear();
   encoding_ = encoding;
   ReplaceWhole(loaded);
 }
 
-std::string TDocument::SaveToBytes() const {
-  std::string bytes = lines_.FileBytes();
-  if (encoding_.Kind != TTextEncoding::Utf8) return bytes;
-  if (!encoding_.Raw) bytes = Utf8From1250(bytes);
-  if (encoding_.Bom) bytes.insert(0, kUtf8Bom);
-  return bytes;
-}
+std::string TDocument::SaveToBytes() const { return FileBytes(encoding_, lines_.FileBytes()); }
 
 void TDocument::SetLine(int index, std::string_view text) {
   const std::string inner = LinesJoinedByLF(text);

@@ -25,7 +25,7 @@
 #include "hlbase/highlighter_base.h"
 #include "editor/lines.h"
 #include "editor/undo.h"
-#include "platform/text_encoding.h"
+#include "text/file_codec.h"
 
 // Where a file's bytes come from: calls its argument with each piece in
 // turn (a piece is valid during the call only), and may throw.
@@ -146,7 +146,7 @@ class TDocument {
   // bytes are Windows-1250.
   void LoadFromBytes(std::string_view bytes);
   // Takes a file's bytes as read pieces bring them: its lines, its
-  // line-break style and its encoding (TUtf8Detector), with an empty
+  // line-break style and its encoding (text/file_codec.h), with an empty
   // history. A read that throws leaves the document as it was.
   void LoadFile(const TFilePieces& read);
   // The bytes a save writes: the lines in the line-break style and the

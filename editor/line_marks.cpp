@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/codepage1250.h"
+#include "text/codepage1250.h"
 
 namespace {
 

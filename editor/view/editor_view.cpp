@@ -42,7 +42,7 @@
 #include "editor/view/line_renderer.h"
 #include "editor/view/qt_keys.h"
 #include "editor/view/qt_text.h"
-#include "platform/codepage1250.h"
+#include "text/codepage1250.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 
 #include "editor/editor.h"
 #include "editor/line_marks.h"
-#include "platform/codepage1250.h"
+#include "text/codepage1250.h"
 
 namespace {
 
