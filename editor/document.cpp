@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "text/ascii.h"
 #include "text/line_breaks.h"
 #include "text/tabs.h"
 
@@ -397,19 +396,6 @@ void TDocument::SetLine(int index, std::string_view text) {
   }
   index = std::clamp(index, 0, LineCount() - 1);
   ApplyEdit({1, index + 1}, {static_cast<int>(Line(index).size()) + 1, index + 1}, inner);
-}
-
-bool TDocument::UpperCaseLine(int index) {
-  const std::string_view text = Line(index);
-  const std::size_t at = FindAsciiLower(text);
-  if (at == std::string_view::npos) return false;
-  const auto first = text.begin() + static_cast<std::ptrdiff_t>(at);
-  const auto last = text.begin() + static_cast<std::ptrdiff_t>(FindLastAsciiLower(text) + 1);
-  std::string upper(first, last);
-  UpperCaseAscii(upper);
-  const int from = static_cast<int>(first - text.begin()) + 1;
-  ApplyEdit({from, index + 1}, {from + static_cast<int>(upper.size()), index + 1}, upper);
-  return true;
 }
 
 // ------------------------------------------------------------ highlighter ---

@@ -161,9 +161,6 @@ class TDocument {
   // Replaces a line (adds one to a document without lines); a text with
   // line breaks becomes several lines.
   void SetLine(int index, std::string_view text);
-  // Turns a to z in a line into capitals, changing only the stretch from
-  // the first small letter to the last; false when there was none.
-  bool UpperCaseLine(int index);
 
   // --- highlighter -----------------------------------------------------------
   // Not owned. Attaching forgets every line's end state, and so does the
