@@ -37,6 +37,7 @@ TLineMarks::TLineMarks(TDocument& document) : document_(document) { document_.Ad
 TLineMarks::~TLineMarks() { document_.RemoveListener(this); }
 
 void TLineMarks::SetMarks(TMarkKinds kinds, std::vector<TLineMark> marks) {
+  Settle();
   std::erase_if(marks_, [&](const TLineMark& m) { return OfKinds(m, kinds); });
   const int count = document_.LineCount();
   if (count == 0) return;
@@ -52,6 +53,7 @@ void TLineMarks::SetMarks(TMarkKinds kinds, std::vector<TLineMark> marks) {
 }
 
 void TLineMarks::Clear(TMarkKinds kinds) {
+  Settle();
   std::erase_if(marks_, [&](const TLineMark& m) { return OfKinds(m, kinds); });
 }
 
@@ -59,31 +61,54 @@ bool TLineMarks::Any(TMarkKinds kinds) const {
   return std::any_of(marks_.begin(), marks_.end(), [&](const TLineMark& m) { return OfKinds(m, kinds); });
 }
 
+const std::vector<TLineMark>& TLineMarks::All() const {
+  Settle();
+  return marks_;
+}
+
+std::size_t TLineMarks::FirstFrom(int line) const {
+  std::size_t lo = 0;
+  std::size_t hi = marks_.size();
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (LineAt(mid) < line) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+void TLineMarks::MoveSplit(std::size_t to) const {
+  if (pending_ != 0) {
+    for (std::size_t i = split_; i < to; ++i) marks_[i].Line += pending_;
+    for (std::size_t i = to; i < split_; ++i) marks_[i].Line -= pending_;
+  }
+  split_ = to;
+}
+
+void TLineMarks::Settle() const {
+  MoveSplit(marks_.size());
+  pending_ = 0;
+}
+
 std::span<const TLineMark> TLineMarks::MarksOf(int line) const {
-  const auto from = std::lower_bound(marks_.begin(), marks_.end(), line,
-                                     [](const TLineMark& m, int l) { return m.Line < l; });
-  auto to = from;
-  while (to != marks_.end() && to->Line == line) ++to;
-  return {from, to};
+  const std::size_t from = FirstFrom(line);
+  const std::size_t to = FirstFrom(line + 1);
+  // Their lines as they are now; painting asks for the lines near the
+  // last edit, so this moves few marks.
+  if (to > split_) MoveSplit(to);
+  return {marks_.data() + from, to - from};
 }
 
 std::optional<int> TLineMarks::NextMarkedLine(int line, bool forward, TMarkKinds kinds) const {
-  auto matches = [&](const TLineMark& m) { return OfKinds(m, kinds); };
+  const std::size_t n = marks_.size();
+  const std::size_t split = forward ? FirstFrom(line + 1) : FirstFrom(line);
   // The marks past line in the direction asked, then those from the other
   // end up to it.
-  auto search = [&](auto begin, auto split, auto end) -> std::optional<int> {
-    if (auto found = std::find_if(split, end, matches); found != end) return found->Line;
-    if (auto found = std::find_if(begin, split, matches); found != split) return found->Line;
-    return std::nullopt;
-  };
-  if (forward) {
-    const auto after = std::upper_bound(marks_.begin(), marks_.end(), line,
-                                        [](int l, const TLineMark& m) { return l < m.Line; });
-    return search(marks_.begin(), after, marks_.end());
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = forward ? (split + k) % n : (split + n - 1 - k) % n;
+    if (OfKinds(marks_[i], kinds)) return LineAt(i);
   }
-  const auto before = std::partition_point(marks_.rbegin(), marks_.rend(),
-                                           [&](const TLineMark& m) { return m.Line >= line; });
-  return search(marks_.rbegin(), before, marks_.rend());
+  return std::nullopt;
 }
 
 // --- following the text -------------------------------------------------
@@ -93,6 +118,7 @@ void TLineMarks::TextChanging(int firstLine, int lastLine) {
   // Only a change of every line can be a whole new text; the marked
   // lines are kept as they read, to compare with the new text.
   if (marks_.empty() || firstLine > 0 || lastLine < document_.LineCount() - 1) return;
+  Settle();
   for (const TLineMark& m : marks_) {
     if (before_.empty() || before_.back().first != m.Line)
       before_.emplace_back(m.Line, std::string(document_.Line(m.Line - 1)));
@@ -109,6 +135,7 @@ void TLineMarks::TextChanged(const TTextChange& change) {
 }
 
 void TLineMarks::KeepUnchangedLines() {
+  Settle();
   const int count = document_.LineCount();
   std::erase_if(marks_, [&](const TLineMark& m) {
     if (m.Line > count) return true;
@@ -126,9 +153,8 @@ void TLineMarks::MoveWithEdit(const TTextChange& change) {
   const int lastBefore = change.LastLineBefore + 1;
   const int lastAfter = change.LastLineAfter + 1;
   const int added = change.LinesAdded();
-  auto from = std::lower_bound(marks_.begin(), marks_.end(), first,
-                               [](const TLineMark& m, int l) { return m.Line < l; });
-  if (from == marks_.end()) return;
+  const std::size_t firstMarked = FirstFrom(first);
+  if (firstMarked == marks_.size()) return;
   // Byte offsets in the head stay; those in the tail move by what the
   // edit added to the line before them.
   const int headEnd = change.FirstChar - 1;
@@ -159,13 +185,17 @@ void TLineMarks::MoveWithEdit(const TTextChange& change) {
     r.Length = static_cast<std::size_t>(std::max(0, e - s));
   };
 
-  std::vector<TLineMark>::iterator out = from;
-  for (auto it = from; it != marks_.end(); ++it) {
+  // The marks of the replaced lines, with their lines as they are now;
+  // those after them move by the lines added, all at once (see split_).
+  const std::size_t afterMarked = FirstFrom(lastBefore + 1);
+  MoveSplit(afterMarked);
+  const auto from = marks_.begin() + static_cast<std::ptrdiff_t>(firstMarked);
+  const auto after = marks_.begin() + static_cast<std::ptrdiff_t>(afterMarked);
+  auto out = from;
+  for (auto it = from; it != after; ++it) {
     TLineMark& m = *it;
     bool keep = true;
-    if (m.Line > lastBefore) {
-      m.Line += added;
-    } else if (oneLine) {
+    if (oneLine) {
       if (first == lastAfter) {
         if (m.Range) withinLine(*m.Range);
       } else if (m.Range) {
@@ -189,5 +219,7 @@ void TLineMarks::MoveWithEdit(const TTextChange& change) {
       ++out;
     }
   }
-  marks_.erase(out, marks_.end());
+  split_ = static_cast<std::size_t>(out - marks_.begin());
+  marks_.erase(out, after);
+  pending_ += added;
 }

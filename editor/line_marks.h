@@ -73,7 +73,7 @@ class TLineMarks final : public TDocumentListener {
   bool Any(TMarkKinds kinds = kAllMarks) const;
 
   // Every mark, by line.
-  const std::vector<TLineMark>& All() const { return marks_; }
+  const std::vector<TLineMark>& All() const;
   // The marks of a line (1-based); empty when it has none.
   std::span<const TLineMark> MarksOf(int line) const;
   // The first line after line (forward) or before it with a mark of the
@@ -87,9 +87,24 @@ class TLineMarks final : public TDocumentListener {
  private:
   void MoveWithEdit(const TTextChange& change);
   void KeepUnchangedLines();
+  // The line mark i is on now.
+  int LineAt(std::size_t i) const { return marks_[i].Line + (i >= split_ ? pending_ : 0); }
+  // The first mark on line or after it.
+  std::size_t FirstFrom(int line) const;
+  // Brings the marks between split_ and to up to date, and puts split_
+  // there.
+  void MoveSplit(std::size_t to) const;
+  void Settle() const;
 
   TDocument& document_;
-  std::vector<TLineMark> marks_;  // by line; within a line in their order
+  // By line; within a line in their order. The marks from split_ on are
+  // pending_ lines further down than their Line says: lines inserted or
+  // removed above them add to pending_ instead of touching each of them,
+  // so that Enter on the line of many marks costs only the marks between
+  // it and the last edit. Readers bring up to date what they hand out.
+  mutable std::vector<TLineMark> marks_;
+  mutable std::size_t split_ = 0;
+  mutable int pending_ = 0;
   // The marked lines as they read before the whole text was replaced.
   std::vector<std::pair<int, std::string>> before_;
 };

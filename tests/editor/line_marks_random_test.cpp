@@ -102,20 +102,39 @@ class TSession {
     else UndoToSavePoint();
   }
 
+  // The walk first, while the marks moved by the last edits may not be
+  // brought up to date; then, after some steps, the marks of every line,
+  // through All or through MarksOf in a random order of lines.
   void Check(int step) {
     ASSERT_EQ(editor_.LineCount(), static_cast<int>(model_.size())) << "step " << step;
+    for (int i = 0; i < 3; ++i) {
+      const int from = Pick(1, editor_.LineCount());
+      const bool forward = Pick(0, 1) == 1;
+      const TMarkKinds kinds = std::array{kAllMarks, kVerdictMarks, kLiveMarks}[static_cast<std::size_t>(Pick(0, 2))];
+      ASSERT_EQ(marks_.NextMarkedLine(from, forward, kinds), ModelNext(from, forward, kinds))
+          << "step " << step << " after " << last_ << " from " << from;
+    }
+    // Not after every step, so that the moves of several edits wait.
+    if (Pick(0, 2) > 0) return;
     std::vector<TModelLine> real(model_.size());
-    for (const TLineMark& m : marks_.All()) {
-      ASSERT_GE(m.Line, 1);
-      ASSERT_LE(m.Line, editor_.LineCount());
-      real[static_cast<std::size_t>(m.Line - 1)].push_back({std::stoi(m.Text), m.Kind});
+    if (Pick(0, 1) == 0) {
+      for (const TLineMark& m : marks_.All()) {
+        ASSERT_GE(m.Line, 1);
+        ASSERT_LE(m.Line, editor_.LineCount());
+        real[static_cast<std::size_t>(m.Line - 1)].push_back({std::stoi(m.Text), m.Kind});
+      }
+    } else {
+      std::vector<int> order(model_.size());
+      for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i) + 1;
+      std::shuffle(order.begin(), order.end(), rng_);
+      for (int line : order) {
+        for (const TLineMark& m : marks_.MarksOf(line)) {
+          ASSERT_EQ(m.Line, line);
+          real[static_cast<std::size_t>(line - 1)].push_back({std::stoi(m.Text), m.Kind});
+        }
+      }
     }
     ASSERT_EQ(real, model_) << "step " << step << " after " << last_;
-    const int from = Pick(1, editor_.LineCount());
-    const bool forward = Pick(0, 1) == 1;
-    const TMarkKinds kinds = std::array{kAllMarks, kVerdictMarks, kLiveMarks}[static_cast<std::size_t>(Pick(0, 2))];
-    EXPECT_EQ(marks_.NextMarkedLine(from, forward, kinds), ModelNext(from, forward, kinds))
-        << "step " << step << " from " << from;
   }
 
  private:
