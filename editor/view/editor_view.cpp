@@ -266,7 +266,12 @@ struct TEditorView::Impl {
     for (const TLineChange& line : change.Lines) LinesChanged(line);
     if ((change.Status & scSelection) && primary) primaryTimer.start();
     if (change.Status != 0) emit q->StatusChanged(change.Status);
-    if ((change.Status & scCaretY) || !change.Lines.empty()) TellCaretMark();
+    // Typing within a line moves no mark to another line.
+    const bool linesMoved = std::any_of(change.Lines.begin(), change.Lines.end(), [](const TLineChange& line) {
+      const TTextChange& c = line.Change;
+      return c.Kind != TTextChange::Edit || c.LastLineBefore != c.FirstLine || c.LastLineAfter != c.FirstLine;
+    });
+    if ((change.Status & scCaretY) || linesMoved) TellCaretMark();
     NoteChange();
     SyncScrollBars();
     q->viewport()->update();
