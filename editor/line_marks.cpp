@@ -128,8 +128,19 @@ void TLineMarks::TextChanging(int firstLine, int lastLine) {
 void TLineMarks::TextChanged(const TTextChange& change) {
   switch (change.Kind) {
     case TTextChange::Highlighting: break;
-    case TTextChange::WholeText: KeepUnchangedLines(); break;
-    case TTextChange::Edit: MoveWithEdit(change); break;
+    case TTextChange::WholeText:
+      KeepUnchangedLines();
+      // What was found in the text before says nothing of this one.
+      ++edits_;
+      logStart_ = edits_;
+      log_.clear();
+      break;
+    case TTextChange::Edit: {
+      const TEditStep step = StepOf(change);
+      MoveWithEdit(step);
+      Log(step);
+      break;
+    }
   }
   before_.clear();
 }
@@ -148,27 +159,37 @@ void TLineMarks::KeepUnchangedLines() {
 // The edit replaced lines first..lastBefore by first..lastAfter (1-based).
 // What survives of first is its text before the edit (the head), of
 // lastBefore its text after it (the tail), which now ends lastAfter.
-void TLineMarks::MoveWithEdit(const TTextChange& change) {
-  const int first = change.FirstLine + 1;
-  const int lastBefore = change.LastLineBefore + 1;
-  const int lastAfter = change.LastLineAfter + 1;
-  const int added = change.LinesAdded();
-  const std::size_t firstMarked = FirstFrom(first);
-  if (firstMarked == marks_.size()) return;
+TLineMarks::TEditStep TLineMarks::StepOf(const TTextChange& change) const {
+  TEditStep step;
+  step.first = change.FirstLine + 1;
+  step.lastBefore = change.LastLineBefore + 1;
+  step.lastAfter = change.LastLineAfter + 1;
+  step.firstChar = change.FirstChar;
+  step.lastCharBefore = change.LastCharBefore;
+  step.lastCharAfter = change.LastCharAfter;
+  step.bytesAfter = static_cast<int>(document_.Line(change.LastLineAfter).size()) >= change.LastCharAfter;
+  return step;
+}
+
+std::vector<TLineMark>::iterator TLineMarks::MoveReplacedLines(std::vector<TLineMark>::iterator from,
+                                                               std::vector<TLineMark>::iterator after,
+                                                               const TEditStep& step) {
+  const int first = step.first;
+  const int lastBefore = step.lastBefore;
+  const int lastAfter = step.lastAfter;
   // Byte offsets in the head stay; those in the tail move by what the
   // edit added to the line before them.
-  const int headEnd = change.FirstChar - 1;
-  const int tailStart = change.LastCharBefore - 1;
-  const int tailShift = change.LastCharAfter - change.LastCharBefore;
+  const int headEnd = step.firstChar - 1;
+  const int tailStart = step.lastCharBefore - 1;
+  const int tailShift = step.lastCharAfter - step.lastCharBefore;
   const bool headKept = headEnd > 0;
-  const bool bytesAfter = static_cast<int>(document_.Line(change.LastLineAfter).size()) >= change.LastCharAfter;
   const bool oneLine = first == lastBefore;
   // A line edited from its start goes down with what follows the edit,
   // or with a break the new text ends in (lines inserted above it).
-  const bool toTailLine = !headKept && (bytesAfter || change.LastCharAfter == 1);
+  const bool toTailLine = !headKept && (step.bytesAfter || step.lastCharAfter == 1);
   // The last line of several survives when the edit took only the break
   // before it, or left bytes of it.
-  const bool tailKept = change.LastCharBefore == 1 || bytesAfter;
+  const bool tailKept = step.lastCharBefore == 1 || step.bytesAfter;
 
   auto inHead = [&](const TLineMatch& r) { return static_cast<int>(r.Start + r.Length) <= headEnd; };
   auto inTail = [&](const TLineMatch& r) { return static_cast<int>(r.Start) >= tailStart; };
@@ -180,17 +201,11 @@ void TLineMarks::MoveWithEdit(const TTextChange& change) {
     const int start = static_cast<int>(r.Start);
     const int end = start + static_cast<int>(r.Length);
     const int s = start < headEnd ? start : start >= tailStart ? start + tailShift : headEnd;
-    const int e = end <= headEnd ? end : end >= tailStart ? end + tailShift : change.LastCharAfter - 1;
+    const int e = end <= headEnd ? end : end >= tailStart ? end + tailShift : step.lastCharAfter - 1;
     r.Start = static_cast<std::size_t>(s);
     r.Length = static_cast<std::size_t>(std::max(0, e - s));
   };
 
-  // The marks of the replaced lines, with their lines as they are now;
-  // those after them move by the lines added, all at once (see split_).
-  const std::size_t afterMarked = FirstFrom(lastBefore + 1);
-  MoveSplit(afterMarked);
-  const auto from = marks_.begin() + static_cast<std::ptrdiff_t>(firstMarked);
-  const auto after = marks_.begin() + static_cast<std::ptrdiff_t>(afterMarked);
   auto out = from;
   for (auto it = from; it != after; ++it) {
     TLineMark& m = *it;
@@ -219,7 +234,59 @@ void TLineMarks::MoveWithEdit(const TTextChange& change) {
       ++out;
     }
   }
+  return out;
+}
+
+void TLineMarks::MoveWithEdit(const TEditStep& step) {
+  const std::size_t firstMarked = FirstFrom(step.first);
+  if (firstMarked == marks_.size()) return;
+  // The marks of the replaced lines, with their lines as they are now;
+  // those after them move by the lines added, all at once (see split_).
+  const std::size_t afterMarked = FirstFrom(step.lastBefore + 1);
+  MoveSplit(afterMarked);
+  const auto after = marks_.begin() + static_cast<std::ptrdiff_t>(afterMarked);
+  const auto out = MoveReplacedLines(marks_.begin() + static_cast<std::ptrdiff_t>(firstMarked), after, step);
   split_ = static_cast<std::size_t>(out - marks_.begin());
   marks_.erase(out, after);
-  pending_ += added;
+  pending_ += step.lastAfter - step.lastBefore;
+}
+
+// --- marks found in an older text -----------------------------------------
+
+TMarkStamp TLineMarks::Stamp() const {
+  logging_ = true;
+  return edits_;
+}
+
+bool TLineMarks::SetMarks(TMarkKinds kinds, std::vector<TLineMark> marks, TMarkStamp since) {
+  // A new text since, or edits more than the log holds.
+  if (since < logStart_ || since > edits_) {
+    Clear(kinds);
+    return false;
+  }
+  for (TLineMark& m : marks) m.Line = std::max(1, m.Line);
+  std::stable_sort(marks.begin(), marks.end(), [](const TLineMark& a, const TLineMark& b) { return a.Line < b.Line; });
+  for (auto step = log_.begin() + static_cast<std::ptrdiff_t>(since - logStart_); step != log_.end(); ++step) {
+    auto byLine = [](const TLineMark& m, int l) { return m.Line < l; };
+    const auto from = std::lower_bound(marks.begin(), marks.end(), step->first, byLine);
+    const auto after = std::lower_bound(from, marks.end(), step->lastBefore + 1, byLine);
+    const auto out = MoveReplacedLines(from, after, *step);
+    for (auto it = after; it != marks.end(); ++it) it->Line += step->lastAfter - step->lastBefore;
+    marks.erase(out, after);
+  }
+  SetMarks(kinds, std::move(marks));
+  return true;
+}
+
+void TLineMarks::Log(const TEditStep& step) {
+  ++edits_;
+  if (!logging_) {
+    logStart_ = edits_;
+    return;
+  }
+  log_.push_back(step);
+  if (log_.size() > kLoggedEdits) {
+    log_.pop_front();
+    ++logStart_;
+  }
 }

@@ -539,6 +539,15 @@ void TEditorView::SetMarks(TMarkKinds kinds, std::vector<TLineMark> marks) {
   viewport()->update();
 }
 
+TMarkStamp TEditorView::MarkStamp() const { return d_->lineMarks.Stamp(); }
+
+bool TEditorView::SetMarks(TMarkKinds kinds, std::vector<TLineMark> marks, TMarkStamp since) {
+  const bool taken = d_->lineMarks.SetMarks(kinds, std::move(marks), since);
+  d_->TellCaretMark();
+  viewport()->update();
+  return taken;
+}
+
 void TEditorView::ClearMarks(TMarkKinds kinds) { SetMarks(kinds, {}); }
 
 const TLineMarks& TEditorView::Marks() const { return d_->lineMarks; }

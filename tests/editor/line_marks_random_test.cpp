@@ -1,7 +1,8 @@
 // Random sessions with marked lines: edits within lines, lines inserted,
 // deleted, split and joined, pastes of several lines, undo and redo, saves
-// and undo back to the save point, new marks of either kind, the
-// conversion to capitals and another program rewriting the file, each
+// and undo back to the save point, new marks of either kind (also marks
+// found in the text as it was some edits ago), the conversion to capitals
+// and another program rewriting the file, each
 // checked against a model that keeps a list of marks per line and moves
 // whole lines as each step means to.
 //
@@ -95,7 +96,8 @@ class TSession {
     else if (pick < 58) Across();
     else if (pick < 68) Undo();
     else if (pick < 74) Redo();
-    else if (pick < 84) SetMarks();
+    else if (pick < 80) SetMarks();
+    else if (pick < 84) SetMarksFoundEarlier();
     else if (pick < 88) Reload();
     else if (pick < 90) Capitals();
     else if (pick < 95) Save();
@@ -173,7 +175,7 @@ class TSession {
     doc.BeginStep(TChangeKind::Replace, {});
     doc.Edit({fromChar, fromLine + 1}, {toChar, toLine + 1}, text);
     doc.EndStep({}, false);
-    Apply(model_, effect);
+    ApplyToModel(effect);
     if (savedDepth_ && static_cast<int>(undo_.size()) < *savedDepth_) savedDepth_.reset();
     undo_.push_back(effect);
     redo_.clear();
@@ -237,7 +239,7 @@ class TSession {
     if (undo_.empty()) return;
     ASSERT_TRUE(editor_.Document().CanUndo());
     editor_.Document().Undo(false);
-    Apply(model_, Inverse(undo_.back()));
+    ApplyToModel(Inverse(undo_.back()));
     redo_.push_back(undo_.back());
     undo_.pop_back();
     last_ = "undo";
@@ -246,7 +248,7 @@ class TSession {
     if (redo_.empty()) return;
     ASSERT_TRUE(editor_.Document().CanRedo());
     editor_.Document().Redo(false);
-    Apply(model_, redo_.back());
+    ApplyToModel(redo_.back());
     undo_.push_back(redo_.back());
     redo_.pop_back();
     last_ = "redo";
@@ -270,6 +272,41 @@ class TSession {
     marks_.SetMarks(kinds, std::move(marks));
     last_ = "new marks";
   }
+  void ApplyToModel(const TEffect& effect) {
+    Apply(model_, effect);
+    if (stamp_ && !stamp_->expired) stamp_->effects.push_back(effect);
+  }
+  // A check's marks found in the text as it was at the stamp, handed in
+  // now; or a new stamp, as a check starting over a copy of the lines.
+  void SetMarksFoundEarlier() {
+    if (!stamp_ || Pick(0, 2) == 0) {
+      stamp_ = TStamp{marks_.Stamp(), Count(), {}, false};
+      last_ = "stamp";
+      return;
+    }
+    std::vector<TLineMark> marks;
+    std::vector<TModelLine> then(static_cast<std::size_t>(stamp_->count));
+    for (int n = Pick(0, 6); n > 0; --n) {
+      TLineMark m;
+      m.Line = Pick(1, stamp_->count);
+      m.Kind = TMarkKind::LiveError;
+      m.Text = std::to_string(nextId_++);
+      then[static_cast<std::size_t>(m.Line - 1)].push_back({std::stoi(m.Text), m.Kind});
+      marks.push_back(m);
+    }
+    if (!stamp_->expired)
+      for (const TEffect& effect : stamp_->effects) Apply(then, effect);
+    for (TModelLine& line : model_)
+      std::erase_if(line, [](const TModelMark& m) { return m.kind == TMarkKind::LiveError; });
+    const bool taken = marks_.SetMarks(kLiveMarks, std::move(marks), stamp_->real);
+    EXPECT_EQ(taken, !stamp_->expired);
+    if (taken) {
+      ASSERT_EQ(then.size(), model_.size());
+      for (std::size_t i = 0; i < then.size(); ++i) model_[i].insert(model_[i].end(), then[i].begin(), then[i].end());
+    }
+    last_ = "marks found earlier";
+  }
+
   // Another program wrote the file: some lines the same, some only in
   // other letters' case, some changed, lines added or cut at the end.
   void Reload() {
@@ -311,6 +348,7 @@ class TSession {
     last_ = "undo to the save point";
   }
   void Forget() {
+    if (stamp_) stamp_->expired = true;
     undo_.clear();
     redo_.clear();
     savedDepth_.reset();
@@ -333,6 +371,15 @@ class TSession {
   std::vector<TEffect> undo_;
   std::vector<TEffect> redo_;
   std::optional<int> savedDepth_;
+  // The stamp taken last: the line count then, the model's effects since,
+  // and whether a new text came since.
+  struct TStamp {
+    TMarkStamp real;
+    int count;
+    std::vector<TEffect> effects;
+    bool expired;
+  };
+  std::optional<TStamp> stamp_;
   int nextId_ = 1;
   const char* last_ = "start";
 };
