@@ -136,6 +136,10 @@ void TLineMarks::TextChanged(const TTextChange& change) {
       log_.clear();
       break;
     case TTextChange::Edit: {
+      if (marks_.empty() && !logging_) {  // nothing to move, nobody to tell later
+        logStart_ = ++edits_;
+        break;
+      }
       const TEditStep step = StepOf(change);
       MoveWithEdit(step);
       Log(step);
