@@ -2,8 +2,8 @@
 // The editor control's widget: paints the lines the TEditor holds through
 // its highlighter (each line planned by line_painter.h, drawn by
 // line_renderer.h), with the gutter and the right edge, and turns keyboard
-// (through editor/keymap.h), mouse, wheel, drag-and-drop and clipboard
-// events into calls on it.
+// (through editor/keymap.h), mouse (through editor/mouse_gestures.h),
+// wheel, drag-and-drop and clipboard events into calls on it.
 
 #include <QAbstractScrollArea>
 #include <QColor>
