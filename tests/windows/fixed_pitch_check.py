@@ -81,7 +81,8 @@ def main(path):
         else:
             in_line = False
     if len(lines) < 2:
-        print(f"fewer than two lines of text found right of x={left}: {lines}")
+        print(f"fewer than two separate lines of text right of x={left} (a face not fixed-pitch runs into the\n"
+              f"column line and the next line): {lines}")
         return 1
     m_end, l_end = lines[0][2] - left, lines[1][2] - left
     ratio = l_end / m_end if m_end else 0
