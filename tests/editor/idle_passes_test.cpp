@@ -102,8 +102,8 @@ TEST(ScrollWidth, ALongTextIsMeasuredInIdleSlicesKeepingTheOldWidthMeanwhile) {
 }
 
 TEST(IdleColouring, WantedOnlyWhileLinesWaitForTheirStatesAfterAChangeOfLines) {
+  TFakeHighlighter hl;  // outlives the editor that points to it
   TEditor ed;
-  TFakeHighlighter hl;
   TEditorChange last;
   ed.OnChange = [&](const TEditorChange& change) { last = change; };
   std::string text = "\"a";
