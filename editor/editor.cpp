@@ -364,6 +364,15 @@ void TEditor::EnsureCursorPosVisible() {
   d_->EnsureCaretVisible();
 }
 
+void TEditor::ScrollLines(int delta) {
+  Impl::TStatusBatch batch(*d_);
+  SetTopLine(TopLine() + delta);  // kept within the text
+  const TBufferCoord caret = CaretXY();
+  const int lastVisible = TopLine() + std::max(1, LinesInWindow()) - 1;
+  const int line = std::clamp(caret.Line, TopLine(), lastVisible);
+  if (line != caret.Line) MoveCaretTo({caret.Char, line}, false);
+}
+
 TEditorOptions TEditor::Options() const { return d_->options; }
 void TEditor::SetOptions(TEditorOptions options) { d_->options = options; }
 int TEditor::MaxUndo() const { return d_->doc.MaxUndo(); }

@@ -129,6 +129,9 @@ class TEditor {
   int CharsInWindow() const;
   void SetWindowSize(int lines, int chars);
   void EnsureCursorPosVisible();
+  // Scrolls the text by lines (Ctrl+Up, Ctrl+Down); the caret moves only
+  // as far as it must to stay on the screen.
+  void ScrollLines(int delta);
 
   TEditorOptions Options() const;
   void SetOptions(TEditorOptions options);

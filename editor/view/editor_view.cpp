@@ -99,18 +99,6 @@ void TEditorView::Impl::RestartBlink() {
   if (q->hasFocus() && QApplication::cursorFlashTime() > 0) blinkTimer.start();
 }
 
-// Ctrl+Up and Ctrl+Down scroll the text; the caret moves only as far as
-// it must to stay on the screen.
-void TEditorView::Impl::ScrollByLines(int delta) {
-  Act([&] {
-    editor.SetTopLine(editor.TopLine() + delta);  // kept within the text by the control
-    const TBufferCoord caret = editor.CaretXY();
-    const int lastVisible = editor.TopLine() + std::max(1, editor.LinesInWindow()) - 1;
-    const int line = std::clamp(caret.Line, editor.TopLine(), lastVisible);
-    if (line != caret.Line) editor.MoveCaretTo({caret.Char, line}, false);
-  });
-}
-
 // Returns whether the text was taken: control characters are not. A
 // character the code page cannot hold is refused with a beep.
 bool TEditorView::Impl::TypeText(const QString& text) {
@@ -435,7 +423,7 @@ void TEditorView::keyPressEvent(QKeyEvent* event) {
   const TKeyChord chord = ChordOf(event->key(), event->modifiers());
   const TKeyCommand command = KeyCommand(chord);
   if (command.scrollLines != 0) {
-    d_->ScrollByLines(command.scrollLines);
+    d_->Act([&] { d_->editor.ScrollLines(command.scrollLines); });
     event->accept();
     return;
   }

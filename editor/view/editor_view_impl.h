@@ -121,7 +121,6 @@ struct TEditorView::Impl {
   void Execute(TEditorCommand command, char ch = 0) {
     Act([&] { editor.ExecuteCommand(command, ch); });
   }
-  void ScrollByLines(int delta);
   bool TypeText(const QString& text);
   void ReportReplaced();
 

@@ -683,4 +683,36 @@ TEST(Status, ScrollingFollowsTheCaret) {
   EXPECT_EQ(ed.TopLine(), 41);  // no scrolling past the last line
 }
 
+TEST(Status, ScrollingByLinesMovesTheCaretOnlyToKeepItShown) {
+  TEditor ed;
+  L lines(50, "abcdef");
+  Load(ed, lines);
+  ed.SetWindowSize(10, 20);
+  ed.SetCaretXY({4, 5});
+  TStatusRecorder rec(ed);
+  ed.ScrollLines(3);
+  EXPECT_EQ(ed.TopLine(), 4);
+  EXPECT_EQ(ed.CaretXY(), (TBufferCoord{4, 5}));
+  ASSERT_EQ(rec.calls.size(), 1u);
+  EXPECT_EQ(rec.calls[0], scTopLine);
+  // Pushed down with the top, then up with the bottom, one report each.
+  ed.ScrollLines(4);
+  EXPECT_EQ(ed.TopLine(), 8);
+  EXPECT_EQ(ed.CaretXY(), (TBufferCoord{4, 8}));
+  EXPECT_EQ(rec.calls.back(), scTopLine | scCaretY);
+  ed.SetCaretXY({4, 30});
+  ed.EnsureCursorPosVisible();
+  EXPECT_EQ(ed.TopLine(), 21);
+  ed.ScrollLines(-5);
+  EXPECT_EQ(ed.TopLine(), 16);
+  EXPECT_EQ(ed.CaretXY(), (TBufferCoord{4, 25}));
+  EXPECT_EQ(rec.calls.back(), scTopLine | scCaretY);
+  // Kept within the text.
+  ed.ScrollLines(-100);
+  EXPECT_EQ(ed.TopLine(), 1);
+  ed.ScrollLines(100);
+  EXPECT_EQ(ed.TopLine(), 41);
+  EXPECT_EQ(ed.CaretY(), 41);
+}
+
 }  // namespace
