@@ -23,15 +23,14 @@
 
 #include "app/command_line.h"
 #include "app/find_bar.h"
+#include "app/live_check.h"
 #include "app/menu_pictures.h"
 #include "editor/view/editor_font.h"
 #include "editor/view/editor_view.h"
 #include "highlighter/rule_highlighter.h"
 #include "platform/assembler.h"
 #include "platform/assembler_output.h"
-#include "platform/codepage1250.h"
 #include "resources/builtin_resources.h"
-#include "text/ascii.h"
 #include "velmora_version.h"
 
 // Resources compiled into a static library are registered by hand; the
@@ -101,6 +100,7 @@ TOkno::TOkno(const QStringList& arguments, std::unique_ptr<TWindowDialogs> dialo
   BuildSession();
   BuildMenu();
   BuildContextMenu();
+  BuildLiveCheck();
   Kolorowanie = std::make_unique<TRuleHighlighter>();
   Edytor->Editor().SetHighlighter(Kolorowanie.get());
 
@@ -111,6 +111,8 @@ TOkno::TOkno(const QStringList& arguments, std::unique_ptr<TWindowDialogs> dialo
 }
 
 TOkno::~TOkno() {
+  // Its worker goes before anything it reads.
+  liveCheck_.reset();
   // The recovery copy goes with a normal end, while the editor is there.
   session_.reset();
   // The dialogs go now rather than with the other children, so that what
@@ -472,15 +474,7 @@ void TOkno::ZmienLinieNaDuze() {
 
 void TOkno::Zmienaduelitery1Click() {
   TEditor& editor = Edytor->Editor();
-  std::string text = editor.GetText();
-  // A document held as UTF-8 bytes keeps every byte above 127: only a to z
-  // change there.
-  if (editor.Document().Encoding().Raw) {
-    UpperCaseAscii(text);
-  } else {
-    text = Cp1250UpperCase(text);
-  }
-  editor.SetText(text);
+  editor.SetText(WholeTextCapitals(editor.GetText(), editor.Document().Encoding()));
 }
 
 // ---------------------------------------------------------- assemble ---
@@ -490,21 +484,25 @@ void TOkno::Opcje1Click() {
   Kompilujw1->setEnabled(!SciezkaPliku.isEmpty() && file.exists() && file.isFile());
 }
 
-void TOkno::Kompilujw1Click() {
+bool TOkno::PrepareToAssemble() {
   // One assembler at a time on a file: a second would write the same
   // listing and object files while the first still does.
   const QString running = QFileInfo(SciezkaPliku).absoluteFilePath();
   if (!SciezkaPliku.isEmpty() && assembling_.count(running) > 0) {
     dialogs_->ShowWarning(this, "Uwaga", kAssemblerBusy);
-    return;
+    return false;
   }
   if (dialogs_->Ask(this, "Uwaga", kAssembleQuestion, QMessageBox::Yes | QMessageBox::No,
                     QMessageBox::Yes) != QMessageBox::Yes) {
-    return;
+    return false;
   }
   Zmienaduelitery1Click();
   // Without a saved file there is nothing to hand the assembler.
-  if (!SaveDocument()) return;
+  return SaveDocument();
+}
+
+void TOkno::Kompilujw1Click() {
+  if (!PrepareToAssemble()) return;
 
   const QFileInfo source(SciezkaPliku);
   const QString folder = source.absolutePath();

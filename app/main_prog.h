@@ -37,8 +37,10 @@ class QMenuBar;
 class QStatusBar;
 class TEditorView;
 class TFindBar;
+class TLiveCheck;
 class TRuleHighlighter;
 struct TAssemblerOutcome;
+struct TAsmResult;
 
 // The window's components, every one it is built from, in a fixed order,
 // each owned by the window.
@@ -84,6 +86,10 @@ struct TWindowParts {
   QAction* Przejdzdowiersza1 = nullptr;
   // The find bar between the text and the status bar.
   TFindBar* FindBar = nullptr;
+  // After the Options menu's own items: the built-in assembler (Ctrl+F9)
+  // and the switch of the check while typing.
+  QAction* Asemblujprogramem1 = nullptr;
+  QAction* Sprawdzajskladnie1 = nullptr;
 };
 
 class TOkno : public QMainWindow, public TWindowParts {
@@ -132,6 +138,11 @@ class TOkno : public QMainWindow, public TWindowParts {
   QLabel* FileNote() const { return fileNote_; }
   QLabel* RecoveryNote() const { return recoveryNote_; }
   QLabel* EncodingPanel() const { return encodingPanel_; }
+  // The check while typing, and what the status bar says of the marks on
+  // the caret's line and of the built-in assembler's last run.
+  TLiveCheck& LiveCheck() { return *liveCheck_; }
+  QLabel* MarkNote() const { return markNote_; }
+  QLabel* OwnAssemblerNote() const { return ownAssemblerNote_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -164,6 +175,8 @@ class TOkno : public QMainWindow, public TWindowParts {
   void Opcje1Click();
   void Zmienaduelitery1Click();
   void Kompilujw1Click();
+  void Asemblujprogramem1Click();
+  void Sprawdzajskladnie1Click();
   void Oprogramie1Click();
 
   // The session's document in the caption and the panels: the one place
@@ -180,6 +193,12 @@ class TOkno : public QMainWindow, public TWindowParts {
   // cancelled. A failed write throws EFCreateError.
   bool SaveDocument();
   bool SaveDocumentAs();
+  // What both assemble commands do first: the question, the capitals and
+  // the save; false when the command stops there.
+  bool PrepareToAssemble();
+  // The built-in assembler's result for the file source, as marks and
+  // the status bar's summary.
+  void ShowOwnVerdict(const TAsmResult& result, const QString& source);
   // The assembler's end: its messages or why wine could not run it.
   void ShowAssemblerOutcome(const TAssemblerOutcome& outcome);
 
@@ -192,6 +211,8 @@ class TOkno : public QMainWindow, public TWindowParts {
   void BuildContextMenu();
   // Puts the find bar under the editor.
   void BuildFindBar();
+  // The check while typing and its status-bar notes, after the menu.
+  void BuildLiveCheck();
   // Runs a handler: an error ends the handler and shows the error box.
   void Guarded(const std::function<void()>& handler);
   // A shortcut of the Options menu's items about to act: the menu's handler
@@ -220,6 +241,9 @@ class TOkno : public QMainWindow, public TWindowParts {
   QLabel* fileNote_ = nullptr;
   QLabel* recoveryNote_ = nullptr;
   QLabel* encodingPanel_ = nullptr;
+  QLabel* markNote_ = nullptr;
+  QLabel* ownAssemblerNote_ = nullptr;
+  std::unique_ptr<TLiveCheck> liveCheck_;
   std::unique_ptr<TDocumentSession> session_;
   // What the file dialogs write into Qt's settings, taken back when they go.
   std::unique_ptr<TDialogSettingsKeeper> dialogSettings_;

@@ -77,6 +77,8 @@ TEST_F(WindowTest, MenuHasEveryItemWithCaptionShortcutAndPicture) {
       {w.Zmienaduelitery1, "Zmień całość na DUŻE LITERY", {}, true},
       {w.Automatycznie, "Automatycznie zmieniaj wpisany tekst na duże litery", {}, false},
       {w.Kompilujw1, "Kompiluj w DSM51ASS.EXE", QKeySequence("F9"), true},
+      {w.Asemblujprogramem1, "Asembluj programem Velmora", QKeySequence("Ctrl+F9"), false},
+      {w.Sprawdzajskladnie1, "Sprawdzaj składnię podczas pisania", {}, false},
       {w.Oprogramie1, "O programie", QKeySequence("F1"), true},
   };
   for (const auto& item : items) {
@@ -88,6 +90,8 @@ TEST_F(WindowTest, MenuHasEveryItemWithCaptionShortcutAndPicture) {
   }
   EXPECT_TRUE(w.Automatycznie->isCheckable());
   EXPECT_TRUE(w.Automatycznie->isChecked());
+  EXPECT_TRUE(w.Sprawdzajskladnie1->isCheckable());
+  EXPECT_TRUE(w.Sprawdzajskladnie1->isChecked());
   EXPECT_EQ(w.ImageList1.size(), 12);
 
   QStringList topLevel;
@@ -98,9 +102,12 @@ TEST_F(WindowTest, MenuHasEveryItemWithCaptionShortcutAndPicture) {
   EXPECT_TRUE(file[4]->isSeparator());
   EXPECT_EQ(file[4], w.N1);
   const QList<QAction*> options = w.Opcje1->actions();
-  ASSERT_EQ(options.size(), 4);
+  // The built-in assembler's items come after the original four.
+  ASSERT_EQ(options.size(), 6);
   EXPECT_EQ(options[2], w.N4);
   EXPECT_EQ(options[3], w.Kompilujw1);
+  EXPECT_EQ(options[4], w.Asemblujprogramem1);
+  EXPECT_EQ(options[5], w.Sprawdzajskladnie1);
 }
 
 TEST_F(WindowTest, FileDialogsAskForAsmFiles) {
