@@ -1,5 +1,6 @@
 #include "app/live_check.h"
 
+#include <algorithm>
 #include <span>
 #include <utility>
 
@@ -23,6 +24,9 @@ TLiveCheck::TLiveCheck(TEditorView& view, QObject* parent)
   pause_.setSingleShot(true);
   pause_.setInterval(kPauseMs);
   connect(&pause_, &QTimer::timeout, this, [this] { Start(); });
+  slice_.setSingleShot(true);
+  slice_.setInterval(0);
+  connect(&slice_, &QTimer::timeout, this, [this] { CopySlice(); });
   document_.AddListener(this);
   worker_ = std::thread([this] { Work(); });
   // The text the window starts with is checked as well.
@@ -52,6 +56,8 @@ void TLiveCheck::SetEnabled(bool enabled) {
     pause_.start();
   } else {
     pause_.stop();
+    slice_.stop();
+    copying_.reset();
     {
       std::lock_guard lock(mutex_);
       next_.reset();
@@ -64,11 +70,19 @@ std::optional<int> TLiveCheck::NextRecordLine(int line, bool forward) const {
   return view_.Marks().NextMarkedLine(line, forward, kLiveMarks);
 }
 
+void TLiveCheck::CheckNow() {
+  pause_.stop();
+  Start();
+}
+
 bool TLiveCheck::Busy() const { return enabled_ && shown_ != revision_; }
 
 void TLiveCheck::TextChanged(const TTextChange& change) {
   if (change.Kind == TTextChange::Highlighting) return;
   ++revision_;
+  // A copy under way is of an older text.
+  copying_.reset();
+  slice_.stop();
   // Every change starts the pause again: the check runs once typing rests.
   if (enabled_) pause_.start();
 }
@@ -77,20 +91,39 @@ void TLiveCheck::Start() {
   if (!enabled_) return;
   // Only the copy of the lines is done here; the capitals, the encoding
   // and the assembly are the worker's.
-  TJob job;
+  copying_.emplace();
+  TJob& job = *copying_;
   job.revision = revision_;
   const TFileEncoding& encoding = document_.Encoding();
   job.capitalsAscii = encoding.Raw;
   job.utf8 = encoding.Kind == TTextEncoding::Utf8 && !encoding.Raw;
   job.bom = encoding.Bom;
+  job.ends.reserve(static_cast<std::size_t>(document_.LineCount()));
+  copied_ = 0;
+  CopySlice();
+}
+
+void TLiveCheck::CopySlice() {
+  // About a millisecond's worth of lines.
+  constexpr int kSliceLines = 50'000;
+  if (!copying_) return;
+  TJob& job = *copying_;
   const int count = document_.LineCount();
-  job.lines.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) job.lines.emplace_back(document_.Line(i));
+  const int end = std::min(count, copied_ + kSliceLines);
+  for (; copied_ < end; ++copied_) {
+    job.bytes += document_.Line(copied_);
+    job.ends.push_back(job.bytes.size());
+  }
+  if (copied_ < count) {
+    slice_.start();
+    return;
+  }
   started_ = job.revision;
   {
     std::lock_guard lock(mutex_);
     next_ = std::move(job);
   }
+  copying_.reset();
   wake_.notify_one();
 }
 
@@ -115,15 +148,24 @@ void TLiveCheck::Work() {
     }
     TFileEncoding encoding;
     encoding.Raw = job.capitalsAscii;
-    for (std::string& line : job.lines) {
-      line = WholeTextCapitals(line, encoding);
-      if (job.utf8) line = Cp1250ToUtf8(line);
+    // The conversion goes byte by byte, so the whole copy at once is the
+    // same as line by line.
+    job.bytes = WholeTextCapitals(job.bytes, encoding);
+    std::vector<std::string> lines;
+    lines.reserve(job.ends.size());
+    std::size_t start = 0;
+    for (const std::size_t end : job.ends) {
+      const std::string_view line(job.bytes.data() + start, end - start);
+      lines.push_back(job.utf8 ? Cp1250ToUtf8(line) : std::string(line));
+      start = end;
     }
+    job.bytes = {};
+    job.ends = {};
     // The assembler reads the byte-order mark as part of the first line,
     // and says so.
-    if (job.bom && !job.lines.empty()) job.lines.front().insert(0, kUtf8Bom);
-    const TAsmResult result = Assemble(job.lines, TAsmOptions{.checkOnly = true});
-    job.lines = {};
+    if (job.bom && !lines.empty()) lines.front().insert(0, kUtf8Bom);
+    const TAsmResult result = Assemble(lines, TAsmOptions{.checkOnly = true});
+    lines = {};
     std::vector<TLineMark> marks;
     for (const TAsmRecord& record : result.records) {
       // Warnings wait for the assembler's verdict: a line being written is

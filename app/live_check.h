@@ -49,6 +49,13 @@ class TLiveCheck final : public QObject, private TDocumentListener {
   // F8 and Shift+F8 when there is no verdict to walk.
   std::optional<int> NextRecordLine(int line, bool forward) const;
 
+  // Hands the text to the worker now instead of after the pause (while
+  // enabled).
+  void CheckNow();
+
+  // Whether the lines are being copied for the worker, a slice at a time.
+  bool Copying() const { return copying_.has_value(); }
+
   // True while the marks may not yet be those of the text as it stands: a
   // pause is running, or an assembly whose result is still to come.
   bool Busy() const;
@@ -60,21 +67,31 @@ class TLiveCheck final : public QObject, private TDocumentListener {
  private:
   struct TJob {
     std::uint64_t revision = 0;
-    std::vector<std::string> lines;
+    // The lines one after another, and where each ends: one buffer copies
+    // many times faster than a string per line.
+    std::string bytes;
+    std::vector<std::size_t> ends;
     bool capitalsAscii = false;  // raw bytes: a to z only
     bool utf8 = false;           // the file holds UTF-8: Polish letters go as two bytes
     bool bom = false;            // the file starts with UTF-8's byte-order mark
   };
 
   void TextChanged(const TTextChange& change) override;
-  // After the pause: the lines to the worker.
+  // After the pause: the lines are copied, a slice per turn of the event
+  // loop so that a key pressed meanwhile waits for one slice at most (and
+  // ends the copy, the text having changed), then go to the worker.
   void Start();
+  void CopySlice();
   void Finished(std::uint64_t revision, std::vector<TLineMark> marks);
   void Work();
 
   TEditorView& view_;
   TDocument& document_;
   QTimer pause_;
+  QTimer slice_;
+  // The snapshot being copied, from line copied_ on.
+  std::optional<TJob> copying_;
+  int copied_ = 0;
   bool enabled_ = true;
   // Counts the text's changes; a result is shown only for the text it was
   // made from. A newer one is on its way then.

@@ -153,7 +153,7 @@ TEST_F(LiveCheckTest, EditsWhileACheckRunsEndInTheMarksOfTheFinalText) {
   // while one runs; the user types, undoes, saves, converts to capitals,
   // and another program writes the file, at random moments.
   std::string big;
-  for (int i = 0; i < 60000; ++i) big += "\tMOV A,#1\r\n";
+  for (int i = 0; i < 250000; ++i) big += "\tMOV A,#1\r\n";
   big += "\tEND\r\n";
   const QString file = Path("big.asm");
   WriteBytes(file, big);
