@@ -48,13 +48,15 @@ const char* const kNamedLikeOutput =
 }  // namespace
 
 void TOkno::Asemblujprogramem1Click() {
-  // Before the question: nothing is converted or saved for a run that
-  // cannot be.
-  if (AsmSourceNamedLikeOutput(QFileInfo(SciezkaPliku).fileName().toStdString())) {
+  const auto namedLikeOutput = [this] {
+    if (!AsmSourceNamedLikeOutput(QFileInfo(SciezkaPliku).fileName().toStdString())) return false;
     Dialogs().ShowError(this, "Błąd", kNamedLikeOutput);
-    return;
-  }
-  if (!PrepareToAssemble()) return;
+    return true;
+  };
+  // Before the question, so that nothing is converted or saved for a run
+  // that cannot be; and again for the name a first save chose.
+  if (namedLikeOutput()) return;
+  if (!PrepareToAssemble() || namedLikeOutput()) return;
   // What velmora-asm does with the file: the listing and HEX beside it.
   // A file that cannot be written is the error box's.
   const QString source = SciezkaPliku;

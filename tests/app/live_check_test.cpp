@@ -248,7 +248,14 @@ TEST_F(LiveCheckTest, CtrlF9WritesWhatVelmoraAsmWritesAndShowsTheVerdict) {
       if (m.Kind == TMarkKind::VerdictError) verdictLines.push_back(m.Line);
     }
     EXPECT_EQ(verdictLines, c.markedLine ? std::vector<int>{c.markedLine} : std::vector<int>{});
-    if (c.markedLine) EXPECT_EQ(Editor().CaretY(), c.markedLine);
+    if (c.markedLine) {
+      EXPECT_EQ(Editor().CaretY(), c.markedLine);
+      // The check while typing finds the same on the converted text: the
+      // line's message is said once.
+      ASSERT_TRUE(WaitForCheck());
+      ASSERT_EQ(LiveMarks().size(), 1u);
+      EXPECT_EQ(window->MarkNote()->text().toStdString(), Message(Lines()[c.markedLine - 1]));
+    }
     window.reset();
   }
 }
