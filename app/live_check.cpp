@@ -6,8 +6,8 @@
 
 #include "assembler/assembler.h"
 #include "editor/view/editor_view.h"
-#include "platform/codepage1250.h"
-#include "platform/text_encoding.h"
+#include "text/codepage1250.h"
+#include "text/file_codec.h"
 #include "text/ascii.h"
 
 std::string WholeTextCapitals(std::string_view text, const TFileEncoding& encoding) {

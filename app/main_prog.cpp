@@ -29,7 +29,8 @@
 #include "editor/view/editor_view.h"
 #include "highlighter/rule_highlighter.h"
 #include "platform/assembler.h"
-#include "platform/assembler_output.h"
+#include "text/codepage1250.h"
+#include "text/console_decoder.h"
 #include "resources/builtin_resources.h"
 #include "velmora_version.h"
 

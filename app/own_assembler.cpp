@@ -12,7 +12,7 @@
 #include "assembler/assembler.h"
 #include "editor/view/editor_view.h"
 #include "listing/verdict_text.h"
-#include "platform/codepage1250.h"
+#include "text/codepage1250.h"
 #include "tools/asm_tool.h"
 
 void TOkno::BuildLiveCheck() {

@@ -12,7 +12,7 @@
 
 #include "app/live_check.h"
 #include "assembler/assembler.h"
-#include "platform/codepage1250.h"
+#include "text/codepage1250.h"
 #include "tests/app/window_fixture.h"
 #include "tools/asm_tool.h"
 
