@@ -80,6 +80,7 @@ bool TLiveCheck::Busy() const { return enabled_ && shown_ != revision_; }
 void TLiveCheck::TextChanged(const TTextChange& change) {
   if (change.Kind == TTextChange::Highlighting) return;
   ++revision_;
+  if (change.Kind == TTextChange::WholeText) wholeText_ = revision_;
   // A copy under way is of an older text.
   copying_.reset();
   slice_.stop();
@@ -94,6 +95,8 @@ void TLiveCheck::Start() {
   copying_.emplace();
   TJob& job = *copying_;
   job.revision = revision_;
+  // A change during the copy ends it, so the stamp holds for every slice.
+  job.stamp = view_.MarkStamp();
   const TFileEncoding& encoding = document_.Encoding();
   job.capitalsAscii = encoding.Raw;
   job.utf8 = encoding.Kind == TTextEncoding::Utf8 && !encoding.Raw;
@@ -127,13 +130,19 @@ void TLiveCheck::CopySlice() {
   wake_.notify_one();
 }
 
-void TLiveCheck::Finished(std::uint64_t revision, std::vector<TLineMark> marks) {
-  // A result for an older text is dropped: its lines may have moved, and
-  // the pause for the newer one is already running.
-  if (!enabled_ || revision != revision_) return;
-  shown_ = revision;
-  view_.SetMarks(kLiveMarks, std::move(marks));
-  emit Checked();
+void TLiveCheck::Finished(std::uint64_t revision, TMarkStamp stamp, std::vector<TLineMark> marks) {
+  if (!enabled_) return;
+  if (revision == revision_) {
+    shown_ = revision;
+    view_.SetMarks(kLiveMarks, std::move(marks));
+    emit Checked();
+    return;
+  }
+  // For an older text: better than the marks before it, once moved with
+  // the edits since, unless a whole new text came in between (its marks
+  // would be cleared, and its own check is on the way).
+  if (wholeText_ > revision) return;
+  view_.SetMarks(kLiveMarks, std::move(marks), stamp);
 }
 
 void TLiveCheck::Work() {
@@ -179,7 +188,10 @@ void TLiveCheck::Work() {
       marks.push_back(std::move(mark));
     }
     QMetaObject::invokeMethod(
-        this, [this, revision = job.revision, marks = std::move(marks)]() mutable { Finished(revision, std::move(marks)); },
+        this,
+        [this, revision = job.revision, stamp = job.stamp, marks = std::move(marks)]() mutable {
+          Finished(revision, stamp, std::move(marks));
+        },
         Qt::QueuedConnection);
   }
 }

@@ -67,6 +67,7 @@ class TLiveCheck final : public QObject, private TDocumentListener {
  private:
   struct TJob {
     std::uint64_t revision = 0;
+    TMarkStamp stamp = 0;  // the marks' point in the text's history
     // The lines one after another, and where each ends: one buffer copies
     // many times faster than a string per line.
     std::string bytes;
@@ -82,7 +83,7 @@ class TLiveCheck final : public QObject, private TDocumentListener {
   // ends the copy, the text having changed), then go to the worker.
   void Start();
   void CopySlice();
-  void Finished(std::uint64_t revision, std::vector<TLineMark> marks);
+  void Finished(std::uint64_t revision, TMarkStamp stamp, std::vector<TLineMark> marks);
   void Work();
 
   TEditorView& view_;
@@ -93,13 +94,16 @@ class TLiveCheck final : public QObject, private TDocumentListener {
   std::optional<TJob> copying_;
   int copied_ = 0;
   bool enabled_ = true;
-  // Counts the text's changes; a result is shown only for the text it was
-  // made from. A newer one is on its way then.
+  // Counts the text's changes. A result for an older text is moved
+  // through the edits since, until the one for the text as it stands
+  // comes (it is on its way: every change starts the pause again).
   std::uint64_t revision_ = 0;
   // The last revision handed to the worker.
   std::uint64_t started_ = 0;
   // The last revision whose marks are shown.
   std::uint64_t shown_ = 0;
+  // The revision of the last whole new text (a file read, the capitals).
+  std::uint64_t wholeText_ = 0;
 
   std::mutex mutex_;
   std::condition_variable wake_;
