@@ -13,6 +13,7 @@
 #include "app/live_check.h"
 #include "assembler/assembler.h"
 #include "text/codepage1250.h"
+#include "text/file_codec.h"
 #include "tests/app/window_fixture.h"
 #include "tools/asm_tool.h"
 
@@ -122,6 +123,33 @@ TEST_F(LiveCheckTest, SmallLettersTheConversionChangesAreNeverFlagged) {
   ASSERT_EQ(Lines()[5], "\tcpl a");
   ASSERT_TRUE(WaitForCheck());
   EXPECT_TRUE(LiveMarks().empty());
+}
+
+TEST_F(LiveCheckTest, TheCheckSeesTheBytesASaveWouldWrite) {
+  // UTF-8 with its byte-order mark: the assembler reads the mark as part
+  // of the first line and refuses it; without the mark the same text,
+  // Polish letters in a string included, passes.
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::set<std::pair<int, int>> errors;
+  };
+  const std::string text = "\tDB\t'źle'\r\n\tEND\r\n";
+  const std::string withMark = std::string(kUtf8Bom) + text;
+  const Case cases[] = {
+      {"bom", withMark, {{1, 31}}},  // SPODZIEWANA ETYKIETA Z ':'
+      {"utf8", text, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = Path(QString::fromLatin1(c.name) + ".asm");
+    WriteBytes(file, c.bytes);
+    StartShown({file});
+    ASSERT_EQ(window->EncodingPanel()->text(), "UTF-8");
+    ASSERT_TRUE(WaitForCheck());
+    EXPECT_EQ(Shown(), c.errors);
+    window.reset();
+  }
 }
 
 TEST_F(LiveCheckTest, TheSwitchOffClearsTheMarksAndOnChecksAgain) {
