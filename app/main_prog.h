@@ -243,6 +243,8 @@ class TOkno : public QMainWindow, public TWindowParts {
   QLabel* encodingPanel_ = nullptr;
   QLabel* markNote_ = nullptr;
   QLabel* ownAssemblerNote_ = nullptr;
+  // The file the note speaks of (absolute).
+  QString ownVerdictSource_;
   std::unique_ptr<TLiveCheck> liveCheck_;
   std::unique_ptr<TDocumentSession> session_;
   // What the file dialogs write into Qt's settings, taken back when they go.

@@ -31,6 +31,13 @@ void TOkno::BuildLiveCheck() {
   ownAssemblerNote_->setObjectName("OwnAssemblerNote");
   ownAssemblerNote_->hide();
   StatusBar1->insertPermanentWidget(4, ownAssemblerNote_);
+  // The summary is about one file: another document (or none) drops it.
+  connect(&Session(), &TDocumentSession::Changed, this, [this] {
+    if (!ownVerdictSource_.isEmpty() && QFileInfo(Session().Path()).absoluteFilePath() != ownVerdictSource_) {
+      ownVerdictSource_.clear();
+      ownAssemblerNote_->hide();
+    }
+  });
   connect(Edytor, &TEditorView::CaretMarkChanged, this, [this](const QString& message) {
     markNote_->setText(message);
     markNote_->setVisible(!message.isEmpty());
@@ -83,6 +90,7 @@ void TOkno::ShowOwnVerdict(const TAsmResult& result, const QString& source) {
     summary = VerdictSummary(static_cast<std::uintmax_t>(result.errors), static_cast<std::uintmax_t>(result.warnings));
   }
   ownAssemblerNote_->setText(QString::fromUtf8(summary));
+  ownVerdictSource_ = QFileInfo(source).absoluteFilePath();
   ownAssemblerNote_->show();
   // The first record's line, so that F8 has a start and the user sees it.
   if (!result.records.empty()) Edytor->ShowMarkedLine(result.records.front().line);

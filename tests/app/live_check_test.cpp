@@ -276,6 +276,11 @@ TEST_F(LiveCheckTest, CtrlF9WritesWhatVelmoraAsmWritesAndShowsTheVerdict) {
       if (m.Kind == TMarkKind::VerdictError) verdictLines.push_back(m.Line);
     }
     EXPECT_EQ(verdictLines, c.markedLine ? std::vector<int>{c.markedLine} : std::vector<int>{});
+    if (c.markedLine == 0) {
+      // Another document: the summary was about this file only.
+      window->Nowy1->trigger();
+      EXPECT_TRUE(window->OwnAssemblerNote()->isHidden());
+    }
     if (c.markedLine) {
       EXPECT_EQ(Editor().CaretY(), c.markedLine);
       // The check while typing finds the same on the converted text: the
