@@ -16,7 +16,7 @@
 #include "app/window_dialogs.h"
 #include "editor/editor.h"
 #include "platform/recovery_store.h"
-#include "platform/text_encoding.h"
+#include "text/file_codec.h"
 
 namespace {
 
@@ -54,18 +54,6 @@ class TRecoveryListener : public TDocumentListener {
  private:
   QTimer* timer_;
 };
-
-int EncodingCode(const TFileEncoding& e) {
-  return (e.Kind == TTextEncoding::Utf8 ? 1 : 0) | (e.Bom ? 2 : 0) | (e.Raw ? 4 : 0);
-}
-
-TFileEncoding EncodingFromCode(int code) {
-  TFileEncoding e;
-  e.Kind = (code & 1) ? TTextEncoding::Utf8 : TTextEncoding::Windows1250;
-  e.Bom = (code & 2) != 0;
-  e.Raw = (code & 4) != 0;
-  return e;
-}
 
 // Whether a file's bytes are text: a zero byte, or more than a tenth of
 // them control characters that no source text holds, say they are not.
@@ -214,7 +202,7 @@ bool TDocumentSession::SaveAs(const QString& path) {
 bool TDocumentSession::Restore(const TRecoveryCopy& copy) {
   const std::optional<std::string> bytes = recovery_->Claim(copy);
   if (!bytes) return false;
-  const TFileEncoding encoding = EncodingFromCode(copy.Facts.Encoding);
+  const TFileEncoding encoding = copy.Facts.Encoding;
   const QString path = QString::fromUtf8(copy.Facts.DocumentPath.c_str());
   editor_.UserAction([&] {
     if (encoding.Kind == TTextEncoding::Utf8) {
@@ -407,7 +395,7 @@ void TDocumentSession::WriteRecoveryCopy() {
   facts.DocumentPath = AbsolutePath(path_).toUtf8().toStdString();
   facts.SavedAt = QDateTime::currentSecsSinceEpoch();
   facts.LineBreak = static_cast<int>(editor_.LineBreak());
-  facts.Encoding = EncodingCode(editor_.Document().Encoding());
+  facts.Encoding = editor_.Document().Encoding();
   // The only work on the window's thread: the bytes a save would write.
   recoveryWriter_->Write(std::move(facts), editor_.SaveToBytes());
 }

@@ -23,9 +23,9 @@
 #include "listing/listing_reader.h"
 #include "listing/verdict_text.h"
 #include "platform/assembler.h"
-#include "platform/assembler_output.h"
 #include "platform/assembler_watch.h"
 #include "platform/file_io.h"
+#include "text/console_decoder.h"
 
 // Off unless asked for (QT_LOGGING_RULES="velmora.assembler.debug=true"):
 // when F9 started the run, when its listing was ready and when the panel

@@ -1,61 +1,76 @@
 #include "app/verdict_panel.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QVBoxLayout>
-
-#include "listing/listing_reader.h"
-#include "listing/verdict_text.h"
 
 namespace {
 
-constexpr int kRowsShown = 6;
+constexpr int kShownRecords = 6;
+// Where a record's source line is kept in its row.
+constexpr int kLineRole = Qt::UserRole;
+
+QString RecordCaption(const TLineMark& record) {
+  const QString message = QString::fromStdString(MarkMessage(record));
+  if (record.Line < 1) return message;
+  return QStringLiteral("Wiersz %1: %2").arg(record.Line).arg(message);
+}
 
 }  // namespace
 
 TVerdictPanel::TVerdictPanel(QWidget* parent) : QWidget(parent) {
+  setObjectName("VerdictPanel");
+
   summary_ = new QLabel(this);
-  summary_->setObjectName("Summary");
+  summary_->setObjectName("Podsumowanie");
+  summary_->setTextFormat(Qt::PlainText);
+  auto* close = new QPushButton(QString::fromUtf8("Zamknij"), this);
+  close->setObjectName("Zamknij");
+  // Clicking it leaves the focus where it was; Escape closes from the
+  // keyboard.
+  close->setFocusPolicy(Qt::NoFocus);
+  close->setAutoDefault(false);
+
   list_ = new QListWidget(this);
-  list_->setObjectName("Records");
+  list_->setObjectName("Rekordy");
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setUniformItemSizes(true);
+  // The panel takes the focus through its list; Tab leaves it.
+  setFocusProxy(list_);
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(summary_, 1);
+  top->addWidget(close);
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(4, 2, 4, 2);
-  layout->setSpacing(2);
-  layout->addWidget(summary_);
+  layout->setContentsMargins(4, 3, 4, 3);
+  layout->setSpacing(3);
+  layout->addLayout(top);
   layout->addWidget(list_, 1);
-  // Enter comes here from the list, which passes it on; a double click
-  // asks for the item under the pointer.
-  connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-    const int row = list_->row(item);
-    list_->setCurrentRow(row);
-    if (row >= 0 && row < static_cast<int>(lines_.size())) emit recordActivated(lines_[static_cast<std::size_t>(row)]);
+
+  // Enter on the current record or a double click on one, once each.
+  connect(list_, &QListWidget::activated, this, [this](const QModelIndex& index) {
+    const QVariant line = index.data(kLineRole);
+    if (line.isValid()) emit recordActivated(line.toInt());
   });
+  connect(close, &QPushButton::clicked, this, [this] { emit closeRequested(); });
 }
 
 TVerdictPanel::~TVerdictPanel() = default;
 
 void TVerdictPanel::SetVerdict(const std::vector<TLineMark>& records, const QString& summary) {
-  list_->clear();
-  lines_.clear();
-  for (const TLineMark& mark : records) {
-    TListingRecord record;
-    record.line = mark.Line;
-    record.kind = mark.Kind == TMarkKind::VerdictWarning ? TListingKind::Warning : TListingKind::Error;
-    record.code = mark.Code;
-    // RecordLine words the text from the record's own bytes; the mark's
-    // is UTF-8 already.
-    std::string line = RecordLine(record);
-    line += mark.Text;
-    list_->addItem(QString::fromStdString(line));
-    lines_.push_back(mark.Line);
-  }
   summary_->setText(summary);
+  list_->clear();
+  for (const TLineMark& record : records) {
+    auto* item = new QListWidgetItem(RecordCaption(record), list_);
+    if (record.Line >= 1) item->setData(kLineRole, record.Line);
+  }
   if (list_->count() > 0) list_->setCurrentRow(0);
 }
 
-void TVerdictPanel::Clear() { SetVerdict({}, {}); }
+void TVerdictPanel::Clear() { SetVerdict({}, QString()); }
 
 int TVerdictPanel::RecordCount() const { return list_->count(); }
 
@@ -67,22 +82,20 @@ QString TVerdictPanel::RecordText(int row) const {
 QString TVerdictPanel::Summary() const { return summary_->text(); }
 
 QSize TVerdictPanel::sizeHint() const {
-  const int rows = list_->fontMetrics().height() * kRowsShown + 2 * list_->frameWidth() + 4;
-  return {QWidget::sizeHint().width(), summary_->sizeHint().height() + rows + 8};
+  const QMargins margins = layout()->contentsMargins();
+  const int rows = list_->fontMetrics().lineSpacing() * kShownRecords + 2 * list_->frameWidth() + 4;
+  const int height = margins.top() + summary_->sizeHint().height() + layout()->spacing() + rows + margins.bottom();
+  return {fontMetrics().averageCharWidth() * 60, height};
 }
 
 QSize TVerdictPanel::minimumSizeHint() const {
-  return {QWidget::minimumSizeHint().width(), summary_->sizeHint().height() + list_->fontMetrics().height() * 2 + 12};
+  const QSize hint = sizeHint();
+  return {hint.width() / 2, hint.height() / 2};
 }
 
 void TVerdictPanel::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
     emit closeRequested();
-    event->accept();
-    return;
-  }
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && list_->currentRow() >= 0) {
-    emit recordActivated(lines_[static_cast<std::size_t>(list_->currentRow())]);
     event->accept();
     return;
   }

@@ -20,8 +20,9 @@ class TVerdictPanel : public QWidget {
   explicit TVerdictPanel(QWidget* parent = nullptr);
   ~TVerdictPanel() override;
 
-  // The records (line, kind, code and UTF-8 text) in the order given, and
-  // the summary above them; the first record becomes the current one.
+  // The records (line, kind, code and UTF-8 text; a line below 1 belongs
+  // to no line) in the order given, and the summary above them; the first
+  // record becomes the current one.
   void SetVerdict(const std::vector<TLineMark>& records, const QString& summary);
   void Clear();
 
@@ -44,5 +45,4 @@ class TVerdictPanel : public QWidget {
  private:
   QLabel* summary_;
   QListWidget* list_;
-  std::vector<int> lines_;
 };

@@ -16,7 +16,7 @@
 #include "bench/corpus.h"
 #include "editor/editor.h"
 #include "highlighter/rule_highlighter.h"
-#include "platform/codepage1250.h"
+#include "text/codepage1250.h"
 #include "platform/file_io.h"
 #include "resources/builtin_resources.h"
 

@@ -9,7 +9,7 @@
 #include "bench/corpus.h"
 #include "editor/editor.h"
 #include "platform/recovery_store.h"
-#include "platform/text_encoding.h"
+#include "text/file_codec.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ void BM_CopyOnTheWindowThread(benchmark::State& state) {
   TSetup setup(state.range(0) != 0);
   TRecoveryWriter writer(setup.store, nullptr);
   for (auto _ : state) {
-    writer.Write({"/x/prog.asm", 1, 0, 0}, setup.editor.SaveToBytes());
+    writer.Write({"/x/prog.asm", 1, 0, {}}, setup.editor.SaveToBytes());
     state.PauseTiming();
     writer.Flush();
     state.ResumeTiming();
@@ -54,7 +54,7 @@ BENCHMARK(BM_CopyOnTheWindowThread)->Arg(0)->Arg(1)->ArgName("utf8")->Unit(bench
 void BM_CopyOnTheWriterThread(benchmark::State& state) {
   TSetup setup(false);
   const std::string bytes = setup.editor.SaveToBytes();
-  for (auto _ : state) setup.store.Write({"/x/prog.asm", 1, 0, 0}, bytes);
+  for (auto _ : state) setup.store.Write({"/x/prog.asm", 1, 0, {}}, bytes);
 }
 BENCHMARK(BM_CopyOnTheWriterThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 

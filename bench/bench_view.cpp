@@ -1,7 +1,8 @@
 // The editor widget on generated 8051 source of a thousand and a million
 // lines, with the built-in rules: painting one screen near the end, and a
 // key typed or a line joined through the widget (its scroll-range upkeep
-// included). Runs on the offscreen platform.
+// included), without marks and with a mark on every tenth line. Runs on
+// the offscreen platform.
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -18,7 +19,7 @@
 #include "bench/corpus.h"
 #include "editor/view/editor_view.h"
 #include "highlighter/rule_highlighter.h"
-#include "platform/codepage1250.h"
+#include "text/codepage1250.h"
 #include "resources/builtin_resources.h"
 
 namespace {
@@ -72,9 +73,53 @@ void BM_PaintScreenNearTheEnd(benchmark::State& state) {
 BENCHMARK(BM_PaintScreenNearTheEnd)->Arg(1000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-// A character typed and taken back by Backspace, in the middle of the text.
-void BM_TypeAndBackspaceInTheMiddle(benchmark::State& state) {
+// Marks on every tenth line, as a verdict or a check with many faults
+// leaves them: an error of either kind, a warning, a live error under a
+// byte range; the middle line holds one of each.
+void MarkEveryTenthLine(TEditorView& view) {
+  std::vector<TLineMark> verdict;
+  std::vector<TLineMark> live;
+  const int count = view.Editor().LineCount();
+  auto mark = [](int line, TMarkKind kind) {
+    TLineMark m;
+    m.Line = line;
+    m.Kind = kind;
+    m.Code = 26;
+    m.Text = "NIEZNANY SYMBOL";
+    return m;
+  };
+  for (int line = 1; line <= count; ++line) {
+    if (line % 10 == 0 || line == count / 2) {
+      verdict.push_back(mark(line, line % 20 == 0 ? TMarkKind::VerdictWarning : TMarkKind::VerdictError));
+      live.push_back(mark(line, TMarkKind::LiveError));
+      live.back().Range = TLineMatch{1, 3};
+    }
+  }
+  view.SetMarks(kVerdictMarks, std::move(verdict));
+  view.SetMarks(kLiveMarks, std::move(live));
+  TViewFixture::Drain();
+}
+
+void BM_PaintScreenNearTheEndMarked(benchmark::State& state) {
   TViewFixture f(static_cast<std::size_t>(state.range(0)));
+  MarkEveryTenthLine(*f.view);
+  TEditor& ed = f.view->Editor();
+  ed.SetTopLine(ed.LineCount() - ed.LinesInWindow() - 10);
+  QImage image(f.view->viewport()->size(), QImage::Format_RGB32);
+  for (auto _ : state) {
+    f.view->viewport()->render(&image);
+    benchmark::ClobberMemory();
+  }
+  state.counters["marks"] = static_cast<double>(f.view->Marks().All().size());
+}
+BENCHMARK(BM_PaintScreenNearTheEndMarked)->Arg(1000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// A character typed and taken back by Backspace, in the middle of the text
+// (with marks: on a marked line, whose message the caret's line tells).
+void TypeAndBackspaceInTheMiddle(benchmark::State& state, bool marked) {
+  TViewFixture f(static_cast<std::size_t>(state.range(0)));
+  if (marked) MarkEveryTenthLine(*f.view);
   TEditor& ed = f.view->Editor();
   ed.SetCaretXY({3, ed.LineCount() / 2});
   for (auto _ : state) {
@@ -82,14 +127,19 @@ void BM_TypeAndBackspaceInTheMiddle(benchmark::State& state) {
     f.Key(Qt::Key_Backspace);
   }
 }
+void BM_TypeAndBackspaceInTheMiddle(benchmark::State& state) { TypeAndBackspaceInTheMiddle(state, false); }
 BENCHMARK(BM_TypeAndBackspaceInTheMiddle)->Arg(1000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)->ReportAggregatesOnly(true);
+void BM_TypeAndBackspaceInTheMiddleMarked(benchmark::State& state) { TypeAndBackspaceInTheMiddle(state, true); }
+BENCHMARK(BM_TypeAndBackspaceInTheMiddleMarked)->Arg(1000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Backspace at a line's start joins two lines; undo splits them again. A
 // line fewer means the longest line must be found again, which runs while
 // idle; the idle work is part of each iteration here.
-void JoinLinesAndUndo(benchmark::State& state, bool painted) {
+void JoinLinesAndUndo(benchmark::State& state, bool painted, bool marked = false) {
   TViewFixture f(static_cast<std::size_t>(state.range(0)));
+  if (marked) MarkEveryTenthLine(*f.view);
   if (!painted) {
     f.view->hide();
     TViewFixture::Drain();
@@ -111,6 +161,12 @@ BENCHMARK(BM_JoinLinesAndUndo)->Arg(1000)->Arg(1'000'000)->Unit(benchmark::kMill
 // its scroll ranges (the widths of the lines) without the painting.
 void BM_JoinLinesAndUndoUnpainted(benchmark::State& state) { JoinLinesAndUndo(state, false); }
 BENCHMARK(BM_JoinLinesAndUndoUnpainted)->Arg(1000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The same with marks on every tenth line: each of them below the joined
+// line moves up and back down.
+void BM_JoinLinesAndUndoUnpaintedMarked(benchmark::State& state) { JoinLinesAndUndo(state, false, true); }
+BENCHMARK(BM_JoinLinesAndUndoUnpaintedMarked)->Arg(1000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Times act with the idle work it leaves; restore (untimed) puts the

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "text/ascii.h"
 #include "text/line_breaks.h"
 #include "text/tabs.h"
 
@@ -160,13 +159,12 @@ TTextChange TDocument::BeginEdit(TBufferCoord& from, TBufferCoord& to) {
 // line costs no copy of itself. Returns where the new text ends.
 TBufferCoord TDocument::ReplaceWithinLine(TBufferCoord from, TBufferCoord to, std::string_view text) {
   const int n = from.Line - 1;
-  lines_.ReplaceInLine(n, from.Char - 1, to.Char - from.Char, text);
-  // Painted token ends stay where the bytes before them (and the one
-  // after) did not change.
-  if (paintMarks_.line == n && highlighter_) {
-    const long long keepBefore = static_cast<long long>(from.Char - 1) - highlighter_->TokenLookahead();
-    std::erase_if(paintMarks_.marks, [&](const TPaintMark& mark) { return mark.byte > keepBefore; });
+  if (highlighter_) {
+    const auto at = static_cast<std::size_t>(from.Char - 1);
+    marks_.EditWithin(n, at, lines_.Text(n).substr(at, static_cast<std::size_t>(to.Char - from.Char)), text,
+                      highlighter_->TokenLookahead());
   }
+  lines_.ReplaceInLine(n, from.Char - 1, to.Char - from.Char, text);
   return {from.Char + static_cast<int>(text.size()), from.Line};
 }
 
@@ -194,8 +192,7 @@ TBufferCoord TDocument::ReplaceAcrossLines(TBufferCoord from, TBufferCoord to, s
   const int n = from.Line - 1;
   const int m = to.Line - 1;
   // The remembered token ends no longer name a line.
-  marks_.line = -1;
-  paintMarks_.line = -1;
+  marks_.Forget();
   const std::string suffix(lines_.Text(m).substr(to.Char - 1));
   // The last replaced line's end state is what the line after the change
   // started in; the rescan compares against it.
@@ -361,35 +358,30 @@ void TDocument::LoadFile(const TFilePieces& read) {
     });
   });
   const TFileEncoding encoding = detector.Finish();
-  if (encoding.Bom && loaded.Count() > 0) {
-    const std::string first(loaded.Text(0).substr(kUtf8Bom.size()));
-    loaded.Set(0, first);
-  }
-  if (encoding.Kind == TTextEncoding::Utf8 && !encoding.Raw) {
-    // No UTF-8 sequence holds a CR or LF byte, so the lines are those of
-    // the converted text: each is converted on its own.
-    TEditorLines converted;
-    converted.AssignFilePieces([&](const std::function<void(std::string_view)>& sink) {
-      for (int i = 0; i < loaded.Count(); ++i) {
-        if (i > 0) sink("\n");
-        sink(Utf8To1250(loaded.Text(i)));
-      }
-    });
-    converted.SetLineBreak(loaded.LineBreak());
-    loaded.Swap(converted);
+  switch (HowLinesAreHeld(encoding)) {
+    case THeldLines::AsRead: break;
+    case THeldLines::FirstLineCut:
+      if (loaded.Count() > 0) loaded.Set(0, HeldLine(encoding, loaded.Text(0), true));
+      break;
+    case THeldLines::Converted: {
+      TEditorLines converted;
+      converted.AssignFilePieces([&](const std::function<void(std::string_view)>& sink) {
+        for (int i = 0; i < loaded.Count(); ++i) {
+          if (i > 0) sink("\n");
+          sink(HeldLine(encoding, loaded.Text(i), i == 0));
+        }
+      });
+      converted.SetLineBreak(loaded.LineBreak());
+      loaded.Swap(converted);
+      break;
+    }
   }
   undo_.Clear();
   encoding_ = encoding;
   ReplaceWhole(loaded);
 }
 
-std::string TDocument::SaveToBytes() const {
-  std::string bytes = lines_.FileBytes();
-  if (encoding_.Kind != TTextEncoding::Utf8) return bytes;
-  if (!encoding_.Raw) bytes = Utf8From1250(bytes);
-  if (encoding_.Bom) bytes.insert(0, kUtf8Bom);
-  return bytes;
-}
+std::string TDocument::SaveToBytes() const { return FileBytes(encoding_, lines_.FileBytes()); }
 
 void TDocument::SetLine(int index, std::string_view text) {
   const std::string inner = LinesJoinedByLF(text);
@@ -399,19 +391,6 @@ void TDocument::SetLine(int index, std::string_view text) {
   }
   index = std::clamp(index, 0, LineCount() - 1);
   ApplyEdit({1, index + 1}, {static_cast<int>(Line(index).size()) + 1, index + 1}, inner);
-}
-
-bool TDocument::UpperCaseLine(int index) {
-  const std::string_view text = Line(index);
-  const std::size_t at = FindAsciiLower(text);
-  if (at == std::string_view::npos) return false;
-  const auto first = text.begin() + static_cast<std::ptrdiff_t>(at);
-  const auto last = text.begin() + static_cast<std::ptrdiff_t>(FindLastAsciiLower(text) + 1);
-  std::string upper(first, last);
-  UpperCaseAscii(upper);
-  const int from = static_cast<int>(first - text.begin()) + 1;
-  ApplyEdit({from, index + 1}, {from + static_cast<int>(upper.size()), index + 1}, upper);
-  return true;
 }
 
 // ------------------------------------------------------------ highlighter ---
@@ -427,16 +406,14 @@ void TDocument::ScanLine(std::string_view text, int index) {
     return;
   }
   // A long line: its token ends are remembered along the way.
-  marks_.line = index;
-  marks_.start = LineStartState(index);
-  marks_.marks.clear();
+  TScanMarks::TMarks& marks = marks_.StoredAnew(index, LineStartState(index));
   const int size = static_cast<int>(text.size());
-  int next = kMarkSpacing;
+  int next = TScanMarks::kSpacing;
   while (!highlighter_->AtEndOfLine() && budget-- > 0) {
     const int end = highlighter_->TokenStart() + static_cast<int>(highlighter_->TokenText().size());
     if (end >= next && end < size) {
-      marks_.marks.emplace_back(end, highlighter_->CurrentState());
-      next = end + kMarkSpacing;
+      marks.push_back({end, end, highlighter_->CurrentState()});
+      next = end + TScanMarks::kSpacing;
     }
     highlighter_->NextToken();
   }
@@ -449,52 +426,55 @@ RangeState TDocument::LineStartState(int index) const {
 }
 
 bool TDocument::RescanWithinLine(int index, int changeStart, int oldChangeEnd, int newChangeEnd) {
-  if (marks_.line != index) return false;
   const std::string_view text = lines_.Text(index);
-  if (!highlighter_ || text.size() < kLineWithScanMarks || marks_.start != LineStartState(index)) {
-    marks_.line = -1;
+  const RangeState lineStart = LineStartState(index);
+  TScanMarks::TMarks* const kept = marks_.Stored(index, lineStart);
+  if (kept == nullptr) return false;
+  if (!highlighter_ || text.size() < kLineWithScanMarks) {
+    marks_.ForgetStored();
     return false;
   }
-  auto& marks = marks_.marks;
+  TScanMarks::TMarks& marks = *kept;
   const int delta = newChangeEnd - oldChangeEnd;
   // Token ends far enough before the change stay (the scan may have looked
   // past a token's end); those after it are where the old text's scan was,
   // in the new text's positions.
   const long long lookahead = highlighter_->TokenLookahead();
   const auto firstAffected =
-      std::lower_bound(marks.begin(), marks.end(), changeStart, [lookahead](const auto& mark, int at) {
-        return static_cast<long long>(mark.first) + lookahead <= at;
+      std::lower_bound(marks.begin(), marks.end(), changeStart, [lookahead](const TScanMarks::TMark& mark, int at) {
+        return static_cast<long long>(mark.byte) + lookahead <= at;
       });
-  std::vector<std::pair<int, RangeState>> after;
+  TScanMarks::TMarks after;
   for (auto it = firstAffected; it != marks.end(); ++it) {
-    if (it->first >= oldChangeEnd) after.emplace_back(it->first + delta, it->second);
+    if (it->byte >= oldChangeEnd) after.push_back({it->byte + delta, it->byte + delta, it->state});
   }
   // (A token end met at or after the change's end where the old scan had
   // one in the same state continues as before: its token was cut from the
   // new bytes, and everything after it is as it was.)
   const bool fromStart = firstAffected == marks.begin();
-  const int restart = fromStart ? 0 : std::prev(firstAffected)->first;
+  const int restart = fromStart ? 0 : std::prev(firstAffected)->byte;
   if (fromStart) {
     RestoreLineStart(index);
     highlighter_->StartLine(text, index);
   } else {
-    highlighter_->RestoreState(std::prev(firstAffected)->second);
-    if (!highlighter_->ContinueLine(text.substr(static_cast<std::size_t>(restart)), index, marks_.start)) {
-      marks_.line = -1;
+    highlighter_->RestoreState(std::prev(firstAffected)->state);
+    if (!highlighter_->ContinueLine(text.substr(static_cast<std::size_t>(restart)), index, lineStart)) {
+      marks_.ForgetStored();
       return false;
     }
   }
   marks.erase(firstAffected, marks.end());
   const int size = static_cast<int>(text.size());
-  int next = (marks.empty() ? 0 : marks.back().first) + kMarkSpacing;
+  int next = (marks.empty() ? 0 : marks.back().byte) + TScanMarks::kSpacing;
   std::size_t budget = 2 * (text.size() - static_cast<std::size_t>(restart)) + 16;
+  TCustomHighlighter& hl = *highlighter_;
   std::size_t j = 0;
-  while (!highlighter_->AtEndOfLine() && budget-- > 0) {
-    const int end = restart + highlighter_->TokenStart() + static_cast<int>(highlighter_->TokenText().size());
-    const RangeState state = highlighter_->CurrentState();
+  while (!hl.AtEndOfLine() && budget-- > 0) {
+    const int end = restart + hl.TokenStart() + static_cast<int>(hl.TokenText().size());
+    const RangeState state = hl.CurrentState();
     if (end >= newChangeEnd && end < size) {
-      while (j < after.size() && after[j].first < end) ++j;
-      if (j < after.size() && after[j].first == end && after[j].second == state) {
+      while (j < after.size() && after[j].byte < end) ++j;
+      if (j < after.size() && after[j].byte == end && after[j].state == state) {
         // From here the line is what it was, and scans as it did: its end
         // state stays.
         marks.insert(marks.end(), after.begin() + static_cast<std::ptrdiff_t>(j), after.end());
@@ -502,12 +482,12 @@ bool TDocument::RescanWithinLine(int index, int changeStart, int oldChangeEnd, i
       }
     }
     if (end >= next && end < size) {
-      marks.emplace_back(end, state);
-      next = end + kMarkSpacing;
+      marks.push_back({end, end, state});
+      next = end + TScanMarks::kSpacing;
     }
-    highlighter_->NextToken();
+    hl.NextToken();
   }
-  lines_.SetRange(index, highlighter_->CurrentState());
+  lines_.SetRange(index, hl.CurrentState());
   return true;
 }
 
@@ -519,8 +499,7 @@ void TDocument::RestoreLineStart(int index) const {
 
 void TDocument::ForgetColouring() {
   lastRescan_ = 0;
-  marks_.line = -1;
-  paintMarks_.line = -1;
+  marks_.Forget();
   coloured_ = 0;
 }
 
@@ -644,7 +623,10 @@ void TDocument::PaintTokens(int index, int tabWidth, int firstColumn, int lastCo
     return;
   }
   const RangeState lineStart = LineStartState(index);
-  const TPaintMark from = PaintMarkBefore(index, tabWidth, lineStart, firstColumn);
+  // (Taken after the lines above were scanned: their scan may remember
+  // marks of its own.)
+  TScanMarks::TMarks& marks = marks_.Painted(index, lineStart, tabWidth, text);
+  const TScanMarks::TMark from = PaintMarkBefore(marks, lineStart, firstColumn);
   // Only the tokens that reach into the columns asked for are kept: the
   // walk up to them costs no memory per token or byte.
   std::vector<TPaintToken> tokens;
@@ -656,12 +638,12 @@ void TDocument::PaintTokens(int index, int tabWidth, int firstColumn, int lastCo
     } else {
       hl->RestoreState(from.state);
       if (!hl->ContinueLine(paintLine_, index, lineStart)) {
-        paintMarks_.line = -1;
+        marks.clear();
         wholeLine();
         return;
       }
     }
-    const TPieceScan scan = ScanPiece(piece, from, text, tabWidth, firstColumn, lastColumn, tokens);
+    const TPieceScan scan = ScanPiece(piece, from, marks, text, tabWidth, firstColumn, lastColumn, tokens);
     if (!scan.Complete) continue;
     for (const TPaintToken& t : tokens) sink(t);
     if (scan.RestPlain && scan.Covered < piece.ColumnEnd && scan.Covered < lastColumn) {
@@ -675,22 +657,17 @@ void TDocument::PaintTokens(int index, int tabWidth, int firstColumn, int lastCo
 }
 
 // The last token end remembered at or before firstColumn (the line's start
-// when there is none); the remembered ends of another line, start state or
-// tab width are dropped first.
-TDocument::TPaintMark TDocument::PaintMarkBefore(int index, int tabWidth, RangeState lineStart,
-                                                 int firstColumn) const {
-  TPaintMarks& cache = paintMarks_;
-  if (cache.line != index || cache.start != lineStart || cache.tabWidth != tabWidth) {
-    cache = {index, lineStart, tabWidth, {}};
-  }
-  const auto after = std::upper_bound(cache.marks.begin(), cache.marks.end(), firstColumn,
-                                      [](int column, const TPaintMark& mark) { return column < mark.column; });
-  return after == cache.marks.begin() ? TPaintMark{0, 0, lineStart} : *std::prev(after);
+// when there is none).
+TScanMarks::TMark TDocument::PaintMarkBefore(const TScanMarks::TMarks& marks, RangeState lineStart,
+                                             int firstColumn) const {
+  const auto after = std::upper_bound(marks.begin(), marks.end(), firstColumn,
+                                      [](int column, const TScanMarks::TMark& mark) { return column < mark.column; });
+  return after == marks.begin() ? TScanMarks::TMark{0, 0, lineStart} : *std::prev(after);
 }
 
 // The line as painted from the mark on, window columns of it (or the rest),
 // into paintLine_.
-TDocument::TPaintPiece TDocument::ExpandPiece(std::string_view text, const TPaintMark& from, long long window,
+TDocument::TPaintPiece TDocument::ExpandPiece(std::string_view text, const TScanMarks::TMark& from, long long window,
                                               int tabWidth) const {
   paintLine_.clear();
   int column = from.column;
@@ -712,11 +689,10 @@ TDocument::TPaintPiece TDocument::ExpandPiece(std::string_view text, const TPain
 // with token ends remembered along the way. An end of the piece that is
 // not the line's end is no token end to trust: a token that ends too near
 // it makes the scan incomplete, and the caller tries a larger piece.
-TDocument::TPieceScan TDocument::ScanPiece(const TPaintPiece& piece, const TPaintMark& from, std::string_view text,
-                                           int tabWidth, int firstColumn, int lastColumn,
-                                           std::vector<TPaintToken>& tokens) const {
+TDocument::TPieceScan TDocument::ScanPiece(const TPaintPiece& piece, const TScanMarks::TMark& from,
+                                           TScanMarks::TMarks& marks, std::string_view text, int tabWidth,
+                                           int firstColumn, int lastColumn, std::vector<TPaintToken>& tokens) const {
   TCustomHighlighter& hl = *highlighter_;
-  TPaintMarks& cache = paintMarks_;
   const int lookahead = hl.TokenLookahead();
   tokens.clear();
   TPieceScan scan{from.column, true, false};
@@ -724,7 +700,7 @@ TDocument::TPieceScan TDocument::ScanPiece(const TPaintPiece& piece, const TPain
   // tokens along the line.
   std::size_t markByte = static_cast<std::size_t>(from.byte);
   int markColumn = from.column;
-  int nextMark = (cache.marks.empty() ? 0 : cache.marks.back().column) + kMarkSpacing;
+  int nextMark = (marks.empty() ? 0 : marks.back().column) + TScanMarks::kSpacing;
   const TTokenWalk walk = WalkTokens(hl, paintLine_.size(), [&](int tokenStart, std::string_view token) {
     const int start = from.column + tokenStart;
     if (start >= lastColumn) return false;
@@ -742,11 +718,11 @@ TDocument::TPieceScan TDocument::ScanPiece(const TPaintPiece& piece, const TPain
         ++markByte;
       }
       if (markByte < piece.ByteEnd && markColumn == end) {
-        const TPaintMark mark{end, static_cast<int>(markByte), hl.CurrentState()};
-        const auto place = std::lower_bound(cache.marks.begin(), cache.marks.end(), end,
-                                            [](const TPaintMark& m, int c) { return m.column < c; });
-        if (place == cache.marks.end() || place->column != end) cache.marks.insert(place, mark);
-        nextMark = end + kMarkSpacing;
+        const TScanMarks::TMark mark{end, static_cast<int>(markByte), hl.CurrentState()};
+        const auto place = std::lower_bound(marks.begin(), marks.end(), end,
+                                            [](const TScanMarks::TMark& m, int c) { return m.column < c; });
+        if (place == marks.end() || place->column != end) marks.insert(place, mark);
+        nextMark = end + TScanMarks::kSpacing;
       }
     }
     return true;

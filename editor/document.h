@@ -24,8 +24,9 @@
 #include "editor/buffer_coord.h"
 #include "hlbase/highlighter_base.h"
 #include "editor/lines.h"
+#include "editor/scan_marks.h"
 #include "editor/undo.h"
-#include "platform/text_encoding.h"
+#include "text/file_codec.h"
 
 // Where a file's bytes come from: calls its argument with each piece in
 // turn (a piece is valid during the call only), and may throw.
@@ -146,7 +147,7 @@ class TDocument {
   // bytes are Windows-1250.
   void LoadFromBytes(std::string_view bytes);
   // Takes a file's bytes as read pieces bring them: its lines, its
-  // line-break style and its encoding (TUtf8Detector), with an empty
+  // line-break style and its encoding (text/file_codec.h), with an empty
   // history. A read that throws leaves the document as it was.
   void LoadFile(const TFilePieces& read);
   // The bytes a save writes: the lines in the line-break style and the
@@ -160,9 +161,6 @@ class TDocument {
   // Replaces a line (adds one to a document without lines); a text with
   // line breaks becomes several lines.
   void SetLine(int index, std::string_view text);
-  // Turns a to z in a line into capitals, changing only the stretch from
-  // the first small letter to the last; false when there was none.
-  bool UpperCaseLine(int index);
 
   // --- highlighter -----------------------------------------------------------
   // Not owned. Attaching forgets every line's end state, and so does the
@@ -235,32 +233,12 @@ class TDocument {
   mutable int coloured_ = 0;
   static constexpr std::size_t kColouringBytes = std::size_t{1} << 20;
   std::vector<TDocumentListener*> listeners_;
-  // Token ends, with the state after each, every kMarkSpacing bytes or so
-  // along the long line scanned last (a line of kLineWithScanMarks bytes or
-  // more), so that typing in it rescans little of it.
-  struct TLineMarks {
-    int line = -1;
-    RangeState start = kRangeNotScanned;  // the state the line started in
-    std::vector<std::pair<int, RangeState>> marks;
-  };
-  static constexpr std::size_t kLineWithScanMarks = std::size_t{1} << 16;
-  static constexpr int kMarkSpacing = 1 << 14;
-  TLineMarks marks_;
-  // The same for painting the long line painted last: token ends of the
-  // line as painted (tabs expanded), where a column begins a byte, with
-  // the byte and the state after the token.
-  struct TPaintMark {
-    int column;
-    int byte;
-    RangeState state;
-  };
-  struct TPaintMarks {
-    int line = -1;
-    RangeState start = kRangeNotScanned;
-    int tabWidth = 0;
-    std::vector<TPaintMark> marks;
-  };
-  mutable TPaintMarks paintMarks_;
+  // Token ends along the long line scanned last, as stored and as painted
+  // (see TScanMarks), so that typing in it rescans little of it and
+  // painting some columns of it scans little more than those. A cache of
+  // the scans, so filled from const readers too.
+  static constexpr std::size_t kLineWithScanMarks = TScanMarks::kLongLine;
+  mutable TScanMarks marks_;
   // A piece of a long line as painted: where it ends (byte, column) and
   // whether that is the line's end.
   struct TPaintPiece {
@@ -273,10 +251,11 @@ class TDocument {
     bool Complete;   // false: a token reached too near the piece's end
     bool RestPlain;  // the rest of the line shows in plain attributes
   };
-  TPaintMark PaintMarkBefore(int index, int tabWidth, RangeState lineStart, int firstColumn) const;
-  TPaintPiece ExpandPiece(std::string_view text, const TPaintMark& from, long long window, int tabWidth) const;
-  TPieceScan ScanPiece(const TPaintPiece& piece, const TPaintMark& from, std::string_view text, int tabWidth,
-                       int firstColumn, int lastColumn, std::vector<TPaintToken>& tokens) const;
+  TScanMarks::TMark PaintMarkBefore(const TScanMarks::TMarks& marks, RangeState lineStart, int firstColumn) const;
+  TPaintPiece ExpandPiece(std::string_view text, const TScanMarks::TMark& from, long long window, int tabWidth) const;
+  TPieceScan ScanPiece(const TPaintPiece& piece, const TScanMarks::TMark& from, TScanMarks::TMarks& marks,
+                       std::string_view text, int tabWidth, int firstColumn, int lastColumn,
+                       std::vector<TPaintToken>& tokens) const;
   // The painted line must outlive the highlighter's look at it.
   mutable std::string paintLine_;
 };

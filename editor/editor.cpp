@@ -112,8 +112,9 @@ int TEditor::Impl::WidestLine(int first, int last) const {
   return widest;
 }
 
-// Turns a to z in the line (0-based) into capitals, as
-// TDocument::UpperCaseLine does, looking only where small letters can be.
+// Turns a to z in the line (0-based) into capitals, changing only the
+// stretch from the first small letter to the last, and looking only where
+// small letters can be.
 void TEditor::Impl::UpperCaseLine(int index) {
   const std::string_view text = doc.Line(index);
   const auto [from, to] = capitals.MayHoldSmall(index, text.size());

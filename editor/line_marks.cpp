@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/codepage1250.h"
+#include "text/codepage1250.h"
 
 namespace {
 
@@ -37,6 +37,7 @@ TLineMarks::TLineMarks(TDocument& document) : document_(document) { document_.Ad
 TLineMarks::~TLineMarks() { document_.RemoveListener(this); }
 
 void TLineMarks::SetMarks(TMarkKinds kinds, std::vector<TLineMark> marks) {
+  Settle();
   std::erase_if(marks_, [&](const TLineMark& m) { return OfKinds(m, kinds); });
   const int count = document_.LineCount();
   if (count == 0) return;
@@ -52,6 +53,7 @@ void TLineMarks::SetMarks(TMarkKinds kinds, std::vector<TLineMark> marks) {
 }
 
 void TLineMarks::Clear(TMarkKinds kinds) {
+  Settle();
   std::erase_if(marks_, [&](const TLineMark& m) { return OfKinds(m, kinds); });
 }
 
@@ -59,31 +61,54 @@ bool TLineMarks::Any(TMarkKinds kinds) const {
   return std::any_of(marks_.begin(), marks_.end(), [&](const TLineMark& m) { return OfKinds(m, kinds); });
 }
 
+const std::vector<TLineMark>& TLineMarks::All() const {
+  Settle();
+  return marks_;
+}
+
+std::size_t TLineMarks::FirstFrom(int line) const {
+  std::size_t lo = 0;
+  std::size_t hi = marks_.size();
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (LineAt(mid) < line) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+void TLineMarks::MoveSplit(std::size_t to) const {
+  if (pending_ != 0) {
+    for (std::size_t i = split_; i < to; ++i) marks_[i].Line += pending_;
+    for (std::size_t i = to; i < split_; ++i) marks_[i].Line -= pending_;
+  }
+  split_ = to;
+}
+
+void TLineMarks::Settle() const {
+  MoveSplit(marks_.size());
+  pending_ = 0;
+}
+
 std::span<const TLineMark> TLineMarks::MarksOf(int line) const {
-  const auto from = std::lower_bound(marks_.begin(), marks_.end(), line,
-                                     [](const TLineMark& m, int l) { return m.Line < l; });
-  auto to = from;
-  while (to != marks_.end() && to->Line == line) ++to;
-  return {from, to};
+  const std::size_t from = FirstFrom(line);
+  const std::size_t to = FirstFrom(line + 1);
+  // Their lines as they are now; painting asks for the lines near the
+  // last edit, so this moves few marks.
+  if (to > split_) MoveSplit(to);
+  return {marks_.data() + from, to - from};
 }
 
 std::optional<int> TLineMarks::NextMarkedLine(int line, bool forward, TMarkKinds kinds) const {
-  auto matches = [&](const TLineMark& m) { return OfKinds(m, kinds); };
+  const std::size_t n = marks_.size();
+  const std::size_t split = forward ? FirstFrom(line + 1) : FirstFrom(line);
   // The marks past line in the direction asked, then those from the other
   // end up to it.
-  auto search = [&](auto begin, auto split, auto end) -> std::optional<int> {
-    if (auto found = std::find_if(split, end, matches); found != end) return found->Line;
-    if (auto found = std::find_if(begin, split, matches); found != split) return found->Line;
-    return std::nullopt;
-  };
-  if (forward) {
-    const auto after = std::upper_bound(marks_.begin(), marks_.end(), line,
-                                        [](int l, const TLineMark& m) { return l < m.Line; });
-    return search(marks_.begin(), after, marks_.end());
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = forward ? (split + k) % n : (split + n - 1 - k) % n;
+    if (OfKinds(marks_[i], kinds)) return LineAt(i);
   }
-  const auto before = std::partition_point(marks_.rbegin(), marks_.rend(),
-                                           [&](const TLineMark& m) { return m.Line >= line; });
-  return search(marks_.rbegin(), before, marks_.rend());
+  return std::nullopt;
 }
 
 // --- following the text -------------------------------------------------
@@ -93,6 +118,7 @@ void TLineMarks::TextChanging(int firstLine, int lastLine) {
   // Only a change of every line can be a whole new text; the marked
   // lines are kept as they read, to compare with the new text.
   if (marks_.empty() || firstLine > 0 || lastLine < document_.LineCount() - 1) return;
+  Settle();
   for (const TLineMark& m : marks_) {
     if (before_.empty() || before_.back().first != m.Line)
       before_.emplace_back(m.Line, std::string(document_.Line(m.Line - 1)));
@@ -102,13 +128,29 @@ void TLineMarks::TextChanging(int firstLine, int lastLine) {
 void TLineMarks::TextChanged(const TTextChange& change) {
   switch (change.Kind) {
     case TTextChange::Highlighting: break;
-    case TTextChange::WholeText: KeepUnchangedLines(); break;
-    case TTextChange::Edit: MoveWithEdit(change); break;
+    case TTextChange::WholeText:
+      KeepUnchangedLines();
+      // What was found in the text before says nothing of this one.
+      ++edits_;
+      logStart_ = edits_;
+      log_.clear();
+      break;
+    case TTextChange::Edit: {
+      if (marks_.empty() && !logging_) {  // nothing to move, nobody to tell later
+        logStart_ = ++edits_;
+        break;
+      }
+      const TEditStep step = StepOf(change);
+      MoveWithEdit(step);
+      Log(step);
+      break;
+    }
   }
   before_.clear();
 }
 
 void TLineMarks::KeepUnchangedLines() {
+  Settle();
   const int count = document_.LineCount();
   std::erase_if(marks_, [&](const TLineMark& m) {
     if (m.Line > count) return true;
@@ -121,28 +163,37 @@ void TLineMarks::KeepUnchangedLines() {
 // The edit replaced lines first..lastBefore by first..lastAfter (1-based).
 // What survives of first is its text before the edit (the head), of
 // lastBefore its text after it (the tail), which now ends lastAfter.
-void TLineMarks::MoveWithEdit(const TTextChange& change) {
-  const int first = change.FirstLine + 1;
-  const int lastBefore = change.LastLineBefore + 1;
-  const int lastAfter = change.LastLineAfter + 1;
-  const int added = change.LinesAdded();
-  auto from = std::lower_bound(marks_.begin(), marks_.end(), first,
-                               [](const TLineMark& m, int l) { return m.Line < l; });
-  if (from == marks_.end()) return;
+TLineMarks::TEditStep TLineMarks::StepOf(const TTextChange& change) const {
+  TEditStep step;
+  step.first = change.FirstLine + 1;
+  step.lastBefore = change.LastLineBefore + 1;
+  step.lastAfter = change.LastLineAfter + 1;
+  step.firstChar = change.FirstChar;
+  step.lastCharBefore = change.LastCharBefore;
+  step.lastCharAfter = change.LastCharAfter;
+  step.bytesAfter = static_cast<int>(document_.Line(change.LastLineAfter).size()) >= change.LastCharAfter;
+  return step;
+}
+
+std::vector<TLineMark>::iterator TLineMarks::MoveReplacedLines(std::vector<TLineMark>::iterator from,
+                                                               std::vector<TLineMark>::iterator after,
+                                                               const TEditStep& step) {
+  const int first = step.first;
+  const int lastBefore = step.lastBefore;
+  const int lastAfter = step.lastAfter;
   // Byte offsets in the head stay; those in the tail move by what the
   // edit added to the line before them.
-  const int headEnd = change.FirstChar - 1;
-  const int tailStart = change.LastCharBefore - 1;
-  const int tailShift = change.LastCharAfter - change.LastCharBefore;
+  const int headEnd = step.firstChar - 1;
+  const int tailStart = step.lastCharBefore - 1;
+  const int tailShift = step.lastCharAfter - step.lastCharBefore;
   const bool headKept = headEnd > 0;
-  const bool bytesAfter = static_cast<int>(document_.Line(change.LastLineAfter).size()) >= change.LastCharAfter;
   const bool oneLine = first == lastBefore;
   // A line edited from its start goes down with what follows the edit,
   // or with a break the new text ends in (lines inserted above it).
-  const bool toTailLine = !headKept && (bytesAfter || change.LastCharAfter == 1);
+  const bool toTailLine = !headKept && (step.bytesAfter || step.lastCharAfter == 1);
   // The last line of several survives when the edit took only the break
   // before it, or left bytes of it.
-  const bool tailKept = change.LastCharBefore == 1 || bytesAfter;
+  const bool tailKept = step.lastCharBefore == 1 || step.bytesAfter;
 
   auto inHead = [&](const TLineMatch& r) { return static_cast<int>(r.Start + r.Length) <= headEnd; };
   auto inTail = [&](const TLineMatch& r) { return static_cast<int>(r.Start) >= tailStart; };
@@ -154,18 +205,16 @@ void TLineMarks::MoveWithEdit(const TTextChange& change) {
     const int start = static_cast<int>(r.Start);
     const int end = start + static_cast<int>(r.Length);
     const int s = start < headEnd ? start : start >= tailStart ? start + tailShift : headEnd;
-    const int e = end <= headEnd ? end : end >= tailStart ? end + tailShift : change.LastCharAfter - 1;
+    const int e = end <= headEnd ? end : end >= tailStart ? end + tailShift : step.lastCharAfter - 1;
     r.Start = static_cast<std::size_t>(s);
     r.Length = static_cast<std::size_t>(std::max(0, e - s));
   };
 
-  std::vector<TLineMark>::iterator out = from;
-  for (auto it = from; it != marks_.end(); ++it) {
+  auto out = from;
+  for (auto it = from; it != after; ++it) {
     TLineMark& m = *it;
     bool keep = true;
-    if (m.Line > lastBefore) {
-      m.Line += added;
-    } else if (oneLine) {
+    if (oneLine) {
       if (first == lastAfter) {
         if (m.Range) withinLine(*m.Range);
       } else if (m.Range) {
@@ -189,5 +238,59 @@ void TLineMarks::MoveWithEdit(const TTextChange& change) {
       ++out;
     }
   }
-  marks_.erase(out, marks_.end());
+  return out;
+}
+
+void TLineMarks::MoveWithEdit(const TEditStep& step) {
+  const std::size_t firstMarked = FirstFrom(step.first);
+  if (firstMarked == marks_.size()) return;
+  // The marks of the replaced lines, with their lines as they are now;
+  // those after them move by the lines added, all at once (see split_).
+  const std::size_t afterMarked = FirstFrom(step.lastBefore + 1);
+  MoveSplit(afterMarked);
+  const auto after = marks_.begin() + static_cast<std::ptrdiff_t>(afterMarked);
+  const auto out = MoveReplacedLines(marks_.begin() + static_cast<std::ptrdiff_t>(firstMarked), after, step);
+  split_ = static_cast<std::size_t>(out - marks_.begin());
+  marks_.erase(out, after);
+  pending_ += step.lastAfter - step.lastBefore;
+}
+
+// --- marks found in an older text -----------------------------------------
+
+TMarkStamp TLineMarks::Stamp() const {
+  logging_ = true;
+  return edits_;
+}
+
+bool TLineMarks::SetMarks(TMarkKinds kinds, std::vector<TLineMark> marks, TMarkStamp since) {
+  // A new text since, or edits more than the log holds.
+  if (since < logStart_ || since > edits_) {
+    Clear(kinds);
+    return false;
+  }
+  for (TLineMark& m : marks) m.Line = std::max(1, m.Line);
+  std::stable_sort(marks.begin(), marks.end(), [](const TLineMark& a, const TLineMark& b) { return a.Line < b.Line; });
+  for (auto step = log_.begin() + static_cast<std::ptrdiff_t>(since - logStart_); step != log_.end(); ++step) {
+    auto byLine = [](const TLineMark& m, int l) { return m.Line < l; };
+    const auto from = std::lower_bound(marks.begin(), marks.end(), step->first, byLine);
+    const auto after = std::lower_bound(from, marks.end(), step->lastBefore + 1, byLine);
+    const auto out = MoveReplacedLines(from, after, *step);
+    for (auto it = after; it != marks.end(); ++it) it->Line += step->lastAfter - step->lastBefore;
+    marks.erase(out, after);
+  }
+  SetMarks(kinds, std::move(marks));
+  return true;
+}
+
+void TLineMarks::Log(const TEditStep& step) {
+  ++edits_;
+  if (!logging_) {
+    logStart_ = edits_;
+    return;
+  }
+  log_.push_back(step);
+  if (log_.size() > kLoggedEdits) {
+    log_.pop_front();
+    ++logStart_;
+  }
 }

@@ -18,6 +18,7 @@
 // undone: the next verdict or check says again what is wrong.
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,6 +32,9 @@ enum class TMarkKind : std::uint8_t {
   VerdictWarning,  // the assembler's warning after F9
   LiveError,       // found by the check while typing
 };
+
+// A point in a document's history of edits (TLineMarks::Stamp).
+using TMarkStamp = std::uint64_t;
 
 // A set of kinds, as bits.
 using TMarkKinds = unsigned;
@@ -70,10 +74,19 @@ class TLineMarks final : public TDocumentListener {
   // mark. A line's marks keep the order they were given in.
   void SetMarks(TMarkKinds kinds, std::vector<TLineMark> marks);
   void Clear(TMarkKinds kinds = kAllMarks);
+  // A point in the text's history, for marks found in the text as it was
+  // then (by a check over a copy of the lines, or an assembler run on the
+  // saved file) and handed in later: SetMarks with the stamp moves them
+  // through the edits made since, as if they had been set at once. A
+  // whole new text since, or more than kLoggedEdits edits, make them
+  // worthless: the kinds' marks are cleared and the call says false.
+  TMarkStamp Stamp() const;
+  bool SetMarks(TMarkKinds kinds, std::vector<TLineMark> marks, TMarkStamp since);
+  static constexpr std::size_t kLoggedEdits = 4096;
   bool Any(TMarkKinds kinds = kAllMarks) const;
 
   // Every mark, by line.
-  const std::vector<TLineMark>& All() const { return marks_; }
+  const std::vector<TLineMark>& All() const;
   // The marks of a line (1-based); empty when it has none.
   std::span<const TLineMark> MarksOf(int line) const;
   // The first line after line (forward) or before it with a mark of the
@@ -85,11 +98,52 @@ class TLineMarks final : public TDocumentListener {
   void TextChanged(const TTextChange& change) override;
 
  private:
-  void MoveWithEdit(const TTextChange& change);
+  // An edit as marks see it: lines 1-based, as in TTextChange otherwise,
+  // and whether bytes follow the edit in its last line.
+  struct TEditStep {
+    int first = 1;
+    int lastBefore = 0;
+    int lastAfter = 0;
+    int firstChar = 1;
+    int lastCharBefore = 1;
+    int lastCharAfter = 1;
+    bool bytesAfter = false;
+  };
+  TEditStep StepOf(const TTextChange& change) const;
+  // Moves the marks [from, after) of lines step.first..step.lastBefore
+  // to where the edit leaves them, in place; returns the end of those
+  // kept.
+  static std::vector<TLineMark>::iterator MoveReplacedLines(std::vector<TLineMark>::iterator from,
+                                                            std::vector<TLineMark>::iterator after,
+                                                            const TEditStep& step);
+  void MoveWithEdit(const TEditStep& step);
+  void Log(const TEditStep& step);
   void KeepUnchangedLines();
+  // The line mark i is on now.
+  int LineAt(std::size_t i) const { return marks_[i].Line + (i >= split_ ? pending_ : 0); }
+  // The first mark on line or after it.
+  std::size_t FirstFrom(int line) const;
+  // Brings the marks between split_ and to up to date, and puts split_
+  // there.
+  void MoveSplit(std::size_t to) const;
+  void Settle() const;
 
   TDocument& document_;
-  std::vector<TLineMark> marks_;  // by line; within a line in their order
+  // By line; within a line in their order. The marks from split_ on are
+  // pending_ lines further down than their Line says: lines inserted or
+  // removed above them add to pending_ instead of touching each of them,
+  // so that Enter on the line of many marks costs only the marks between
+  // it and the last edit. Readers bring up to date what they hand out.
+  mutable std::vector<TLineMark> marks_;
+  mutable std::size_t split_ = 0;
+  mutable int pending_ = 0;
   // The marked lines as they read before the whole text was replaced.
   std::vector<std::pair<int, std::string>> before_;
+  // The edits counted (a new text counts one), and the edits from
+  // logStart_ on as they came, kept once a stamp was asked for; a new text
+  // empties the log.
+  TMarkStamp edits_ = 0;
+  TMarkStamp logStart_ = 0;
+  mutable bool logging_ = false;
+  std::deque<TEditStep> log_;
 };

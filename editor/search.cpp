@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "editor/document.h"
-#include "platform/codepage1250.h"
+#include "text/codepage1250.h"
 
 // ------------------------------------------------------------ the plain ---
 

@@ -91,11 +91,11 @@ class TRangeScan {
 };
 
 // Past RangeEntries a range's part of the tree's table costs more memory
-// and build time than the recognisers' searches it replaces (counted as a
-// table of the range's own, a power-of-two row of its own columns per
-// state); past TreeEntries for the whole table, the ranges with the most
-// states are left out. Tests lower them to have ranges scanned without the
-// automaton.
+// and build time than the searches of its states' steps it replaces
+// (counted as a table of the range's own, a power-of-two row of its own
+// columns per state); past TreeEntries for the whole table, the ranges
+// with the most states are left out. Tests lower them to have ranges
+// scanned without the automaton.
 struct TScanLimits {
   std::size_t RangeEntries = std::size_t{1} << 20;
   std::size_t TreeEntries = std::size_t{1} << 22;

@@ -153,9 +153,10 @@ class TRuleRange {
   const unsigned char* convertTable_;
   // Owners of the character trees that SymbolTable points to.
   std::vector<std::unique_ptr<TSymbols>> trees_;
-  // What the line scanner walks instead of calling the recognisers; built
-  // by Prepare. treeScan_: of the root (the range prepared as its own
-  // parent), for the whole tree; a Reset anywhere in the tree drops it.
+  // What the line scanner walks, made of the recognisers by Prepare: the
+  // range's states, and treeScan_, of the root (the range prepared as its
+  // own parent), the automaton of the whole tree; a Reset anywhere in the
+  // tree drops it.
   std::unique_ptr<TRangeScan> scan_;
   std::unique_ptr<TTreeScan> treeScan_;
 };

@@ -5,7 +5,7 @@
 #include <optional>
 #include <system_error>
 
-#include "platform/codepage1250.h"
+#include "text/codepage1250.h"
 
 namespace {
 

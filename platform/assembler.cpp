@@ -15,6 +15,7 @@
 
 #include "platform/assembler_output.h"
 #include "platform/assembler_window.h"
+#include "text/console_decoder.h"
 #include "platform/file_io.h"
 #include "platform/launch.h"
 #include "platform/process.h"

@@ -9,6 +9,7 @@
 
 #include "platform/assembler.h"
 #include "platform/assembler_output.h"
+#include "text/console_decoder.h"
 #include "platform/process.h"
 
 namespace {

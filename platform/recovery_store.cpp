@@ -43,7 +43,7 @@ std::string SystemReason(int err) { return std::generic_category().message(err);
 
 std::string Header(const TRecoveryFacts& facts, std::size_t size) {
   std::ostringstream out;
-  out << kMagic << "time " << facts.SavedAt << "\nbreak " << facts.LineBreak << "\nencoding " << facts.Encoding
+  out << kMagic << "time " << facts.SavedAt << "\nbreak " << facts.LineBreak << "\nencoding " << EncodingCode(facts.Encoding)
       << "\npath " << facts.DocumentPath.size() << "\n"
       << facts.DocumentPath << "\nsize " << size << "\n";
   return out.str();
@@ -86,7 +86,7 @@ std::optional<std::pair<TRecoveryFacts, std::string>> Parse(const std::string& t
     return std::nullopt;
   }
   facts.LineBreak = static_cast<int>(lineBreak);
-  facts.Encoding = static_cast<int>(encoding);
+  facts.Encoding = EncodingFromCode(static_cast<int>(encoding));
   return std::make_pair(std::move(facts), text.substr(pos));
 }
 

@@ -19,12 +19,15 @@
 #include <thread>
 #include <vector>
 
+#include "text/file_codec.h"
+
 // What a copy says about itself besides the bytes.
 struct TRecoveryFacts {
   std::string DocumentPath;  // UTF-8, absolute; empty for a new document
   std::int64_t SavedAt = 0;  // seconds since 1970
   int LineBreak = 0;         // TLineBreak as a number
-  int Encoding = 0;          // 0 Windows-1250, 1 UTF-8, 2 UTF-8 with BOM, +4 held as bytes
+  // Kept in the copy as EncodingCode gives it.
+  TFileEncoding Encoding;
 };
 
 struct TRecoveryCopy {

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "assembler/assembler.h"
-#include "platform/codepage1250.h"
+#include "text/codepage1250.h"
 #include "platform/file_io.h"
 #include "text/line_split.h"
 

@@ -4,13 +4,14 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string_view>
 
 #include "highlighter/rule_highlighter.h"
 #include "platform/file_io.h"
-#include "platform/text_encoding.h"
 #include "resources/builtin_resources.h"
+#include "text/file_codec.h"
 #include "text/line_split.h"
 #include "tools/output_buffer.h"
 #include "velmora_version.h"
@@ -131,16 +132,15 @@ class THighlightRun {
       : highlighter_(highlighter), writer_(writer), chunk_(std::make_unique<char[]>(kChunkSize)) {}
 
   // Scans one open stream; false with errno set when reading failed.
-  // fromUtf8: its lines are UTF-8 that Windows-1250 can hold, perhaps
-  // after a byte-order mark.
-  bool ScanStream(std::FILE* in, std::string_view name, bool fromUtf8 = false) {
+  // fromUtf8: the encoding of a file of UTF-8 that Windows-1250 can hold,
+  // whose lines are scanned as the editor holds them.
+  bool ScanStream(std::FILE* in, std::string_view name, std::optional<TFileEncoding> fromUtf8 = std::nullopt) {
     highlighter_.ResetState();
     writer_.BeginFile(name, highlighter_.DefaultAttribute(0));
     lineNumber_ = 0;
-    const auto onLine = [this, fromUtf8](std::string_view line) {
+    const auto onLine = [this, &fromUtf8](std::string_view line) {
       if (!fromUtf8) return ScanLine(line);
-      if (lineNumber_ == 0 && line.starts_with(kUtf8Bom)) line.remove_prefix(kUtf8Bom.size());
-      ScanLine(Utf8To1250(line));
+      ScanLine(HeldLine(*fromUtf8, line, lineNumber_ == 0));
     };
     bool ok = true;
     for (;;) {
@@ -261,17 +261,18 @@ THighlightOptions ParseHighlightArguments(const std::vector<std::string>& args) 
 
 namespace {
 
-// Whether a named file is UTF-8 that converts to Windows-1250: only its
-// end tells, so it is read whole first and rewound.
-bool ReadsAsUtf8(std::FILE* in) {
+// The encoding of a named file that is UTF-8 converting to Windows-1250,
+// nothing for any other file (read as bytes): only its end tells, so it is
+// read whole first and rewound.
+std::optional<TFileEncoding> ReadsAsUtf8(std::FILE* in) {
   TUtf8Detector detector;
   char piece[kChunkSize];
   std::size_t n = 0;
   while ((n = std::fread(piece, 1, sizeof piece, in)) > 0) detector.Feed(std::string_view(piece, n));
   const TFileEncoding encoding = detector.Finish();
-  const bool fromUtf8 = encoding.Kind == TTextEncoding::Utf8 && !encoding.Raw && std::fseek(in, 0, SEEK_SET) == 0;
-  if (!fromUtf8) std::rewind(in);
-  return fromUtf8;
+  if (HowLinesAreHeld(encoding) == THeldLines::Converted && std::fseek(in, 0, SEEK_SET) == 0) return encoding;
+  std::rewind(in);
+  return std::nullopt;
 }
 
 // Writes the files ("-" is standard input) as one document in the format;
@@ -301,7 +302,7 @@ int HighlightFiles(const std::vector<std::string>& files, TRuleHighlighter& high
       writer->BeginDocument(title);
       begun = true;
     }
-    const bool fromUtf8 = in != streams.in && ReadsAsUtf8(in);
+    const std::optional<TFileEncoding> fromUtf8 = in != streams.in ? ReadsAsUtf8(in) : std::nullopt;
     if (!run.ScanStream(in, name, fromUtf8)) {
       Report(streams.err, name + ": " + std::strerror(errno));
       status = 1;

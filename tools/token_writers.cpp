@@ -9,35 +9,13 @@
 #include <vector>
 
 #include "highlighter/rule_text_values.h"
-#include "platform/codepage1250.h"
+#include "text/codepage1250.h"
+#include "text/utf8.h"
 
 namespace {
 
-struct TUtf8Char {
-  std::array<char, 3> bytes{};
-  std::uint8_t size = 0;
-};
-
-constexpr TUtf8Char EncodeUtf8(char32_t cp) {
-  TUtf8Char out;
-  if (cp < 0x80) {
-    out.bytes[0] = static_cast<char>(cp);
-    out.size = 1;
-  } else if (cp < 0x800) {
-    out.bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
-    out.bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
-    out.size = 2;
-  } else {
-    out.bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
-    out.bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out.bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
-    out.size = 3;
-  }
-  return out;
-}
-
-std::array<TUtf8Char, 256> MakeDisplayTable() {
-  std::array<TUtf8Char, 256> table{};
+std::array<TUtf8Bytes, 256> MakeDisplayTable() {
+  std::array<TUtf8Bytes, 256> table{};
   for (unsigned b = 0; b < 256; ++b) {
     char32_t cp = Cp1250ToUnicode(static_cast<unsigned char>(b));
     if (b == '\t') {
@@ -47,14 +25,14 @@ std::array<TUtf8Char, 256> MakeDisplayTable() {
     } else if (cp == 0x7F) {
       cp = 0x2421;
     } else if (cp >= 0x80 && cp < 0xA0) {
-      cp = 0xFFFD;  // unassigned in the code page
+      cp = kReplacementCharacter;  // unassigned in the code page
     }
     table[b] = EncodeUtf8(cp);
   }
   return table;
 }
 
-const std::array<TUtf8Char, 256> kDisplay = MakeDisplayTable();
+const std::array<TUtf8Bytes, 256> kDisplay = MakeDisplayTable();
 
 // What a byte becomes in a text format, as one 8-byte word: the bytes to
 // write, and in the last byte how many there are (at most 5). Writing the
@@ -95,8 +73,8 @@ void WriteThroughTable(TOutputBuffer& out, std::string_view text, const TByteTab
 TByteTable MakeDisplayBytes(bool html) {
   TByteTable table{};
   for (unsigned b = 0; b < 256; ++b) {
-    const TUtf8Char& u = kDisplay[b];
-    std::string_view bytes(u.bytes.data(), u.size);
+    const TUtf8Bytes& u = kDisplay[b];
+    std::string_view bytes = u.View();
     if (html && b == '&') bytes = "&amp;";
     if (html && b == '<') bytes = "&lt;";
     if (html && b == '>') bytes = "&gt;";
@@ -625,50 +603,10 @@ void AppendCss(std::string& s, const TLook& look) {
   if (!s.empty() && s.back() == ';') s.pop_back();
 }
 
-// A file name as valid UTF-8 for the page: a name is any bytes on POSIX
-// systems, and each byte that starts no well-formed sequence becomes
-// U+FFFD.
-std::string PageName(std::string_view name) {
-  std::string out;
-  out.reserve(name.size());
-  std::size_t i = 0;
-  while (i < name.size()) {
-    const auto b = static_cast<unsigned char>(name[i]);
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (b < 0x80) {
-      length = 1;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      length = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      length = 3;
-      if (b == 0xE0) low = 0xA0;   // no overlong forms
-      if (b == 0xED) high = 0x9F;  // no surrogates
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      length = 4;
-      if (b == 0xF0) low = 0x90;
-      if (b == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-    }
-    bool valid = length > 0 && i + length <= name.size();
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      const auto c = static_cast<unsigned char>(name[i + k]);
-      valid = k == 1 ? (c >= low && c <= high) : (c >= 0x80 && c <= 0xBF);
-    }
-    if (valid) {
-      out.append(name.substr(i, length));
-      i += length;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    }
-  }
-  return out;
-}
-
-// Names of files come from the command line: written as valid UTF-8,
-// escaped.
+// Names of files come from the command line, and a name is any bytes on
+// POSIX systems: written as valid UTF-8, escaped.
 void AppendHtmlEscaped(std::string& s, std::string_view text) {
-  for (char c : PageName(text)) {
+  for (char c : ValidUtf8(text)) {
     switch (c) {
       case '&': s += "&amp;"; break;
       case '<': s += "&lt;"; break;
@@ -761,8 +699,7 @@ class TNullWriter final : public TTokenWriter {
 }  // namespace
 
 std::string_view DisplayUtf8(unsigned char byte) {
-  const TUtf8Char& u = kDisplay[byte];
-  return std::string_view(u.bytes.data(), u.size);
+  return kDisplay[byte].View();
 }
 
 std::string StyleLetters(TFontStyles style) {

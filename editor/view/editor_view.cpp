@@ -42,7 +42,7 @@
 #include "editor/view/line_renderer.h"
 #include "editor/view/qt_keys.h"
 #include "editor/view/qt_text.h"
-#include "platform/codepage1250.h"
+#include "text/codepage1250.h"
 
 namespace {
 
@@ -329,7 +329,12 @@ struct TEditorView::Impl {
     for (const TLineChange& line : change.Lines) LinesChanged(line);
     if ((change.Status & scSelection) && primary) primaryTimer.start();
     if (change.Status != 0) emit q->StatusChanged(change.Status);
-    if ((change.Status & scCaretY) || !change.Lines.empty()) TellCaretMark();
+    // Typing within a line moves no mark to another line.
+    const bool linesMoved = std::any_of(change.Lines.begin(), change.Lines.end(), [](const TLineChange& line) {
+      const TTextChange& c = line.Change;
+      return c.Kind != TTextChange::Edit || c.LastLineBefore != c.FirstLine || c.LastLineAfter != c.FirstLine;
+    });
+    if ((change.Status & scCaretY) || linesMoved) TellCaretMark();
     NoteChange();
     SyncScrollBars();
     q->viewport()->update();
@@ -595,6 +600,15 @@ void TEditorView::SetMarks(TMarkKinds kinds, std::vector<TLineMark> marks) {
   d_->lineMarks.SetMarks(kinds, std::move(marks));
   d_->TellCaretMark();
   viewport()->update();
+}
+
+TMarkStamp TEditorView::MarkStamp() const { return d_->lineMarks.Stamp(); }
+
+bool TEditorView::SetMarks(TMarkKinds kinds, std::vector<TLineMark> marks, TMarkStamp since) {
+  const bool taken = d_->lineMarks.SetMarks(kinds, std::move(marks), since);
+  d_->TellCaretMark();
+  viewport()->update();
+  return taken;
 }
 
 void TEditorView::ClearMarks(TMarkKinds kinds) { SetMarks(kinds, {}); }

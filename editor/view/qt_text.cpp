@@ -2,7 +2,7 @@
 
 #include <QList>
 
-#include "platform/codepage1250.h"
+#include "text/codepage1250.h"
 #include "text/line_breaks.h"
 
 QString BytesToQString(std::string_view bytes) {

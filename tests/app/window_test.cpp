@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/codepage1250.h"
+#include "text/codepage1250.h"
 #include "tests/app/window_fixture.h"
 
 namespace {

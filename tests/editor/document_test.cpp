@@ -4,10 +4,12 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor/document.h"
 #include "tests/editor/fake_highlighter.h"
+#include "text/ascii.h"
 
 namespace {
 
@@ -31,6 +33,20 @@ std::string Describe(const TTextChange& c) {
          " -> .." + std::to_string(c.LastLineAfter) + " states.." + std::to_string(c.StatesChangedThrough);
 }
 
+// The caret line's capitals as the editor makes them: a to z turned into
+// capitals, only the stretch from the first small letter to the last
+// replaced; false when there was none.
+bool UpperCaseLine(TDocument& d, int index) {
+  const std::string_view text = d.Line(index);
+  const std::size_t first = FindAsciiLower(text);
+  if (first == std::string_view::npos) return false;
+  std::string upper(text.substr(first, FindLastAsciiLower(text) + 1 - first));
+  UpperCaseAscii(upper);
+  const int from = static_cast<int>(first) + 1;
+  d.ApplyEdit({from, index + 1}, {from + static_cast<int>(upper.size()), index + 1}, upper);
+  return true;
+}
+
 TEST(DocumentChanges, EveryChangeIsReportedAsAFact) {
   struct Case {
     const char* name;
@@ -48,7 +64,7 @@ TEST(DocumentChanges, EveryChangeIsReportedAsAFact) {
        "edit 1..1 -> ..1 states..3"},
       {"setting a line with breaks", [](TDocument& d) { d.SetLine(3, "a\r\nb"); }, {"three"},
        "edit 3..3 -> ..4 states..4"},
-      {"capitals of a line", [](TDocument& d) { EXPECT_TRUE(d.UpperCaseLine(0)); }, {"zero"},
+      {"capitals of a line", [](TDocument& d) { EXPECT_TRUE(UpperCaseLine(d, 0)); }, {"zero"},
        "edit 0..0 -> ..0 states..0"},
       {"the whole text", [](TDocument& d) { d.SetText("a\r\nb\r\n"); }, {"zero", "one", "two", "three"},
        "whole 0..3 -> ..1 states..1"},

@@ -1,7 +1,8 @@
 // Random sessions with marked lines: edits within lines, lines inserted,
 // deleted, split and joined, pastes of several lines, undo and redo, saves
-// and undo back to the save point, new marks of either kind, the
-// conversion to capitals and another program rewriting the file, each
+// and undo back to the save point, new marks of either kind (also marks
+// found in the text as it was some edits ago), the conversion to capitals
+// and another program rewriting the file, each
 // checked against a model that keeps a list of marks per line and moves
 // whole lines as each step means to.
 //
@@ -19,7 +20,7 @@
 
 #include "editor/editor.h"
 #include "editor/line_marks.h"
-#include "platform/codepage1250.h"
+#include "text/codepage1250.h"
 
 namespace {
 
@@ -95,27 +96,47 @@ class TSession {
     else if (pick < 58) Across();
     else if (pick < 68) Undo();
     else if (pick < 74) Redo();
-    else if (pick < 84) SetMarks();
+    else if (pick < 80) SetMarks();
+    else if (pick < 84) SetMarksFoundEarlier();
     else if (pick < 88) Reload();
     else if (pick < 90) Capitals();
     else if (pick < 95) Save();
     else UndoToSavePoint();
   }
 
+  // The walk first, while the marks moved by the last edits may not be
+  // brought up to date; then, after some steps, the marks of every line,
+  // through All or through MarksOf in a random order of lines.
   void Check(int step) {
     ASSERT_EQ(editor_.LineCount(), static_cast<int>(model_.size())) << "step " << step;
+    for (int i = 0; i < 3; ++i) {
+      const int from = Pick(1, editor_.LineCount());
+      const bool forward = Pick(0, 1) == 1;
+      const TMarkKinds kinds = std::array{kAllMarks, kVerdictMarks, kLiveMarks}[static_cast<std::size_t>(Pick(0, 2))];
+      ASSERT_EQ(marks_.NextMarkedLine(from, forward, kinds), ModelNext(from, forward, kinds))
+          << "step " << step << " after " << last_ << " from " << from;
+    }
+    // Not after every step, so that the moves of several edits wait.
+    if (Pick(0, 2) > 0) return;
     std::vector<TModelLine> real(model_.size());
-    for (const TLineMark& m : marks_.All()) {
-      ASSERT_GE(m.Line, 1);
-      ASSERT_LE(m.Line, editor_.LineCount());
-      real[static_cast<std::size_t>(m.Line - 1)].push_back({std::stoi(m.Text), m.Kind});
+    if (Pick(0, 1) == 0) {
+      for (const TLineMark& m : marks_.All()) {
+        ASSERT_GE(m.Line, 1);
+        ASSERT_LE(m.Line, editor_.LineCount());
+        real[static_cast<std::size_t>(m.Line - 1)].push_back({std::stoi(m.Text), m.Kind});
+      }
+    } else {
+      std::vector<int> order(model_.size());
+      for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i) + 1;
+      std::shuffle(order.begin(), order.end(), rng_);
+      for (int line : order) {
+        for (const TLineMark& m : marks_.MarksOf(line)) {
+          ASSERT_EQ(m.Line, line);
+          real[static_cast<std::size_t>(line - 1)].push_back({std::stoi(m.Text), m.Kind});
+        }
+      }
     }
     ASSERT_EQ(real, model_) << "step " << step << " after " << last_;
-    const int from = Pick(1, editor_.LineCount());
-    const bool forward = Pick(0, 1) == 1;
-    const TMarkKinds kinds = std::array{kAllMarks, kVerdictMarks, kLiveMarks}[static_cast<std::size_t>(Pick(0, 2))];
-    EXPECT_EQ(marks_.NextMarkedLine(from, forward, kinds), ModelNext(from, forward, kinds))
-        << "step " << step << " from " << from;
   }
 
  private:
@@ -154,7 +175,7 @@ class TSession {
     doc.BeginStep(TChangeKind::Replace, {});
     doc.Edit({fromChar, fromLine + 1}, {toChar, toLine + 1}, text);
     doc.EndStep({}, false);
-    Apply(model_, effect);
+    ApplyToModel(effect);
     if (savedDepth_ && static_cast<int>(undo_.size()) < *savedDepth_) savedDepth_.reset();
     undo_.push_back(effect);
     redo_.clear();
@@ -218,7 +239,7 @@ class TSession {
     if (undo_.empty()) return;
     ASSERT_TRUE(editor_.Document().CanUndo());
     editor_.Document().Undo(false);
-    Apply(model_, Inverse(undo_.back()));
+    ApplyToModel(Inverse(undo_.back()));
     redo_.push_back(undo_.back());
     undo_.pop_back();
     last_ = "undo";
@@ -227,7 +248,7 @@ class TSession {
     if (redo_.empty()) return;
     ASSERT_TRUE(editor_.Document().CanRedo());
     editor_.Document().Redo(false);
-    Apply(model_, redo_.back());
+    ApplyToModel(redo_.back());
     undo_.push_back(redo_.back());
     redo_.pop_back();
     last_ = "redo";
@@ -251,6 +272,41 @@ class TSession {
     marks_.SetMarks(kinds, std::move(marks));
     last_ = "new marks";
   }
+  void ApplyToModel(const TEffect& effect) {
+    Apply(model_, effect);
+    if (stamp_ && !stamp_->expired) stamp_->effects.push_back(effect);
+  }
+  // A check's marks found in the text as it was at the stamp, handed in
+  // now; or a new stamp, as a check starting over a copy of the lines.
+  void SetMarksFoundEarlier() {
+    if (!stamp_ || Pick(0, 2) == 0) {
+      stamp_ = TStamp{marks_.Stamp(), Count(), {}, false};
+      last_ = "stamp";
+      return;
+    }
+    std::vector<TLineMark> marks;
+    std::vector<TModelLine> then(static_cast<std::size_t>(stamp_->count));
+    for (int n = Pick(0, 6); n > 0; --n) {
+      TLineMark m;
+      m.Line = Pick(1, stamp_->count);
+      m.Kind = TMarkKind::LiveError;
+      m.Text = std::to_string(nextId_++);
+      then[static_cast<std::size_t>(m.Line - 1)].push_back({std::stoi(m.Text), m.Kind});
+      marks.push_back(m);
+    }
+    if (!stamp_->expired)
+      for (const TEffect& effect : stamp_->effects) Apply(then, effect);
+    for (TModelLine& line : model_)
+      std::erase_if(line, [](const TModelMark& m) { return m.kind == TMarkKind::LiveError; });
+    const bool taken = marks_.SetMarks(kLiveMarks, std::move(marks), stamp_->real);
+    EXPECT_EQ(taken, !stamp_->expired);
+    if (taken) {
+      ASSERT_EQ(then.size(), model_.size());
+      for (std::size_t i = 0; i < then.size(); ++i) model_[i].insert(model_[i].end(), then[i].begin(), then[i].end());
+    }
+    last_ = "marks found earlier";
+  }
+
   // Another program wrote the file: some lines the same, some only in
   // other letters' case, some changed, lines added or cut at the end.
   void Reload() {
@@ -292,6 +348,7 @@ class TSession {
     last_ = "undo to the save point";
   }
   void Forget() {
+    if (stamp_) stamp_->expired = true;
     undo_.clear();
     redo_.clear();
     savedDepth_.reset();
@@ -314,6 +371,15 @@ class TSession {
   std::vector<TEffect> undo_;
   std::vector<TEffect> redo_;
   std::optional<int> savedDepth_;
+  // The stamp taken last: the line count then, the model's effects since,
+  // and whether a new text came since.
+  struct TStamp {
+    TMarkStamp real;
+    int count;
+    std::vector<TEffect> effects;
+    bool expired;
+  };
+  std::optional<TStamp> stamp_;
   int nextId_ = 1;
   const char* last_ = "start";
 };

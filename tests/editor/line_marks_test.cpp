@@ -161,6 +161,31 @@ TEST(LineMarksTest, SettingAKindReplacesOnlyItsMarks) {
   EXPECT_FALSE(none.Any());
 }
 
+TEST(LineMarksTest, MarksFoundInAnOlderTextMoveThroughTheEditsSince) {
+  TDocument doc;
+  doc.SetText("a\nb\nc\nd");
+  TLineMarks marks(doc);
+  const TMarkStamp checked = marks.Stamp();
+  doc.ApplyEdit({1, 1}, {1, 1}, "x\ny\n");  // two lines above
+  doc.ApplyEdit({1, 4}, {1, 5}, "");         // "b" deleted
+  EXPECT_TRUE(marks.SetMarks(kLiveMarks, {Mark(2, "b", TMarkKind::LiveError), Mark(3, "c", TMarkKind::LiveError)},
+                             checked));
+  EXPECT_EQ(Where(marks), (std::vector<std::string>{"c@4"}));
+  // Set again with a stamp of now: the lines as given.
+  EXPECT_TRUE(marks.SetMarks(kLiveMarks, {Mark(1, "x", TMarkKind::LiveError)}, marks.Stamp()));
+  EXPECT_EQ(Where(marks), (std::vector<std::string>{"x@1"}));
+
+  // A new text since: they are no use, and the kind's marks go.
+  const TMarkStamp beforeReload = marks.Stamp();
+  doc.LoadFromBytes("x\r\ny\r\n");
+  EXPECT_FALSE(marks.SetMarks(kLiveMarks, {Mark(1, "old", TMarkKind::LiveError)}, beforeReload));
+  EXPECT_FALSE(marks.Any());
+  // Nor after more edits than are kept.
+  const TMarkStamp long_ago = marks.Stamp();
+  for (std::size_t i = 0; i <= TLineMarks::kLoggedEdits; ++i) doc.ApplyEdit({1, 1}, {1, 1}, "z");
+  EXPECT_FALSE(marks.SetMarks(kLiveMarks, {Mark(1, "old", TMarkKind::LiveError)}, long_ago));
+}
+
 TEST(LineMarksTest, NextMarkedLineWrapsAroundAndSkipsOtherKinds) {
   TDocument doc;
   doc.SetText("1\n2\n3\n4\n5\n6");

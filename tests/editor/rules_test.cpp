@@ -101,18 +101,16 @@ namespace {
 // its columns and painted tokens are counted on from remembered places:
 // after any mix of edits, the caret line's capitals, undo, saves and
 // reloads, the states, columns and tokens must be those a fresh document
-// of the same text (or the whole line's walk) gives.
-TEST(LongLines, EditsGiveTheStatesAndColumnsOfAFreshScan) {
+// of the same text (or the whole line's walk) gives. The line is made of
+// pieces; a TAB is typed into it now and then.
+void ExpectLongLineEditsGiveAFreshScan(const std::vector<const char*>& pieces) {
   TRuleHighlighter rules;
   std::istringstream in{std::string(BuiltinResource("ID_AM8051"))};
   rules.LoadFromStream(in);
   std::mt19937 rng(8051);
   std::string line;
   // Long enough for remembered token ends and column places.
-  // Strings all along it (a quote typed or taken away turns the rest of
-  // the line inside out); a semicolon typed comments out the rest.
-  static const char* kPieces[] = {"MOV A,#10H ", "\tDB 'x' ", "nop ", "\tADD\tA,R1 ", "LJMP 'start' "};
-  while (line.size() < 300'000) line += kPieces[rng() % 5];
+  while (line.size() < 300'000) line += pieces[rng() % pieces.size()];
   TEditor ed;
   ed.SetHighlighter(&rules);
   ed.SetText("first\r\n" + line + "\r\nlast 'x");
@@ -185,6 +183,17 @@ TEST(LongLines, EditsGiveTheStatesAndColumnsOfAFreshScan) {
   ed.ExecuteCommand(ecChar, 'x');
   EXPECT_EQ(ed.LastRescanLineCount(), 1);
   ed.SetHighlighter(nullptr);
+}
+
+TEST(LongLines, EditsGiveTheStatesAndColumnsOfAFreshScan) {
+  // Strings all along it (a quote typed or taken away turns the rest of
+  // the line inside out); a semicolon typed comments out the rest.
+  ExpectLongLineEditsGiveAFreshScan({"MOV A,#10H ", "\tDB 'x' ", "nop ", "\tADD\tA,R1 ", "LJMP 'start' "});
+}
+
+TEST(LongLines, EditsInALineWithoutTabsGiveTheStatesAndColumnsOfAFreshScan) {
+  // Painting reads the token ends the rescan keeps, until a TAB is typed.
+  ExpectLongLineEditsGiveAFreshScan({"MOV A,#10H ", " DB 'x' ", "nop ", " ADD A,R1 ", "LJMP 'start' "});
 }
 
 }  // namespace

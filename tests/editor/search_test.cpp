@@ -7,7 +7,7 @@
 #include "editor/document.h"
 #include "editor/editor.h"
 #include "editor_test_util.h"
-#include "platform/codepage1250.h"
+#include "text/codepage1250.h"
 
 namespace {
 

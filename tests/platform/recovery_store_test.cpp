@@ -35,7 +35,7 @@ TEST_F(RecoveryStore, ACopyOfAProgramThatDiedIsOfferedOnceAndClaimedByOneProgram
   facts.DocumentPath = "/home/u/prog.asm";
   facts.SavedAt = 1765000000;
   facts.LineBreak = 1;
-  facts.Encoding = 3;
+  facts.Encoding = {TTextEncoding::Utf8, true, false};
   const std::string bytes("NOP\n\0\xFF\r\nline\n", 14);
 #ifndef _WIN32
   // Another program writes its copy and is killed.
@@ -64,7 +64,7 @@ TEST_F(RecoveryStore, ACopyOfAProgramThatDiedIsOfferedOnceAndClaimedByOneProgram
   EXPECT_EQ(left[0].Facts.DocumentPath, facts.DocumentPath);
   EXPECT_EQ(left[0].Facts.SavedAt, facts.SavedAt);
   EXPECT_EQ(left[0].Facts.LineBreak, 1);
-  EXPECT_EQ(left[0].Facts.Encoding, 3);
+  EXPECT_EQ(left[0].Facts.Encoding, (TFileEncoding{TTextEncoding::Utf8, true, false}));
   ASSERT_EQ(second.Leftovers().size(), 1u);
   EXPECT_EQ(first.Claim(left[0]), bytes);
   EXPECT_FALSE(second.Claim(left[0]).has_value());
@@ -74,8 +74,8 @@ TEST_F(RecoveryStore, ACopyOfAProgramThatDiedIsOfferedOnceAndClaimedByOneProgram
 
 TEST_F(RecoveryStore, ARunningProgramsCopyIsNotOfferedAndGoesWithIt) {
   auto running = std::make_unique<TRecoveryStore>(Folder());
-  running->Write({"", 5, 0, 0}, "typed");
-  running->Write({"", 6, 0, 0}, "typed more");
+  running->Write({"", 5, 0, {}}, "typed");
+  running->Write({"", 6, 0, {}}, "typed more");
   TRecoveryStore other(Folder());
   EXPECT_TRUE(other.Leftovers().empty());
   EXPECT_TRUE(fs::exists(running->CopyPath()));
@@ -104,7 +104,7 @@ TEST_F(RecoveryStore, TheWriterWritesTheLatestAndRemovesAtTheEnd) {
   std::vector<std::string> failures;
   {
     TRecoveryWriter writer(store, [&](const std::string& reason) { failures.push_back(reason); });
-    for (int i = 0; i < 50; ++i) writer.Write({"/a.asm", i, 0, 0}, std::string(1000 + i, 'x'));
+    for (int i = 0; i < 50; ++i) writer.Write({"/a.asm", i, 0, {}}, std::string(1000 + i, 'x'));
     writer.Flush();
     std::ifstream in(store.CopyPath(), std::ios::binary);
     const std::string text(std::istreambuf_iterator<char>(in), {});

@@ -268,10 +268,11 @@ TEST_F(HighlightTool, FileNamesBeyondAsciiOpenAndGiveAValidUtf8Page) {
       {"żółw-ωμέγα.asm", "żółw-ωμέγα.asm"},
   };
 #ifndef _WIN32
-  // A name in Windows-1250 bytes (0xBF is z with dot above), truncated and
-  // overlong sequences, and a UTF-16 surrogate: none of it is UTF-8.
-  cases.push_back({"\xBF\xF3\xB3w.asm", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDw.asm"});
-  cases.push_back({"a\xC5.\xC0\xAF\xED\xA0\x80", "a\xEF\xBF\xBD.\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"});
+  // A name in Windows-1250 bytes (0xBF is z with dot above; 0xF3 0xB3 is
+  // a sequence cut short), truncated and overlong sequences, and a UTF-16
+  // surrogate: none of it is UTF-8, and each broken sequence is one U+FFFD.
+  cases.push_back({"\xBF\xF3\xB3w.asm", "\xEF\xBF\xBD\xEF\xBF\xBDw.asm"});
+  cases.push_back({"a\xC5.\xC0\xAF\xED\xA0\x80", "a\xEF\xBF\xBD.\xEF\xBF\xBD\xEF\xBF\xBD"});
 #endif
   for (const TCase& c : cases) {
     const fs::path path = dir_ / fs::path(std::u8string(c.name.begin(), c.name.end()));

@@ -168,6 +168,15 @@ TEST_F(LineMarksViewTest, TheCaretLinesMessageIsToldWhenItChanges) {
   EXPECT_EQ(told.takeFirst().at(0).toString(), QString::fromUtf8("BŁĄD 1: BŁĄD SKŁADNI"));
 }
 
+TEST_F(LineMarksViewTest, AVerdictOfTheSavedTextLandsWhereItsLinesWent) {
+  const TMarkStamp saved = view->MarkStamp();
+  Editor().SetCaretXY({1, 1});
+  QTest::keyClick(view.get(), Qt::Key_Return);  // typed while the assembler ran
+  EXPECT_TRUE(view->SetMarks(kVerdictMarks, {Mark(3, TMarkKind::VerdictError, 10, "ZŁY OPERAND 1")}, saved));
+  ASSERT_EQ(view->Marks().All().size(), 1u);
+  EXPECT_EQ(view->Marks().All()[0].Line, 4);
+}
+
 TEST_F(LineMarksViewTest, GoingToTheNextMarkWrapsAndLandsOnItsBytes) {
   Editor().SetCaretXY({1, 4});
   ASSERT_TRUE(view->GoToMark(true));

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/view/qt_text.h"
-#include "platform/codepage1250.h"
+#include "text/codepage1250.h"
 
 TEST(QtText, EveryByteSurvivesARoundTrip) {
   std::string all;

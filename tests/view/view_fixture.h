@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "editor/view/editor_view.h"
-#include "platform/codepage1250.h"
+#include "text/codepage1250.h"
 
 class ViewTest : public testing::Test {
  protected:

@@ -11,7 +11,8 @@
 char32_t Cp1250ToUnicode(unsigned char byte);
 // The byte for a code point, or '?' when Windows-1250 cannot hold it.
 char Cp1250FromUnicode(char32_t codePoint);
-// Whole texts: UTF-8 in and out.
+// Whole texts: UTF-8 in and out; a broken UTF-8 sequence (text/utf8.h)
+// becomes one '?' too.
 std::string Cp1250ToUtf8(std::string_view bytes);
 std::string Cp1250FromUtf8(std::string_view utf8);
 // Every small letter of the code page to its capital (a-z, and the Polish

@@ -1,4 +1,4 @@
-#include "platform/codepage1250.h"
+#include "text/codepage1250.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,8 @@
-#include "platform/codepage1250.h"
+#include "text/codepage1250.h"
 
 #include <array>
+
+#include "text/utf8.h"
 
 namespace {
 
@@ -61,24 +63,6 @@ const Tables& GetTables() {
   return tables;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
 
 char32_t Cp1250ToUnicode(unsigned char byte) {
@@ -108,44 +92,12 @@ std::string Cp1250ToUtf8(std::string_view bytes) {
 std::string Cp1250FromUtf8(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  std::size_t i = 0;
-  const std::size_t n = utf8.size();
-  while (i < n) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    int extra = 0;
-    char32_t c = 0;
-    char32_t minimum = 0;
-    if (lead < 0x80) {
-      out += static_cast<char>(lead);
-      ++i;
-      continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      extra = 1, c = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2, c = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3, c = lead & 0x07, minimum = 0x10000;
-    } else {
-      out += '?';  // stray continuation byte or invalid lead
-      ++i;
-      continue;
-    }
-    int taken = 0;
-    while (taken < extra && i + 1 + taken < n &&
-           (static_cast<unsigned char>(utf8[i + 1 + taken]) & 0xC0) == 0x80) {
-      c = (c << 6) | (static_cast<unsigned char>(utf8[i + 1 + taken]) & 0x3F);
-      ++taken;
-    }
-    if (taken < extra || c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-      // A broken sequence becomes one '?' and decoding resumes after the
-      // bytes that belonged to it.
-      out += '?';
-      i += 1 + taken;
-      continue;
-    }
-    out += Cp1250FromUnicode(c);
-    i += 1 + extra;
-  }
+  // A broken sequence is the replacement character, which the code page
+  // cannot hold: '?'.
+  TUtf8Decoder decoder;
+  const auto onCodePoint = [&](char32_t cp) { out += Cp1250FromUnicode(cp); };
+  decoder.Feed(utf8, onCodePoint, [&](std::string_view ascii) { out.append(ascii); });
+  decoder.Finish(onCodePoint);
   return out;
 }
 

@@ -1,10 +1,11 @@
-#include "platform/text_encoding.h"
+#include "text/file_codec.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
-#include "platform/codepage1250.h"
+#include "text/codepage1250.h"
 
 namespace {
 
@@ -68,6 +69,56 @@ TEST(Utf8Conversion, ComesBackByteForByte) {
   EXPECT_EQ(Utf8From1250(held), utf8);
   EXPECT_STREQ(EncodingName({}), "Windows-1250");
   EXPECT_STREQ(EncodingName({TTextEncoding::Utf8, true, true}), "UTF-8");
+}
+
+}  // namespace
+
+namespace {
+
+// A file's lines as the document holds them, and the bytes they give back
+// when nothing changed, for each form of file.
+TEST(FileCodec, HeldLinesGiveTheFileBackByteForByte) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    THeldLines how;
+    std::vector<std::string> held;
+  };
+  const std::string cp = Cp1250FromUtf8("zażółć");
+  const Case cases[] = {
+      {"Windows-1250", "; " + cp + "\r\nNOP", THeldLines::AsRead, {"; " + cp, "NOP"}},
+      {"UTF-8", "; zażółć\nNOP", THeldLines::Converted, {"; " + cp, "NOP"}},
+      {"UTF-8 with BOM", "\xEF\xBB\xBF; zażółć\nNOP", THeldLines::Converted, {"; " + cp, "NOP"}},
+      {"UTF-8 beyond Windows-1250", "; ✓ ż\nNOP", THeldLines::AsRead, {"; ✓ ż", "NOP"}},
+      {"the same with BOM", "\xEF\xBB\xBF; ✓\nNOP", THeldLines::FirstLineCut, {"; ✓", "NOP"}},
+      {"BOM, then no UTF-8", "\xEF\xBB\xBF; \xB3\nNOP", THeldLines::FirstLineCut, {"; \xB3", "NOP"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TUtf8Detector detector;
+    detector.Feed(c.bytes);
+    const TFileEncoding encoding = detector.Finish();
+    EXPECT_EQ(HowLinesAreHeld(encoding), c.how);
+    // Two lines, cut as the document cuts them.
+    const std::string_view bytes = c.bytes;
+    const std::size_t lf = bytes.find('\n');
+    const bool crlf = bytes[lf - 1] == '\r';
+    const std::vector<std::string> held = {HeldLine(encoding, bytes.substr(0, crlf ? lf - 1 : lf), true),
+                                           HeldLine(encoding, bytes.substr(lf + 1), false)};
+    const std::string joined = held[0] + (crlf ? "\r\n" : "\n") + held[1];
+    EXPECT_EQ(held, c.held);
+    EXPECT_EQ(FileBytes(encoding, joined), c.bytes);
+  }
+}
+
+// The numbers recovery copies already written carry.
+TEST(FileCodec, EncodingCodesKeepTheirMeaning) {
+  EXPECT_EQ(EncodingCode({}), 0);
+  EXPECT_EQ(EncodingCode({TTextEncoding::Utf8, false, false}), 1);
+  EXPECT_EQ(EncodingCode({TTextEncoding::Utf8, true, false}), 3);
+  EXPECT_EQ(EncodingCode({TTextEncoding::Utf8, true, true}), 7);
+  for (int code = 0; code < 8; ++code) EXPECT_EQ(EncodingCode(EncodingFromCode(code)), code) << code;
+  EXPECT_EQ(EncodingFromCode(5), (TFileEncoding{TTextEncoding::Utf8, false, true}));
 }
 
 }  // namespace
