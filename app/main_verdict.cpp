@@ -28,8 +28,8 @@
 #include "text/console_decoder.h"
 
 // Off unless asked for (QT_LOGGING_RULES="velmora.assembler.debug=true"):
-// when F9 started the run, when its listing was ready and when the panel
-// showed it, in milliseconds since F9.
+// when F9 started the run, when it was seen to end, when its listing was
+// ready and when the panel showed it, in milliseconds since the start.
 Q_LOGGING_CATEGORY(lcAssembler, "velmora.assembler", QtWarningMsg)
 
 namespace {
@@ -139,6 +139,7 @@ void TOkno::PollAssembler(const QString& source) {
     job->timer->deleteLater();
     assembling_.erase(source);
   }
+  if (news.ended) qCDebug(lcAssembler) << "ended" << job->since.elapsed() << "ms";
   if (news.listingReady) {
     qCDebug(lcAssembler) << "listing ready" << job->since.elapsed() << "ms";
     // The document may have gone to another file meanwhile: the verdict is
@@ -160,7 +161,7 @@ void TOkno::PollAssembler(const QString& source) {
     const TAssemblerOutcome& outcome = watch.Outcome();
     if (!watch.ListingReady() && !outcome.failure && QFileInfo(SciezkaPliku).absoluteFilePath() == source) {
       const QString name = QString::fromStdString(Utf8FromPath(PathFromUtf8(watch.ListingPath()).filename()));
-      SetAssemblerNote(QString("Nie można odczytać listingu: %1 zakończył pracę, nie zapisawszy pliku %2")
+      SetAssemblerNote(QString("Nie można odczytać listingu: %1 nie zapisał pliku %2")
                            .arg(QString::fromLatin1(kAssemblerName), name));
     }
     ShowAssemblerOutcome(outcome, watch.ListingReady());

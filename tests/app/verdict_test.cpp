@@ -252,7 +252,7 @@ TEST_F(VerdictTest, AListingThatCannotBeReadLeavesTheEarlierVerdict) {
        "Nie można odczytać listingu: wiersz 2 jest urwany (brak końca wiersza)"},
       {"binary", std::string("\x7F" "ELF\x02\x01\r\n", 8), "Nie można odczytać listingu: wiersz 1 zawiera bajt 0x7F (to nie jest tekst)"},
       {"none (the old one is not read again)", "",
-       "Nie można odczytać listingu: DSM51ASS.EXE zakończył pracę, nie zapisawszy pliku prog.lst"},
+       "Nie można odczytać listingu: DSM51ASS.EXE nie zapisał pliku prog.lst"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
