@@ -1,5 +1,6 @@
 #include "app/find_bar.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -23,11 +24,12 @@ namespace {
 // The field's background when nothing was found.
 const QColor kNotFoundBack(255, 204, 204);
 
+// Buttons and options are reached by Tab and by their access keys; a
+// click leaves the focus where it was (in the field, usually).
 QPushButton* Button(const char* caption, const char* name, QWidget* parent) {
   auto* button = new QPushButton(QString::fromUtf8(caption), parent);
   button->setObjectName(name);
-  // Clicking a button leaves the focus in the field.
-  button->setFocusPolicy(Qt::NoFocus);
+  button->setFocusPolicy(Qt::TabFocus);
   button->setAutoDefault(false);
   return button;
 }
@@ -35,7 +37,7 @@ QPushButton* Button(const char* caption, const char* name, QWidget* parent) {
 QCheckBox* Option(const char* caption, const char* name, QWidget* parent) {
   auto* box = new QCheckBox(QString::fromUtf8(caption), parent);
   box->setObjectName(name);
-  box->setFocusPolicy(Qt::NoFocus);
+  box->setFocusPolicy(Qt::TabFocus);
   return box;
 }
 
@@ -44,29 +46,40 @@ QCheckBox* Option(const char* caption, const char* name, QWidget* parent) {
 TFindBar::TFindBar(TEditorView* view, QWidget* parent) : QWidget(parent), view_(view) {
   setObjectName("FindBar");
 
-  auto* findLabel = new QLabel(QString::fromUtf8("Znajdź:"), this);
+  auto* findLabel = new QLabel(QString::fromUtf8("&Znajdź:"), this);
   findField_ = new QLineEdit(this);
   findField_->setObjectName("PoleZnajdz");
   findField_->setClearButtonEnabled(true);
   findLabel->setBuddy(findField_);
-  QPushButton* next = Button("Następny", "Nastepny", this);
-  QPushButton* previous = Button("Poprzedni", "Poprzedni", this);
+  QPushButton* next = Button("Nas&tępny", "Nastepny", this);
+  QPushButton* previous = Button("Poprze&dni", "Poprzedni", this);
   message_ = new QLabel(this);
   message_->setObjectName("Komunikat");
   message_->setTextFormat(Qt::PlainText);
+  // A long message (a pattern's error) wraps in the room the row has; it
+  // never widens the bar, and with it the window.
+  QSizePolicy messagePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  messagePolicy.setHeightForWidth(true);
+  message_->setSizePolicy(messagePolicy);
+  message_->setWordWrap(true);
 
   replaceRow_ = new QWidget(this);
-  auto* replaceLabel = new QLabel(QString::fromUtf8("Zamień na:"), replaceRow_);
+  auto* replaceLabel = new QLabel(QString::fromUtf8("Za&mień na:"), replaceRow_);
   replaceField_ = new QLineEdit(replaceRow_);
   replaceField_->setObjectName("PoleZamien");
   replaceLabel->setBuddy(replaceField_);
-  QPushButton* replace = Button("Zamień", "Zamien", replaceRow_);
-  QPushButton* replaceAll = Button("Zamień wszystko", "ZamienWszystko", replaceRow_);
-  inSelection_ = Option("Tylko w zaznaczeniu", "TylkoWZaznaczeniu", replaceRow_);
+  QPushButton* replace = Button("Zam&ień", "Zamien", replaceRow_);
+  QPushButton* replaceAll = Button("Zamień wsz&ystko", "ZamienWszystko", replaceRow_);
+  inSelection_ = Option("Tylko w zaznaczeni&u", "TylkoWZaznaczeniu", replaceRow_);
 
-  matchCase_ = Option("Uwzględniaj wielkość liter", "WielkoscLiter", this);
-  wholeWords_ = Option("Całe wyrazy", "CaleWyrazy", this);
-  regex_ = Option("Wyrażenie regularne", "WyrazenieRegularne", this);
+  matchCase_ = Option("Uwzględniaj wie&lkość liter", "WielkoscLiter", this);
+  wholeWords_ = Option("Całe wy&razy", "CaleWyrazy", this);
+  regex_ = Option("Wyrażenie re&gularne", "WyrazenieRegularne", this);
+
+  // Tab goes through the bar's own controls in this order, round and
+  // round; only Escape leads back to the text.
+  tabCycle_ = {findField_, next, previous, replaceField_, replace, replaceAll, inSelection_,
+               matchCase_, wholeWords_, regex_};
 
   // The two fields line up under their labels.
   const int labelWidth = std::max(findLabel->sizeHint().width(), replaceLabel->sizeHint().width());
@@ -140,7 +153,7 @@ void TFindBar::Open(bool replace) {
   TEditor& ed = view_->Editor();
   replaceRow_->setVisible(replace);
   show();
-  typingStart_ = ed.BlockBegin();
+  RememberOrigin();
   QString text;
   if (ed.SelAvail() && ed.BlockBegin().Line == ed.BlockEnd().Line) {
     text = BytesToQString(ed.SelText());
@@ -152,7 +165,7 @@ void TFindBar::Open(bool replace) {
     const TCharSet words = ed.WordCharsAt(caret.Line - 1);
     int start = std::min(caret.Char - 1, static_cast<int>(line.size()));
     while (start > 0 && words[static_cast<unsigned char>(line[start - 1])]) --start;
-    typingStart_ = {start + 1, caret.Line};
+    origin_.start = {start + 1, caret.Line};
   }
   // A selection over several lines stays, for "Tylko w zaznaczeniu"; the
   // field keeps its text then.
@@ -173,6 +186,39 @@ void TFindBar::Close() {
   SetMessage(QString(), false);
   view_->viewport()->update();
   view_->setFocus();
+}
+
+void TFindBar::RememberOrigin() {
+  const TEditor& ed = view_->Editor();
+  origin_.start = ed.BlockBegin();
+  origin_.caret = ed.CaretXY();
+  origin_.anchor = ed.CaretXY() == ed.BlockBegin() ? ed.BlockEnd() : ed.BlockBegin();
+  origin_.topLine = ed.TopLine();
+}
+
+void TFindBar::BackToOrigin() {
+  TEditor& ed = view_->Editor();
+  ed.SetSelection(origin_.anchor, origin_.caret);
+  ed.SetTopLine(origin_.topLine);
+  ed.EnsureCursorPosVisible();
+}
+
+bool TFindBar::focusNextPrevChild(bool next) {
+  std::vector<QWidget*> shown;
+  for (QWidget* w : tabCycle_) {
+    if (w->isVisibleTo(this) && w->isEnabled()) shown.push_back(w);
+  }
+  if (shown.empty()) return false;
+  const auto at = std::find(shown.begin(), shown.end(), QApplication::focusWidget());
+  std::size_t index = 0;
+  if (at != shown.end()) {
+    const std::size_t here = static_cast<std::size_t>(at - shown.begin());
+    index = next ? (here + 1) % shown.size() : (here + shown.size() - 1) % shown.size();
+  } else if (!next) {
+    index = shown.size() - 1;
+  }
+  shown[index]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
 }
 
 void TFindBar::keyPressEvent(QKeyEvent* event) {
@@ -235,10 +281,12 @@ void TFindBar::SearchAsYouType() {
   view_->viewport()->update();
   if (!matcher) {
     SetMessage(QString(), false);
-    view_->Editor().SetCaretXY(typingStart_);
+    BackToOrigin();
     return;
   }
-  Search(true, typingStart_, std::nullopt);
+  // A pattern that finds nothing leaves the caret and the selection where
+  // the typing started, not at what its first letters found.
+  if (!Search(true, origin_.start, std::nullopt)) BackToOrigin();
 }
 
 bool TFindBar::Search(bool forward, TBufferCoord from, std::optional<TBufferCoord> skipEmptyAt) {
@@ -286,7 +334,7 @@ void TFindBar::FindNext() {
   TEditor& ed = view_->Editor();
   std::optional<TBufferCoord> skip;
   if (!ed.SelAvail()) skip = ed.CaretXY();
-  if (Search(true, ed.BlockEnd(), skip)) typingStart_ = ed.BlockBegin();
+  if (Search(true, ed.BlockEnd(), skip)) RememberOrigin();
 }
 
 void TFindBar::FindPrevious() {
@@ -295,7 +343,7 @@ void TFindBar::FindPrevious() {
     return;
   }
   TEditor& ed = view_->Editor();
-  if (Search(false, ed.BlockBegin(), std::nullopt)) typingStart_ = ed.BlockBegin();
+  if (Search(false, ed.BlockBegin(), std::nullopt)) RememberOrigin();
 }
 
 void TFindBar::ReplaceCurrent() {
@@ -317,7 +365,7 @@ void TFindBar::ReplaceCurrent() {
       const std::string_view line = ed.LineBytes(b.Line - 1);
       const std::string with = matcher->Replacement(line, selected, QStringToBytes(replaceField_->text()));
       ed.SetSelText(with);
-      typingStart_ = ed.CaretXY();
+      RememberOrigin();
       Search(true, ed.CaretXY(), std::nullopt);
       return;
     }
@@ -346,6 +394,9 @@ void TFindBar::ReplaceAllMatches() {
   else if (result.GaveUp) text += QString::fromUtf8(" (wyrażenie zbyt złożone: pominięto część tekstu)");
   SetMessage(text, false);
   view_->viewport()->update();
+  // Back to the text, so that the next keys (Ctrl+Z above all) act on it
+  // and not on a field.
+  view_->setFocus(Qt::OtherFocusReason);
 }
 
 void TFindBar::MarkLine(int index, std::vector<TLineMatch>& out) {

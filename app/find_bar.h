@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "editor/buffer_coord.h"
 #include "editor/search.h"
@@ -36,7 +37,7 @@ class TFindBar : public QWidget {
   // Replaces the selected match and goes to the next one.
   void ReplaceCurrent();
   // Replaces every match (in the selection when so ticked) as one undo
-  // step.
+  // step, and gives the text the focus.
   void ReplaceAllMatches();
   // Hides the bar, forgets the marks and gives the focus to the text.
   void Close();
@@ -53,9 +54,16 @@ class TFindBar : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  // Tab and Shift+Tab go round the bar's controls, never into the text.
+  bool focusNextPrevChild(bool next) override;
 
  private:
   void Open(bool replace);
+  // Where search as you type starts, and what it goes back to when it
+  // finds nothing: the selection as the bar was opened or as the last
+  // search or replacement left it.
+  void RememberOrigin();
+  void BackToOrigin();
   // The pattern or an option changed: search again from where the typing
   // started.
   void SearchAsYouType();
@@ -79,7 +87,12 @@ class TFindBar : public QWidget {
   QWidget* replaceRow_;
   std::unique_ptr<TLineMatcher> matcher_;
   bool matcherStale_ = true;
-  // Where search as you type starts: the selection's start when the bar
-  // was opened or a search moved it.
-  TBufferCoord typingStart_{1, 1};
+  struct TOrigin {
+    TBufferCoord start{1, 1};  // the search starts here
+    TBufferCoord anchor{1, 1};
+    TBufferCoord caret{1, 1};
+    int topLine = 1;
+  };
+  TOrigin origin_;
+  std::vector<QWidget*> tabCycle_;
 };

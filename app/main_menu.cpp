@@ -152,6 +152,9 @@ bool TOkno::eventFilter(QObject* watched, QEvent* event) {
   if (type == QEvent::Show && watched == FindBar && VerdictPanel && VerdictPanel->isVisible()) {
     VerdictPanel->hide();
   }
+  // A key that a shortcut takes (an access key with Alt) comes only as
+  // its override: Alt was held for a chord, not tapped.
+  if (type == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() != Qt::Key_Alt) altAlone_ = false;
   if (widget == nullptr || (type != QEvent::KeyPress && type != QEvent::KeyRelease &&
                             type != QEvent::MouseButtonPress)) {
     return QMainWindow::eventFilter(watched, event);

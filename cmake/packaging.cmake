@@ -5,6 +5,8 @@
 #            as the installer Velmora-<version>-win64-setup.exe (NSIS).
 #   Linux:   velmora_<version>_amd64.deb.
 # Qt stays in shared DLLs beside the program, so a user can replace them.
+# What the Windows packages ship is stripped of its debug information (the
+# build folder keeps the programs as built, for the tests and a debugger).
 
 install(TARGETS velmora-highlight velmora-asm RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -38,6 +40,27 @@ if(WIN32 AND VELMORA_WITH_QT)
   # Qt looks for its plugins and texts beside the program, not in the
   # folder it was built into.
   install(FILES ${VELMORA_ROOT}/packaging/windows/qt.conf DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+  # "cmake --install --strip" and CPack strip our programs themselves
+  # (install(TARGETS)); the DLLs copied beside them are stripped here, as
+  # installed, never where they came from. Windows finds a DLL's functions
+  # through its export table: the symbol table goes too.
+  if(NOT CMAKE_STRIP)
+    message(FATAL_ERROR "No strip program for the Windows packages (CMAKE_STRIP)")
+  endif()
+  install(CODE "set(velmora_strip [=[${CMAKE_STRIP}]=])
+    set(velmora_bindir [=[${CMAKE_INSTALL_BINDIR}]=])")
+  install(CODE [[
+    if(CMAKE_INSTALL_DO_STRIP)
+      set(bin "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${velmora_bindir}")
+      file(GLOB dlls "${bin}/*.dll" "${bin}/platforms/*.dll" "${bin}/styles/*.dll")
+      foreach(dll IN LISTS dlls)
+        execute_process(COMMAND "${velmora_strip}" --strip-all "${dll}" RESULT_VARIABLE failed)
+        if(failed)
+          message(FATAL_ERROR "Stripping ${dll} failed")
+        endif()
+      endforeach()
+    endif()]])
 endif()
 
 set(CPACK_PACKAGE_NAME Velmora)
@@ -51,6 +74,8 @@ set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP NSIS)
+  option(VELMORA_STRIP_PACKAGES "Strip the debug information from what the Windows packages ship" ON)
+  set(CPACK_STRIP_FILES ${VELMORA_STRIP_PACKAGES})
   set(CPACK_PACKAGE_FILE_NAME Velmora-${PROJECT_VERSION}-win64)
   # The installer's name differs from the ZIP's (set per generator).
   configure_file(${VELMORA_ROOT}/packaging/windows/cpack_generator.cmake.in

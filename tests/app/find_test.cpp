@@ -6,12 +6,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QLayout>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
+#include <map>
+#include <set>
 
 #include "app/find_bar.h"
 #include "editor/keymap.h"
@@ -59,6 +66,22 @@ class FindTest : public ::testing::Test {
   }
   void Keys(const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); }
   QString Selected() { return BytesToQString(Editor().SelText()); }
+  // Alt with a control's letter; a button (an option too) clicks itself a
+  // moment later, as it shows the press.
+  void AccessKey(Qt::Key letter) {
+    Key(letter, Qt::AltModifier);
+    QElapsedTimer timer;
+    timer.start();
+    auto pressed = [this] {
+      for (QAbstractButton* b : Bar().findChildren<QAbstractButton*>())
+        if (b->isDown()) return true;
+      return false;
+    };
+    while (pressed() && timer.elapsed() < 5000) QTest::qWait(10);
+    EXPECT_FALSE(pressed());
+    // No menu opened on the way (Alt was held for a chord, not tapped).
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  }
   QString Caption() { return window->windowTitle(); }
 
   std::unique_ptr<TOkno> window;
@@ -249,6 +272,231 @@ TEST_F(FindTest, APathologicalExpressionOnALongLineGivesUpWithinASecondOrSo) {
   EXPECT_EQ(Editor().BlockBegin(), (TBufferCoord{1, 2}));
 }
 
+TEST_F(FindTest, TabGoesRoundTheBarAndEscapeBackToTheText) {
+  TOkno& w = Open("\tMOV\tA,R0\r\n\tNOP\r\n");
+  auto* next = Bar().findChild<QPushButton*>("Nastepny");
+  auto* previous = Bar().findChild<QPushButton*>("Poprzedni");
+  auto* replace = Bar().findChild<QPushButton*>("Zamien");
+  auto* replaceAll = Bar().findChild<QPushButton*>("ZamienWszystko");
+  const std::vector<QWidget*> findOnly = {Bar().FindField(), next, previous, Bar().MatchCaseBox(),
+                                          Bar().WholeWordsBox(), Bar().RegexBox()};
+  const std::vector<QWidget*> withReplace = {Bar().FindField(), next, previous, Bar().ReplaceField(), replace,
+                                             replaceAll, Bar().InSelectionBox(), Bar().MatchCaseBox(),
+                                             Bar().WholeWordsBox(), Bar().RegexBox()};
+  for (const bool replaceRow : {false, true}) {
+    SCOPED_TRACE(replaceRow ? "Ctrl+H" : "Ctrl+F");
+    Key(replaceRow ? Qt::Key_H : Qt::Key_F, Qt::ControlModifier);
+    const std::vector<QWidget*>& cycle = replaceRow ? withReplace : findOnly;
+    ASSERT_EQ(QApplication::focusWidget(), cycle.front());
+    // Round and round, both ways, never into the text.
+    for (std::size_t i = 1; i <= cycle.size(); ++i) {
+      Key(Qt::Key_Tab);
+      EXPECT_EQ(QApplication::focusWidget(), cycle[i % cycle.size()]) << "Tab " << i;
+    }
+    for (std::size_t i = 1; i <= cycle.size(); ++i) {
+      Key(Qt::Key_Backtab, Qt::ShiftModifier);
+      EXPECT_EQ(QApplication::focusWidget(), cycle[cycle.size() - i]) << "Shift+Tab " << i;
+    }
+    // Space on an option ticks it and searches again; it types nothing.
+    for (int i = 0; i < 20 && QApplication::focusWidget() != Bar().WholeWordsBox(); ++i) Key(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), Bar().WholeWordsBox());
+    Key(Qt::Key_Space);
+    EXPECT_TRUE(Bar().WholeWordsBox()->isChecked());
+    Key(Qt::Key_Space);
+    EXPECT_FALSE(Bar().WholeWordsBox()->isChecked());
+    // Escape from an option, too, closes the bar and gives the text the keys.
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(Bar().isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), w.Edytor);
+  }
+  EXPECT_EQ(Editor().GetText(), "\tMOV\tA,R0\r\n\tNOP\r\n");
+  EXPECT_FALSE(Editor().Modified());
+}
+
+TEST_F(FindTest, EveryControlOfTheBarHasAnAccessKeyOfItsOwn) {
+  TOkno& w = Open("MOV A,R0\r\nMOV R0,A\r\n");
+  Key(Qt::Key_H, Qt::ControlModifier);
+  // The letters the window's menus use, in their items and captions.
+  std::set<QChar> menus;
+  std::function<void(QMenu*)> collect = [&](QMenu* menu) {
+    for (QAction* a : menu->actions()) {
+      const QKeySequence letter = QKeySequence::mnemonic(a->text());
+      if (!letter.isEmpty()) menus.insert(QChar(letter[0].key()));
+      if (a->menu()) collect(a->menu());
+    }
+  };
+  for (QAction* top : w.Menu->actions()) {
+    const QKeySequence letter = QKeySequence::mnemonic(top->text());
+    if (!letter.isEmpty()) menus.insert(QChar(letter[0].key()));
+    collect(top->menu());
+  }
+  ASSERT_TRUE(menus.count('N') && menus.count('E'));
+
+  struct Control {
+    const char* caption;  // as shown, without the marker
+    Qt::Key letter;
+  };
+  const Control controls[] = {
+      {"Znajdź:", Qt::Key_Z},           {"Następny", Qt::Key_T},
+      {"Poprzedni", Qt::Key_D},         {"Zamień na:", Qt::Key_M},
+      {"Zamień", Qt::Key_I},            {"Zamień wszystko", Qt::Key_Y},
+      {"Tylko w zaznaczeniu", Qt::Key_U}, {"Uwzględniaj wielkość liter", Qt::Key_L},
+      {"Całe wyrazy", Qt::Key_R},       {"Wyrażenie regularne", Qt::Key_G},
+  };
+  std::map<QString, QWidget*> byCaption;
+  for (QWidget* child : Bar().findChildren<QWidget*>()) {
+    QString text;
+    if (auto* button = qobject_cast<QAbstractButton*>(child)) text = button->text();
+    if (auto* label = qobject_cast<QLabel*>(child); label && label->buddy()) text = label->text();
+    if (text.isEmpty()) continue;
+    const QKeySequence letter = QKeySequence::mnemonic(text);
+    EXPECT_FALSE(letter.isEmpty()) << text.toStdString() << " has no access key";
+    if (letter.isEmpty()) continue;
+    EXPECT_EQ(menus.count(QChar(letter[0].key())), 0u) << text.toStdString() << " takes a menu's letter";
+    QString shown = text;
+    shown.remove('&');
+    EXPECT_TRUE(byCaption.emplace(shown, child).second) << shown.toStdString();
+  }
+  std::set<Qt::Key> letters;
+  for (const Control& c : controls) {
+    const QString caption = QString::fromUtf8(c.caption);
+    ASSERT_TRUE(byCaption.count(caption)) << c.caption;
+    EXPECT_TRUE(letters.insert(c.letter).second) << c.caption;
+    const QKeySequence letter = QKeySequence::mnemonic(byCaption[caption]->property("text").toString());
+    EXPECT_EQ(letter, QKeySequence(Qt::ALT | c.letter)) << c.caption;
+  }
+  EXPECT_EQ(letters.size(), byCaption.size());
+
+  // And they act: an option ticks, a button runs, a label leads to its field.
+  Keys("r0");
+  ASSERT_EQ(Editor().BlockBegin(), (TBufferCoord{7, 1}));
+  AccessKey(Qt::Key_L);
+  EXPECT_TRUE(Bar().MatchCaseBox()->isChecked());
+  EXPECT_EQ(Bar().Message(), "Nie znaleziono: „r0”");
+  AccessKey(Qt::Key_L);
+  EXPECT_FALSE(Bar().MatchCaseBox()->isChecked());
+  AccessKey(Qt::Key_T);
+  EXPECT_EQ(Editor().BlockBegin(), (TBufferCoord{5, 2}));
+  AccessKey(Qt::Key_D);
+  EXPECT_EQ(Editor().BlockBegin(), (TBufferCoord{7, 1}));
+  AccessKey(Qt::Key_M);
+  EXPECT_EQ(QApplication::focusWidget(), Bar().ReplaceField());
+  AccessKey(Qt::Key_Z);
+  EXPECT_EQ(QApplication::focusWidget(), Bar().FindField());
+}
+
+TEST_F(FindTest, AfterReplaceAllTheTextHasTheKeysAndCtrlZUndoesIt) {
+  TOkno& w = Open("MOV A,R0\r\nMOV R0,A\r\n");
+  Key(Qt::Key_H, Qt::ControlModifier);
+  Keys("R0");
+  Key(Qt::Key_Tab);
+  Key(Qt::Key_Tab);
+  Key(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), Bar().ReplaceField());
+  Keys("R1");
+  AccessKey(Qt::Key_Y);  // Zamień wszystko
+  EXPECT_EQ(Editor().GetText(), "MOV A,R1\r\nMOV R1,A\r\n");
+  EXPECT_EQ(Bar().Message(), "Zamieniono 2 wystąpienia");
+  EXPECT_EQ(QApplication::focusWidget(), w.Edytor);
+  EXPECT_TRUE(Bar().isVisible());
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Editor().GetText(), "MOV A,R0\r\nMOV R0,A\r\n");
+  // The fields keep what was typed.
+  EXPECT_EQ(Bar().FindField()->text(), "R0");
+  EXPECT_EQ(Bar().ReplaceField()->text(), "R1");
+}
+
+TEST_F(FindTest, APatternThatFindsNothingPutsTheCaretBackWhereTheTypingStarted) {
+  std::string text;
+  for (int i = 1; i <= 3000; ++i) text += i == 5 ? "\tMOV\tA,#'Q'\r\n" : "\tNOP\r\n";
+  TOkno& w = Open(text);
+  struct Case {
+    const char* what;
+    TBufferCoord anchor, caret;
+  };
+  const Case cases[] = {
+      {"a caret", {1, 2500}, {1, 2500}},
+      {"a selection over lines", {3, 2400}, {2, 2410}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Editor().SetSelection(c.anchor, c.caret);
+    Editor().EnsureCursorPosVisible();
+    Key(Qt::Key_F, Qt::ControlModifier);
+    Bar().FindField()->clear();
+    QApplication::processEvents();  // the bar takes its room from the text
+    const int top = Editor().TopLine();
+    Keys("Q");
+    ASSERT_EQ(Editor().BlockBegin(), (TBufferCoord{10, 5}));  // wrapped round to line 5
+    Keys("QXQ");
+    EXPECT_EQ(Bar().Message(), "Nie znaleziono: „QQXQ”");
+    EXPECT_EQ(Editor().CaretXY(), c.caret);
+    EXPECT_EQ(Editor().BlockBegin(), std::min(c.anchor, c.caret));
+    EXPECT_EQ(Editor().BlockEnd(), std::max(c.anchor, c.caret));
+    // The view is back there too, with the caret on the screen.
+    EXPECT_NEAR(Editor().TopLine(), top, Editor().LinesInWindow() / 2);
+    EXPECT_GE(c.caret.Line, Editor().TopLine());
+    EXPECT_LT(c.caret.Line, Editor().TopLine() + Editor().LinesInWindow());
+    // Emptying the field goes back there too.
+    Bar().FindField()->clear();
+    EXPECT_EQ(Editor().CaretXY(), c.caret);
+    EXPECT_EQ(Editor().BlockBegin(), std::min(c.anchor, c.caret));
+    Key(Qt::Key_Escape);
+  }
+  // After F3 the search starts at its match: a failure goes back to it.
+  Editor().SetCaretXY({1, 1});
+  Key(Qt::Key_F, Qt::ControlModifier);
+  Bar().FindField()->clear();
+  Keys("nop");
+  Key(Qt::Key_F3);
+  const TBufferCoord found = Editor().BlockBegin();
+  ASSERT_EQ(found, (TBufferCoord{2, 2}));
+  Keys("x");
+  EXPECT_EQ(Editor().BlockBegin(), found);
+  EXPECT_EQ(Selected(), "NOP");
+  // The next key typed into the text replaces nothing that the failed
+  // search would have selected.
+  Key(Qt::Key_Escape);
+  EXPECT_FALSE(Editor().Modified());
+  EXPECT_EQ(QApplication::focusWidget(), w.Edytor);
+}
+
+TEST_F(FindTest, WhatTheBarSaysNeverWidensTheWindowAndALongMessageWraps) {
+  TOkno& w = Open("R0 R0 R0 R0 R0\r\n");
+  Key(Qt::Key_H, Qt::ControlModifier);
+  QApplication::processEvents();
+  // As narrow as the window goes, where a message has no room to spare.
+  w.resize(w.minimumSizeHint().width(), w.height());
+  QTest::qWait(50);
+  const int width = w.width();
+  const int minimum = w.minimumSizeHint().width();
+  Keys("R0");
+  Bar().ReplaceField()->setText("R1");
+  QTest::mouseClick(Bar().findChild<QPushButton*>("ZamienWszystko"), Qt::LeftButton);
+  ASSERT_EQ(Bar().Message(), "Zamieniono 5 wystąpień");
+  QTest::qWait(50);  // the layouts settle in posted events
+  EXPECT_EQ(w.width(), width);
+  EXPECT_EQ(w.minimumSizeHint().width(), minimum);
+
+  // A pattern's error, long as they come: all of it shown inside the
+  // window, on as many lines as it takes.
+  Bar().RegexBox()->setChecked(true);
+  Bar().FindField()->setText("(?<zbyt_dluga_nazwa_grupy_ktora_nie_ma_konca>R0) (?<zbyt_dluga_nazwa_grupy_ktora_nie_ma_konca>R1) (");
+  QTest::qWait(50);
+  EXPECT_EQ(w.minimumSizeHint().width(), minimum);
+  auto* message = Bar().findChild<QLabel*>("Komunikat");
+  ASSERT_NE(message, nullptr);
+  ASSERT_FALSE(message->text().isEmpty());
+  EXPECT_EQ(w.width(), width);
+  const QRect shown(message->mapTo(&w, QPoint(0, 0)), message->size());
+  EXPECT_TRUE(w.rect().contains(shown)) << shown.right() << " of " << w.width();
+  EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+  const QFontMetrics metrics(message->font());
+  const QRect needed = metrics.boundingRect(QRect(0, 0, message->width(), 10000), Qt::TextWordWrap, message->text());
+  EXPECT_LE(needed.width(), message->width());
+  EXPECT_LE(needed.height(), message->height());
+}
+
 TEST_F(FindTest, GoToLineAsksInRangeAndCentresTheLine) {
   std::string text;
   for (int i = 1; i <= 500; ++i) text += "NOP\r\n";
@@ -274,6 +522,13 @@ TEST_F(FindTest, TheGoToLineDialogShowsTheRange) {
     QWidget* dialog = QApplication::activeModalWidget();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), "Przejdź do wiersza");
+    // Wide enough for its title in a frame's larger bold face, beside the
+    // frame's icon and buttons (three at the least).
+    QFont title = QApplication::font("QMdiSubWindowTitleBar");
+    title.setBold(true);
+    title.setPointSizeF(title.pointSizeF() * 1.2);
+    const int buttons = 3 * dialog->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, dialog);
+    EXPECT_GE(dialog->width(), QFontMetrics(title).horizontalAdvance(dialog->windowTitle()) + buttons);
     const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
     ASSERT_EQ(labels.size(), 1);
     EXPECT_EQ(labels[0]->text(), "Wiersz (1-3):");

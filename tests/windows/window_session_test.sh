@@ -10,7 +10,9 @@
 # program that writes X.lst and stays open), on "mój program.asm" with two
 # planted errors: the name reaches it as one argument (its listing comes
 # back under that name), the verdict panel opens, and a second F9 while its
-# window is open starts no second run.
+# window is open starts no second run. Under wine, started once more in a
+# prefix without Courier New, the text is still drawn in a fixed-pitch face
+# (tests/windows/fixed_pitch_check.py).
 # Screenshots go into WORKDIR.
 #
 # Usage: window_session_test.sh WORKDIR STANDIN_EXE GUI_STANDIN_EXE PROGRAM [ARG...]
@@ -276,6 +278,37 @@ if main=$(wait_window 'program\.asm' 90); then
 else
   fail "no window named after mój program.asm appeared"
   tail -n 40 "$work/program2.log"
+fi
+
+if [ "$(basename "${program[0]}")" = wine ]; then
+  step "without Courier New: the text is drawn in a fixed-pitch face all the same"
+  replacements='HKCU\Software\Wine\Fonts\Replacements'
+  courier=$(wine reg query "$replacements" /v 'Courier New' </dev/null 2>/dev/null | tr -d '\r' |
+            sed -n 's/^ *Courier New *REG_SZ *//p' || true)
+  wine reg delete "$replacements" /v 'Courier New' /f </dev/null >/dev/null 2>&1 || true
+  pitch="$src/pitch.asm"
+  printf 'MMMMMMMMMMMMMMMMMMMM\r\nllllllllllllllllllll\r\n' >"$pitch"
+  (cd "$src" && exec "${program[@]}" "$(winepath -w "$pitch" 2>/dev/null)") >"$work/pitch.log" 2>&1 &
+  app=$!
+  if id=$(wait_window 'pitch\.asm' 90); then
+    sleep 2
+    import -window "$id" "$work/no-courier-new.png"
+    /usr/bin/python3 "$(dirname "$0")/fixed_pitch_check.py" "$work/no-courier-new.png" ||
+      fail "without Courier New the text is not drawn fixed-pitch (see no-courier-new.png)"
+    focus "$id" 400 300
+    keys ctrl+F4
+  else
+    fail "no window named after pitch.asm appeared"
+  fi
+  for _ in $(seq 40); do
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.5
+  done
+  kill "$app" 2>/dev/null || true
+  app=""
+  if [ -n "$courier" ]; then
+    wine reg add "$replacements" /v 'Courier New' /d "$courier" /f </dev/null >/dev/null 2>&1
+  fi
 fi
 
 echo "screenshots: $work/window.png $work/assemble-question.png $work/close-question.png $work/verdict.png $work/still-running.png"
