@@ -221,6 +221,18 @@ TEST_F(VerdictTest, WithoutErrorsTheStatusBarNamesTheHexFileAndItsSize) {
   EXPECT_FALSE(window->VerdictPanel->isVisible());
   EXPECT_TRUE(MarkedLines().empty());
   EXPECT_TRUE(dialogs->outputs.empty());
+
+  // A warning alone: the program is still made, and the warning is listed
+  // and counted beside its size.
+  Editor().SetText("\tmov a,#1\t;=7401 ?2\r\n\tnop\t;=00\r\n\tend");
+  PressF9AnsweringYes();
+  ASSERT_TRUE(WaitFor([&] { return !Running(); }, 120));
+  EXPECT_EQ(Note(), "Bez błędów: prog.hex, 3 bajty; 1 ostrzeżenie");
+  ASSERT_EQ(window->VerdictPanel->RecordCount(), 1);
+  EXPECT_EQ(window->VerdictPanel->RecordText(0), "Wiersz 1: OSTRZEŻENIE 2: ZMIANA TYPU SYMBOLU");
+  EXPECT_TRUE(window->VerdictPanel->isVisible());
+  EXPECT_EQ(MarkedLines(), std::vector<int>{1});
+  EXPECT_EQ(window->Edytor->Marks().All()[0].Kind, TMarkKind::VerdictWarning);
 }
 
 // A listing that cannot be read, or none at all, is said in the status
