@@ -66,10 +66,6 @@ void TLiveCheck::SetEnabled(bool enabled) {
   }
 }
 
-std::optional<int> TLiveCheck::NextRecordLine(int line, bool forward) const {
-  return view_.Marks().NextMarkedLine(line, forward, kLiveMarks);
-}
-
 void TLiveCheck::CheckNow() {
   pause_.stop();
   Start();

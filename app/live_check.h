@@ -44,11 +44,6 @@ class TLiveCheck final : public QObject, private TDocumentListener {
   void SetEnabled(bool enabled);
   bool Enabled() const { return enabled_; }
 
-  // The line (1-based) of the next (previous) live record after line,
-  // going on from the other end; line itself when it is the only one. For
-  // F8 and Shift+F8 when there is no verdict to walk.
-  std::optional<int> NextRecordLine(int line, bool forward) const;
-
   // Hands the text to the worker now instead of after the pause (while
   // enabled).
   void CheckNow();

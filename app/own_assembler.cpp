@@ -1,6 +1,6 @@
 // The window's use of the built-in assembler: the check while typing with
 // its switch and status-bar note, and Ctrl+F9, which assembles the saved
-// file where DSM51ASS cannot run.
+// file where DSM51ASS cannot run and shows its verdict as DSM51ASS's.
 
 #include <QAction>
 #include <QFileInfo>
@@ -21,23 +21,12 @@ void TOkno::BuildLiveCheck() {
   Sprawdzajskladnie1->setCheckable(true);
   Sprawdzajskladnie1->setChecked(true);
 
-  // The caret line's marks, whichever their kind, and the built-in
-  // assembler's summary: after the three panels, left of the file's notes.
+  // The caret line's marks, whichever their kind: after the three
+  // panels, left of the file's notes.
   markNote_ = new QLabel(StatusBar1);
   markNote_->setObjectName("MarkNote");
   markNote_->hide();
   StatusBar1->insertPermanentWidget(3, markNote_);
-  ownAssemblerNote_ = new QLabel(StatusBar1);
-  ownAssemblerNote_->setObjectName("OwnAssemblerNote");
-  ownAssemblerNote_->hide();
-  StatusBar1->insertPermanentWidget(4, ownAssemblerNote_);
-  // The summary is about one file: another document (or none) drops it.
-  connect(&Session(), &TDocumentSession::Changed, this, [this] {
-    if (!ownVerdictSource_.isEmpty() && QFileInfo(Session().Path()).absoluteFilePath() != ownVerdictSource_) {
-      ownVerdictSource_.clear();
-      ownAssemblerNote_->hide();
-    }
-  });
   connect(Edytor, &TEditorView::CaretMarkChanged, this, [this](const QString& message) {
     markNote_->setText(message);
     markNote_->setVisible(!message.isEmpty());
@@ -71,27 +60,20 @@ void TOkno::Asemblujprogramem1Click() {
 }
 
 void TOkno::ShowOwnVerdict(const TAsmResult& result, const QString& source) {
-  std::vector<TLineMark> marks;
+  std::vector<TLineMark> records;
   for (const TAsmRecord& record : result.records) {
     TLineMark mark;
     mark.Line = record.line;
     mark.Kind = record.kind == TAsmRecord::TKind::Warning ? TMarkKind::VerdictWarning : TMarkKind::VerdictError;
     mark.Code = record.code;
     mark.Text = Cp1250ToUtf8(record.text);
-    marks.push_back(std::move(mark));
+    records.push_back(std::move(mark));
   }
-  Edytor->SetMarks(kVerdictMarks, std::move(marks));
-
-  std::string summary;
-  if (result.errors == 0 && result.warnings == 0) {
-    const std::string hexName = AsmOutputName(QFileInfo(source).fileName().toStdString(), ".hex");
-    summary = NoErrorsSummary(hexName, IntelHexDataBytes(result.hex).value_or(0));
-  } else {
-    summary = VerdictSummary(static_cast<std::uintmax_t>(result.errors), static_cast<std::uintmax_t>(result.warnings));
-  }
-  ownAssemblerNote_->setText(QString::fromUtf8(summary));
-  ownVerdictSource_ = QFileInfo(source).absoluteFilePath();
-  ownAssemblerNote_->show();
-  // The first record's line, so that F8 has a start and the user sees it.
+  const std::string hexName = AsmOutputName(QFileInfo(source).fileName().toStdString(), ".hex");
+  // The same panel, marks and summary as DSM51ASS's verdict.
+  ShowVerdict(std::move(records), static_cast<std::uintmax_t>(result.errors),
+              static_cast<std::uintmax_t>(result.warnings), QFileInfo(source).absoluteFilePath(),
+              QString::fromStdString(hexName), IntelHexDataBytes(result.hex));
+  // The first record's line, so that the user sees it.
   if (!result.records.empty()) Edytor->ShowMarkedLine(result.records.front().line);
 }

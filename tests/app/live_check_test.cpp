@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/live_check.h"
+#include "app/verdict_panel.h"
 #include "assembler/assembler.h"
 #include "text/codepage1250.h"
 #include "text/file_codec.h"
@@ -77,9 +78,13 @@ TEST_F(LiveCheckTest, ATypedFaultyLineIsMarkedAndTheMarkGoesWhenItIsFixed) {
   EXPECT_FALSE(window->MarkNote()->isHidden());
   const QPoint onLine = window->Edytor->PixelForCoord({3, 4}) + QPoint(2, window->Edytor->LineHeight() / 2);
   EXPECT_EQ(window->Edytor->MarkToolTipAt(onLine), message);
-  // F8's way through the live records when there is no verdict.
-  EXPECT_EQ(window->LiveCheck().NextRecordLine(1, true), 4);
-  EXPECT_EQ(window->LiveCheck().NextRecordLine(4, false), 4);
+  // Without a verdict F8 and Shift+F8 walk the live records.
+  QTest::keyClick(window->Edytor, Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(window->Edytor, Qt::Key_F8);
+  EXPECT_EQ(editor.CaretY(), 4);
+  QTest::keyClick(window->Edytor, Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(window->Edytor, Qt::Key_F8, Qt::ShiftModifier);
+  EXPECT_EQ(editor.CaretY(), 4);
 
   // The caret off the line: the note goes; back on it, it comes back.
   QTest::keyClick(window->Edytor, Qt::Key_Up);
@@ -96,7 +101,9 @@ TEST_F(LiveCheckTest, ATypedFaultyLineIsMarkedAndTheMarkGoesWhenItIsFixed) {
   ASSERT_TRUE(WaitForCheck());
   EXPECT_TRUE(LiveMarks().empty());
   EXPECT_TRUE(window->MarkNote()->isHidden());
-  EXPECT_EQ(window->LiveCheck().NextRecordLine(1, true), std::nullopt);
+  QTest::keyClick(window->Edytor, Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(window->Edytor, Qt::Key_F8);
+  EXPECT_EQ(editor.CaretY(), 1) << "nothing to walk";
 }
 
 TEST_F(LiveCheckTest, SmallLettersTheConversionChangesAreNeverFlagged) {
@@ -270,7 +277,8 @@ TEST_F(LiveCheckTest, CtrlF9WritesWhatVelmoraAsmWritesAndShowsTheVerdict) {
       EXPECT_EQ(ours, ReadBytes(QDir(toolDir).filePath(QString::fromUtf8(c.name) + ext))) << ext;
       EXPECT_NE(ours, "(unreadable)") << ext;
     }
-    EXPECT_EQ(window->OwnAssemblerNote()->text(), QString::fromUtf8(c.summary));
+    EXPECT_EQ(window->AssemblerNote()->text(), QString::fromUtf8(c.summary));
+    EXPECT_EQ(window->VerdictPanel->isVisible(), c.markedLine != 0) << "the records in the panel";
     std::vector<int> verdictLines;
     for (const TLineMark& m : window->Edytor->Marks().All()) {
       if (m.Kind == TMarkKind::VerdictError) verdictLines.push_back(m.Line);
@@ -279,7 +287,7 @@ TEST_F(LiveCheckTest, CtrlF9WritesWhatVelmoraAsmWritesAndShowsTheVerdict) {
     if (c.markedLine == 0) {
       // Another document: the summary was about this file only.
       window->Nowy1->trigger();
-      EXPECT_TRUE(window->OwnAssemblerNote()->isHidden());
+      EXPECT_TRUE(window->AssemblerNote()->isHidden() || window->AssemblerNote()->text().isEmpty());
     }
     if (c.markedLine) {
       EXPECT_EQ(Editor().CaretY(), c.markedLine);
