@@ -1,5 +1,8 @@
 #include "assembler/assembler_p.h"
 
+// The directives that define names, move the address or lay down data,
+// IF/ELSE/ENDIF, and the expansion of a macro's body where it is called.
+
 namespace asm51 {
 
 int TAssembler::NameDirective(TDirective d, const TParsed& p) {

@@ -2,6 +2,9 @@
 
 #include "assembler/assembler_p.h"
 
+// An instruction's operands matched against its forms, and the bytes of
+// the form that fits.
+
 namespace asm51 {
 namespace {
 

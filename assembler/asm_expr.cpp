@@ -2,6 +2,9 @@
 
 #include "assembler/assembler_p.h"
 
+// Operand expressions: + - * / %, unary minus, brackets, bit selection
+// with '.', numbers in the dialect's bases, characters, $ and symbols.
+
 namespace asm51 {
 namespace {
 

@@ -3,6 +3,9 @@
 
 #include "assembler/assembler_p.h"
 
+// The records of a line, its listing line and the bytes it adds to the
+// Intel HEX records.
+
 namespace asm51 {
 namespace {
 

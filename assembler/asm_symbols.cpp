@@ -1,5 +1,8 @@
 #include "assembler/assembler_p.h"
 
+// Defining a symbol: a built-in name or a second definition is refused,
+// but SET may set its own names again.
+
 namespace asm51 {
 
 void TAssembler::Define(std::string_view name, std::int32_t value, TSymKind kind, TDefKind def) {

@@ -4,6 +4,9 @@
 
 #include "assembler/assembler_p.h"
 
+// The two passes over the lines, and one statement's way through them:
+// IF skipping, labels, and the directive, instruction or macro call.
+
 namespace asm51 {
 
 TAsmResult TAssembler::Run() {
