@@ -111,11 +111,9 @@ void TAssembler::Expand(const TMacro& macro, std::string_view name, int line) {
   for (const std::string& text : body) {
     if (ended_) break;
     ++number;
-    TMacro* opened = Statement(text, line, number, true);
-    if (opened != nullptr) {
-      // A definition inside an expansion: it takes the rest of the body.
-      (void)opened;
-    }
+    // A MACRO line in a body was refused (error 36) when the body was
+    // collected; here it opens nothing that the following lines would fill.
+    Statement(text, line, number, true);
   }
   expanding_.pop_back();
 }

@@ -29,7 +29,6 @@ void TAssembler::RunPass(int pass) {
   macros_.clear();
   expanding_.clear();
   ended_ = false;
-  std::string* collecting = nullptr;
   TMacro* macro = nullptr;
   int lastLine = 0;
   int count = 0;
@@ -48,12 +47,10 @@ void TAssembler::RunPass(int pass) {
       ListLine(text, line, false, TField::Blank, 0);
       if (d == TDirective::Endm) {
         macro = nullptr;
-        collecting = nullptr;
       }
       continue;
     }
     macro = Statement(text, line, line, false);
-    (void)collecting;
   }
   if (pass_ == 2) {
     result_.lines = count;
