@@ -13,6 +13,8 @@
 
 #include "app/main_prog.h"
 #include "app/menu_pictures.h"
+#include "app/find_bar.h"
+#include "app/verdict_panel.h"
 #include "editor/view/editor_view.h"
 
 void TOkno::BuildMenu() {
@@ -66,7 +68,15 @@ void TOkno::BuildMenu() {
         {&TWindowParts::Automatycznie, "Automatycznie zmieniaj wpisany tekst na duże litery", {}, std::nullopt, nullptr},
         {&TWindowParts::N4, nullptr, {}, std::nullopt, nullptr},
         {&TWindowParts::Kompilujw1, "Kompiluj w DSM51ASS.EXE", QKeySequence(Qt::Key_F9), TPicture::Console,
-         &TOkno::Kompilujw1Click}}},
+         &TOkno::Kompilujw1Click},
+        {&TWindowParts::Asemblujprogramem1, "Asembluj programem Velmora", QKeySequence(Qt::CTRL | Qt::Key_F9),
+         std::nullopt, &TOkno::Asemblujprogramem1Click},
+        {&TWindowParts::Nastepnyblad1, "Następny błąd", QKeySequence(Qt::Key_F8), std::nullopt,
+         &TOkno::Nastepnyblad1Click},
+        {&TWindowParts::Poprzedniblad1, "Poprzedni błąd", QKeySequence(Qt::SHIFT | Qt::Key_F8), std::nullopt,
+         &TOkno::Poprzedniblad1Click},
+        {&TWindowParts::Sprawdzajskladnie1, "Sprawdzaj składnię podczas pisania", {}, std::nullopt,
+         &TOkno::Sprawdzajskladnie1Click}}},
       {&TWindowParts::Informacje1,
        "Informacje",
        {{&TWindowParts::Oprogramie1, "O programie", QKeySequence(Qt::Key_F1), TPicture::Question, &TOkno::Oprogramie1Click}}},
@@ -116,6 +126,11 @@ void TOkno::BuildContextMenu() {
   ContextMenu = new QMenu(this);
   ContextMenu->setObjectName("ContextMenu");
   ContextMenu->addActions(Edycja1->actions());
+  // The walk through the assembler's records, below the Edit menu's.
+  N6 = ContextMenu->addSeparator();
+  ContextMenu->addAction(Nastepnyblad1);
+  ContextMenu->addAction(Poprzedniblad1);
+  connect(ContextMenu, &QMenu::aboutToShow, this, [this] { EnableRecordItems(); });
   connect(Edytor, &TEditorView::ContextMenuRequested, this,
           [this](const QPoint& at) { ContextMenu->popup(at); });
 }
@@ -136,6 +151,11 @@ void TOkno::OpenMenuBarByKeyboard() {
 bool TOkno::eventFilter(QObject* watched, QEvent* event) {
   auto* widget = qobject_cast<QWidget*>(watched);
   const auto type = event->type();
+  // The find bar and the verdict panel share their place under the text:
+  // the one opened last is the one shown.
+  if (type == QEvent::Show && watched == FindBar && VerdictPanel && VerdictPanel->isVisible()) {
+    VerdictPanel->hide();
+  }
   // A key that a shortcut takes (an access key with Alt) comes only as
   // its override: Alt was held for a chord, not tapped.
   if (type == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() != Qt::Key_Alt) altAlone_ = false;
@@ -158,6 +178,12 @@ bool TOkno::eventFilter(QObject* watched, QEvent* event) {
     const bool aloneAlt = key->key() == Qt::Key_Alt &&
                           (key->modifiers() & ~(Qt::AltModifier | Qt::KeypadModifier)) == Qt::NoModifier;
     if (!key->isAutoRepeat()) altAlone_ = aloneAlt && ours;
+    // Escape in the text closes the verdict panel, as it does in the panel.
+    if (watched == Edytor && key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier &&
+        VerdictPanel->isVisible() && QApplication::activePopupWidget() == nullptr) {
+      CloseVerdictPanel();
+      return true;
+    }
     if (ours && key->key() == Qt::Key_F10 && key->modifiers() == Qt::NoModifier &&
         QApplication::activePopupWidget() == nullptr) {
       OpenMenuBarByKeyboard();

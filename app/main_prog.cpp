@@ -23,15 +23,14 @@
 
 #include "app/command_line.h"
 #include "app/find_bar.h"
+#include "app/live_check.h"
 #include "app/menu_pictures.h"
 #include "editor/view/editor_font.h"
 #include "editor/view/editor_view.h"
 #include "highlighter/rule_highlighter.h"
 #include "platform/assembler.h"
 #include "text/codepage1250.h"
-#include "text/console_decoder.h"
 #include "resources/builtin_resources.h"
-#include "text/ascii.h"
 #include "velmora_version.h"
 
 // Resources compiled into a static library are registered by hand; the
@@ -42,12 +41,8 @@ namespace {
 
 const char* const kProgramTitle = "Velmora v" VELMORA_VERSION;
 const char* const kPromptText = "Plik został zmodyfikowany. Czy chcesz zapisać zmiany?";
-const char* const kAssembleQuestion = "Uwaga! Plik zostanie nadpisany! Czy chcesz kontynuować?";
 const char* const kCharactersReplaced =
     "Niektórych znaków nie można zapisać w kodowaniu Windows-1250; zastąpiono je znakiem „?”.";
-const char* const kAssemblerMissing =
-    "Plik DSM51ASS.EXE nie istnieje w katalogu z zapisanym plikiem. Kompilacja nie może być "
-    "przeprowadzona.";
 
 // The editor's text at start-up: a jump over the vector table to the
 // program start.
@@ -60,12 +55,6 @@ const int kRightEdge = 24;
 // The editor control and the platform layer word their errors in UTF-8
 // (file names included).
 QString ErrorText(const char* text) { return QString::fromUtf8(text); }
-
-// What the assembler wrote: code page 852, Windows-1250 or UTF-8, line by
-// line whichever gives Polish text.
-QString OutputText(const std::string& bytes) { return QString::fromStdString(DecodeConsoleOutput(bytes)); }
-
-const char* const kAssemblerBusy = "Asembler jeszcze pracuje.";
 
 // A caret panel as wide as its text, and never narrower than seven digits
 // (a million-line file), so that it does not change width at every step.
@@ -97,10 +86,12 @@ TOkno::TOkno(const QStringList& arguments, std::unique_ptr<TWindowDialogs> dialo
   }
   BuildEditor();
   BuildFindBar();
+  BuildVerdictPanel();
   BuildStatusBar();
   BuildSession();
   BuildMenu();
   BuildContextMenu();
+  BuildLiveCheck();
   Kolorowanie = std::make_unique<TRuleHighlighter>();
   Edytor->Editor().SetHighlighter(Kolorowanie.get());
 
@@ -111,6 +102,8 @@ TOkno::TOkno(const QStringList& arguments, std::unique_ptr<TWindowDialogs> dialo
 }
 
 TOkno::~TOkno() {
+  // Its worker goes before anything it reads.
+  liveCheck_.reset();
   // The recovery copy goes with a normal end, while the editor is there.
   session_.reset();
   // The dialogs go now rather than with the other children, so that what
@@ -172,6 +165,10 @@ void TOkno::BuildStatusBar() {
   StatusBar1->addWidget(panels_[2], 1);
   // Beyond the three panels, on the right: what became of the file, a note
   // when the recovery copy cannot be written, and the document's encoding.
+  assemblerNote_ = new QLabel(StatusBar1);
+  assemblerNote_->setObjectName("AssemblerNote");
+  assemblerNote_->hide();
+  StatusBar1->addPermanentWidget(assemblerNote_);
   fileNote_ = new QLabel(StatusBar1);
   fileNote_->setObjectName("FileNote");
   fileNote_->hide();
@@ -309,6 +306,8 @@ void TOkno::ShowErrorBox(const QString& message) {
 }
 
 void TOkno::ShowDocument() {
+  // A verdict is about one file: another document (or none) drops it.
+  if (!verdictSource_.isEmpty() && QFileInfo(session_->Path()).absoluteFilePath() != verdictSource_) ClearVerdict();
   SciezkaPliku = session_->Path();
   NazwaPliku = session_->Name();
   fileNote_->setText(session_->FileNote());
@@ -472,15 +471,7 @@ void TOkno::ZmienLinieNaDuze() {
 
 void TOkno::Zmienaduelitery1Click() {
   TEditor& editor = Edytor->Editor();
-  std::string text = editor.GetText();
-  // A document held as UTF-8 bytes keeps every byte above 127: only a to z
-  // change there.
-  if (editor.Document().Encoding().Raw) {
-    UpperCaseAscii(text);
-  } else {
-    text = Cp1250UpperCase(text);
-  }
-  editor.SetText(text);
+  editor.SetText(WholeTextCapitals(editor.GetText(), editor.Document().Encoding()));
 }
 
 // ---------------------------------------------------------- assemble ---
@@ -488,74 +479,7 @@ void TOkno::Zmienaduelitery1Click() {
 void TOkno::Opcje1Click() {
   const QFileInfo file(SciezkaPliku);
   Kompilujw1->setEnabled(!SciezkaPliku.isEmpty() && file.exists() && file.isFile());
-}
-
-void TOkno::Kompilujw1Click() {
-  // One assembler at a time on a file: a second would write the same
-  // listing and object files while the first still does.
-  const QString running = QFileInfo(SciezkaPliku).absoluteFilePath();
-  if (!SciezkaPliku.isEmpty() && assembling_.count(running) > 0) {
-    dialogs_->ShowWarning(this, "Uwaga", kAssemblerBusy);
-    return;
-  }
-  if (dialogs_->Ask(this, "Uwaga", kAssembleQuestion, QMessageBox::Yes | QMessageBox::No,
-                    QMessageBox::Yes) != QMessageBox::Yes) {
-    return;
-  }
-  Zmienaduelitery1Click();
-  // Without a saved file there is nothing to hand the assembler.
-  if (!SaveDocument()) return;
-
-  const QFileInfo source(SciezkaPliku);
-  const QString folder = source.absolutePath();
-  const std::string program = FindAssemblerIn(PathToNative(folder));
-  if (program.empty()) {
-    dialogs_->ShowError(this, "Błąd", kAssemblerMissing);
-    return;
-  }
-  std::shared_ptr<TAssemblerRun> run;
-  try {
-    // In a terminal window this program itself, in its helper mode, runs
-    // the assembler and decodes what it writes.
-    run = StartAssembler(program, PathToNative(source.fileName()), PathToNative(folder),
-                         PathToNative(QCoreApplication::applicationFilePath()));
-  } catch (const std::exception& e) {
-    QString reason = ErrorText(e.what());
-    if (!reason.endsWith('.')) reason += '.';
-    dialogs_->ShowError(this, "Błąd", reason);
-    return;
-  }
-  // Windows: the shell's console window shows the messages.
-  if (!run) return;
-
-  // Watched from the event loop, so that the editor stays usable while the
-  // assembler runs; the window's end ends the watch, not the assembler.
-  const QString key = source.absoluteFilePath();
-  assembling_.insert(key);
-  auto* watch = new QTimer(this);
-  connect(watch, &QTimer::timeout, this, [this, watch, run, key] {
-    if (!run->Poll()) return;
-    watch->stop();
-    watch->deleteLater();
-    assembling_.erase(key);
-    ShowAssemblerOutcome(run->Outcome());
-  });
-  watch->start(100);
-}
-
-void TOkno::ShowAssemblerOutcome(const TAssemblerOutcome& outcome) {
-  if (outcome.failure) {
-    QString reason = QString::fromStdString(*outcome.failure);
-    if (!reason.endsWith('.')) reason += '.';
-    dialogs_->ShowError(this, "Błąd", reason);
-    return;
-  }
-  // In a terminal window the user has read the messages already.
-  if (outcome.inTerminal) return;
-  QString text = OutputText(outcome.output);
-  while (text.endsWith('\n')) text.chop(1);
-  if (text.trimmed().isEmpty()) text = QString("Program %1 zakończył pracę bez komunikatów.").arg(kAssemblerName);
-  dialogs_->ShowOutput(this, kAssemblerName, text, QString("Kod wyjścia: %1").arg(outcome.exitStatus));
+  EnableRecordItems();
 }
 
 // ------------------------------------------------------- information ---

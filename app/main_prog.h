@@ -20,15 +20,20 @@
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <vector>
 
 #include "app/dialog_settings.h"
 #include "app/document_session.h"
 #include "app/translations.h"
 #include "app/window_dialogs.h"
 #include "editor/editor.h"
+#include "editor/line_marks.h"
 
 class QAction;
 class QLabel;
@@ -37,8 +42,12 @@ class QMenuBar;
 class QStatusBar;
 class TEditorView;
 class TFindBar;
+class TLiveCheck;
 class TRuleHighlighter;
+class TVerdictPanel;
 struct TAssemblerOutcome;
+struct TAsmResult;
+struct TListingResult;
 
 // The window's components, every one it is built from, in a fixed order,
 // each owned by the window.
@@ -84,6 +93,17 @@ struct TWindowParts {
   QAction* Przejdzdowiersza1 = nullptr;
   // The find bar between the text and the status bar.
   TFindBar* FindBar = nullptr;
+  // After the Options menu's own items: the built-in assembler (Ctrl+F9)
+  // and the switch of the check while typing.
+  QAction* Asemblujprogramem1 = nullptr;
+  QAction* Sprawdzajskladnie1 = nullptr;
+  // The assembler's verdict: the next and previous record, after the
+  // Options menu's own items (and in the context menu below a separator),
+  // and the panel in the find bar's place.
+  QAction* Nastepnyblad1 = nullptr;
+  QAction* Poprzedniblad1 = nullptr;
+  QAction* N6 = nullptr;
+  TVerdictPanel* VerdictPanel = nullptr;
 };
 
 class TOkno : public QMainWindow, public TWindowParts {
@@ -132,6 +152,15 @@ class TOkno : public QMainWindow, public TWindowParts {
   QLabel* FileNote() const { return fileNote_; }
   QLabel* RecoveryNote() const { return recoveryNote_; }
   QLabel* EncodingPanel() const { return encodingPanel_; }
+  // The check while typing, and what the status bar says of the marks on
+  // the caret's line.
+  TLiveCheck& LiveCheck() { return *liveCheck_; }
+  QLabel* MarkNote() const { return markNote_; }
+  // What the assembler is doing or said last: "Asembler pracuje...", the
+  // verdict's summary, or why its listing could not be read.
+  QLabel* AssemblerNote() const { return assemblerNote_; }
+  // Whether an assembler still runs on the file (an absolute path).
+  bool AssemblerRunning(const QString& path) const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -164,6 +193,10 @@ class TOkno : public QMainWindow, public TWindowParts {
   void Opcje1Click();
   void Zmienaduelitery1Click();
   void Kompilujw1Click();
+  void Asemblujprogramem1Click();
+  void Sprawdzajskladnie1Click();
+  void Nastepnyblad1Click();
+  void Poprzedniblad1Click();
   void Oprogramie1Click();
 
   // The session's document in the caption and the panels: the one place
@@ -180,8 +213,42 @@ class TOkno : public QMainWindow, public TWindowParts {
   // cancelled. A failed write throws EFCreateError.
   bool SaveDocument();
   bool SaveDocumentAs();
+  // What both assemble commands do first: the question, the capitals and
+  // the save; false when the command stops there.
+  bool PrepareToAssemble();
+  // The built-in assembler's result for the file source, shown as a
+  // verdict.
+  void ShowOwnVerdict(const TAsmResult& result, const QString& source);
   // The assembler's end: its messages or why wine could not run it.
-  void ShowAssemblerOutcome(const TAssemblerOutcome& outcome);
+  // Nothing shows for a program that printed nothing when its listing was
+  // read (the real assembler's way: its verdict is the listing).
+  void ShowAssemblerOutcome(const TAssemblerOutcome& outcome, bool listingRead);
+  // One look at a run (from its timer): its listing read and shown as the
+  // verdict once ready, its end reported.
+  void PollAssembler(const QString& source);
+  // The records of a listing that was read, as panel, marks and summary,
+  // for the document's file source; hexPath names the run's X.hex.
+  void ShowVerdict(const TListingResult& listing, const QString& source, const QString& hexPath);
+  // Either assembler's records as panel, marks and summary; hexBytes is the
+  // program's size when its X.hex could be read.
+  void ShowVerdict(std::vector<TLineMark> records, std::uintmax_t errors, std::uintmax_t warnings,
+                   const QString& source, const QString& hexName, std::optional<std::uintmax_t> hexBytes);
+  // Forgets the verdict: marks, panel, summary.
+  void ClearVerdict();
+  void SetAssemblerNote(const QString& text);
+  // The panel in the find bar's place: one of the two at a time.
+  void ShowVerdictPanel();
+  void CloseVerdictPanel();
+  // The record in the panel's row: the caret to the line its mark is on
+  // now (the line the listing named when the mark has gone).
+  void GoToRecord(int row);
+  // F8 and Shift+F8: the next or previous line with a record.
+  void GoToNextRecord(bool forward);
+  // The line a record's mark is on now, after the edits since the verdict.
+  int RecordLineNow(int row) const;
+  void BuildVerdictPanel();
+  // F8 and Shift+F8 are enabled while the text holds a verdict's marks.
+  void EnableRecordItems();
 
   void BuildEditor();
   void BuildStatusBar();
@@ -192,6 +259,8 @@ class TOkno : public QMainWindow, public TWindowParts {
   void BuildContextMenu();
   // Puts the find bar under the editor.
   void BuildFindBar();
+  // The check while typing and its status-bar notes, after the menu.
+  void BuildLiveCheck();
   // Runs a handler: an error ends the handler and shows the error box.
   void Guarded(const std::function<void()>& handler);
   // A shortcut of the Options menu's items about to act: the menu's handler
@@ -211,8 +280,15 @@ class TOkno : public QMainWindow, public TWindowParts {
   std::unique_ptr<TWindowDialogs> dialogs_;
   QStringList arguments_;
   QLabel* panels_[3] = {};
-  // The source files an assembler is running on now (absolute paths).
-  std::set<QString> assembling_;
+  // The assembler's runs by the absolute path of their source; one at a
+  // time on a file, since a second would write the same listing.
+  struct TAssemblerJob;
+  std::map<QString, std::shared_ptr<TAssemblerJob>> assembling_;
+  // The last verdict, as its marks were set (in the listing's order, at
+  // the lines it named), and the file it is about.
+  std::vector<TLineMark> verdict_;
+  QString verdictSource_;
+  QLabel* assemblerNote_ = nullptr;
   // Menu-bar keys: Alt went down with nothing else since; the open menu
   // came from a mouse click on the bar.
   bool altAlone_ = false;
@@ -220,6 +296,8 @@ class TOkno : public QMainWindow, public TWindowParts {
   QLabel* fileNote_ = nullptr;
   QLabel* recoveryNote_ = nullptr;
   QLabel* encodingPanel_ = nullptr;
+  QLabel* markNote_ = nullptr;
+  std::unique_ptr<TLiveCheck> liveCheck_;
   std::unique_ptr<TDocumentSession> session_;
   // What the file dialogs write into Qt's settings, taken back when they go.
   std::unique_ptr<TDialogSettingsKeeper> dialogSettings_;

@@ -37,8 +37,12 @@ void TWindowDialogs::ShowWarning(QWidget* parent, const QString& caption, const 
 
 void TWindowDialogs::ShowOutput(QWidget* parent, const QString& caption, const QString& text,
                                 const QString& status) {
-  TOutputBox box(parent, caption, text, status);
-  box.exec();
+  // Not modal: the text stays editable while the messages are read
+  // beside it, and the box goes when it is closed.
+  auto* box = new TOutputBox(parent, caption, text, status);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setModal(false);
+  box->show();
 }
 
 std::optional<int> TWindowDialogs::AskLine(QWidget* parent, int lineCount, int current) {

@@ -31,7 +31,8 @@ class TWindowDialogs {
   // A message without icon and one OK button, centred on the screen.
   virtual void ShowInfo(QWidget* parent, const QString& caption, const QString& text);
   // What an outside program wrote (text) and how it ended (status, one
-  // line), in a box that fits the screen, with one OK button.
+  // line), in a box that fits the screen, with one OK button. Not modal:
+  // it returns at once, and the box lives until it is closed.
   virtual void ShowOutput(QWidget* parent, const QString& caption, const QString& text, const QString& status);
   // Another window of the program, started with these arguments (the
   // program's own are added); false when it could not be started.

@@ -4,3 +4,10 @@ if(TARGET velmora_app)
   add_executable(velmora-open-to-idle ${CMAKE_CURRENT_LIST_DIR}/open_to_idle.cpp)
   target_link_libraries(velmora-open-to-idle PRIVATE velmora_app Qt6::Widgets)
 endif()
+# The check while typing as the window's thread pays for it; only with Qt.
+if(TARGET velmora_app)
+  add_executable(bench_live_check ${CMAKE_CURRENT_LIST_DIR}/bench_live_check.cpp
+                 ${CMAKE_CURRENT_LIST_DIR}/qt_bench_main.cpp)
+  target_link_libraries(bench_live_check PRIVATE velmora_app velmora_corpus velmora_highlighter
+                        velmora_resources Qt6::Widgets benchmark::benchmark)
+endif()

@@ -40,7 +40,7 @@ std::string ListingNameFor(const std::string& sourceName) { return WithExtension
 std::string HexNameFor(const std::string& sourceName) { return WithExtension(sourceName, ".hex"); }
 
 std::unique_ptr<TAssemblerWatch> TAssemblerWatch::Start(const std::string& program, const std::string& fileName,
-                                                        const std::string& workDir) {
+                                                        const std::string& workDir, const std::string& windowHelper) {
 #ifdef _WIN32
   const std::string listing = Utf8FromPath(PathFromUtf8(workDir) / PathFromUtf8(ListingNameFor(fileName)));
 #else
@@ -48,7 +48,16 @@ std::unique_ptr<TAssemblerWatch> TAssemblerWatch::Start(const std::string& progr
 #endif
   // Before the start, so that nothing the run writes is taken for the old.
   const TFileIdentity before = FileIdentityOf(listing);
-  return std::make_unique<TAssemblerWatch>(StartCapturedAssembler(program, fileName, workDir), listing, before);
+  std::unique_ptr<TAssemblerRun> run;
+#ifndef _WIN32
+  if (!windowHelper.empty() && assembler_detail::ImageKindOf(program) == assembler_detail::TImageKind::Other) {
+    run = StartAssembler(program, fileName, workDir, windowHelper);
+  }
+#else
+  (void)windowHelper;
+#endif
+  if (!run) run = StartCapturedAssembler(program, fileName, workDir);
+  return std::make_unique<TAssemblerWatch>(std::move(run), listing, before);
 }
 
 TAssemblerWatch::TAssemblerWatch(std::unique_ptr<TAssemblerRun> run, std::string listingPath, TFileIdentity before)

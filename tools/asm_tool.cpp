@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 
 #include "assembler/assembler.h"
 #include "text/codepage1250.h"
@@ -46,7 +47,17 @@ std::string LowerExtension(const std::string& name) {
   return lower;
 }
 
+const char* const kOwnOutput = "a source named .hex or .lst would be overwritten by its own output";
+
+// The bytes go as soon as they are lines: a large source is not held twice.
+std::vector<std::string> ReadAsmSource(const std::string& source) { return SplitAsmSource(ReadFileBytes(source)); }
+
 }  // namespace
+
+bool AsmSourceNamedLikeOutput(const std::string& source) {
+  const std::string ext = LowerExtension(source);
+  return ext == ".hex" || ext == ".lst";
+}
 
 std::vector<std::string> SplitAsmSource(std::string_view bytes) {
   std::vector<std::string> lines;
@@ -65,6 +76,16 @@ std::string AsmOutputName(const std::string& source, std::string_view extension)
   std::size_t dot = source.rfind('.');
   if (dot == std::string::npos || dot < nameStart || dot == nameStart) dot = source.size();
   return source.substr(0, dot) + std::string(extension);
+}
+
+TAsmResult AssembleFileBeside(const std::string& source) {
+  if (AsmSourceNamedLikeOutput(source)) throw std::runtime_error(source + ": " + kOwnOutput);
+  TAsmResult result = Assemble(ReadAsmSource(source));
+  for (const auto& [extension, text] : {std::pair<const char*, const std::string*>{".lst", &result.listing},
+                                        std::pair<const char*, const std::string*>{".hex", &result.hex}}) {
+    WriteFileBytes(AsmOutputName(source, extension), *text);
+  }
+  return result;
 }
 
 int RunAsmTool(const std::vector<std::string>& args, const TAsmStreams& streams) {
@@ -90,38 +111,27 @@ int RunAsmTool(const std::vector<std::string>& args, const TAsmStreams& streams)
   }
   if (files.size() != 1) return Usage(streams.err, files.empty() ? "no source FILE given" : "only one FILE at a time");
   const std::string& source = files[0];
-  const std::string ext = LowerExtension(source);
-  if (ext == ".hex" || ext == ".lst")
-    return Usage(streams.err, source + ": a source named .hex or .lst would be overwritten by its own output");
+  if (AsmSourceNamedLikeOutput(source))
+    return Usage(streams.err, source + ": " + kOwnOutput);
 
-  std::vector<std::string> lines;
-  try {
-    // The bytes go as soon as they are lines: a large source is not held twice.
-    lines = SplitAsmSource(ReadFileBytes(source));
-  } catch (const std::exception& e) {
-    Report(streams.err, e.what());
-    return 1;
-  }
-  TAsmOptions options;
-  options.checkOnly = check;
-  TAsmResult result = Assemble(lines, options);
-  lines = {};
-
+  TAsmResult result;
   if (check) {
+    try {
+      result = Assemble(ReadAsmSource(source), TAsmOptions{.checkOnly = true});
+    } catch (const std::exception& e) {
+      Report(streams.err, e.what());
+      return 1;
+    }
     for (const TAsmRecord& r : result.records) {
       std::fprintf(streams.out, "%s:%d: %s %d: %s\n", source.c_str(), r.line, Cp1250ToUtf8(AsmKindWord(r.kind)).c_str(),
                    r.code, Cp1250ToUtf8(r.text).c_str());
     }
   } else {
-    for (const auto& [extension, text] : {std::pair<const char*, const std::string*>{".lst", &result.listing},
-                                          std::pair<const char*, const std::string*>{".hex", &result.hex}}) {
-      const std::string name = AsmOutputName(source, extension);
-      try {
-        WriteFileBytes(name, *text);
-      } catch (const std::exception& e) {
-        Report(streams.err, e.what());
-        return 1;
-      }
+    try {
+      result = AssembleFileBeside(source);
+    } catch (const std::exception& e) {
+      Report(streams.err, e.what());
+      return 1;
     }
     std::fprintf(streams.out,
                  "Liczba asemblowanych linii: %d\n"

@@ -59,7 +59,12 @@ bool TEditorView::GoToMark(bool forward, TMarkKinds kinds) {
 
 QString TEditorView::MarkMessages(int line, const QString& separator) const {
   QStringList messages;
-  for (const TLineMark& m : d_->lineMarks.MarksOf(line)) messages << QString::fromStdString(MarkMessage(m));
+  for (const TLineMark& m : d_->lineMarks.MarksOf(line)) {
+    // The verdict and the check while typing often say the same of a
+    // line; once is enough.
+    const QString message = QString::fromStdString(MarkMessage(m));
+    if (!messages.contains(message)) messages << message;
+  }
   return messages.join(separator);
 }
 

@@ -97,8 +97,10 @@ class TPlanner {
 
  private:
   TColor Back(TColor own) const {
+    // The rules paint plain text in the page's own white: the tint shows
+    // through that, not through a colour of the rules' own (comments).
+    if (tint_ != clNone && (own == clNone || own == colors_.back)) return tint_;
     if (own != clNone) return own;
-    if (tint_ != clNone) return tint_;
     return lineBack_ != clNone ? lineBack_ : colors_.back;
   }
 

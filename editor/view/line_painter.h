@@ -24,7 +24,8 @@ struct TLineColors {
   // Behind marked text (the matches of a search) outside the selection.
   TColor markBack = 0x0080FFFF;
   // Behind a line the assembler found an error or (only) a warning in,
-  // where neither the highlighter nor a search gives a background.
+  // where neither the highlighter (with a colour other than back) nor a
+  // search gives a background.
   TColor errorTint = 0x00E6E6FF;
   TColor warningTint = 0x00C8F5FF;
   // The wavy line under what the check while typing found wrong.

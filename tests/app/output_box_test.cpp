@@ -7,6 +7,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "app/output_box.h"
+#include "app/window_dialogs.h"
 
 namespace {
 
@@ -54,6 +56,24 @@ TEST(OutputBox, ThreeThousandLinesFitTheScreenAndOpenAtTheEnd) {
   QTest::keyClick(&box, Qt::Key_Return);
   EXPECT_FALSE(box.isVisible());
   EXPECT_EQ(box.result(), QDialog::Accepted);
+}
+
+// The window's way of showing it: the call returns at once, the window
+// stays usable, and OK closes and frees the box.
+TEST(OutputBox, TheWindowShowsItWithoutWaiting) {
+  QWidget owner;
+  owner.show();
+  TWindowDialogs dialogs;
+  dialogs.ShowOutput(&owner, "DSM51ASS.EXE", "Linia 1: Błąd składni", "Kod wyjścia: 1");
+  auto* box = owner.findChild<TOutputBox*>();
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+  EXPECT_FALSE(box->isModal());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(box->Status()->text(), "Kod wyjścia: 1");
+  QPointer<TOutputBox> alive(box);
+  QTest::keyClick(box, Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 2000));
 }
 
 }  // namespace

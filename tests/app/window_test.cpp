@@ -77,6 +77,10 @@ TEST_F(WindowTest, MenuHasEveryItemWithCaptionShortcutAndPicture) {
       {w.Zmienaduelitery1, "Zmień całość na DUŻE LITERY", {}, true},
       {w.Automatycznie, "Automatycznie zmieniaj wpisany tekst na duże litery", {}, false},
       {w.Kompilujw1, "Kompiluj w DSM51ASS.EXE", QKeySequence("F9"), true},
+      {w.Asemblujprogramem1, "Asembluj programem Velmora", QKeySequence("Ctrl+F9"), false},
+      {w.Nastepnyblad1, "Następny błąd", QKeySequence("F8"), false},
+      {w.Poprzedniblad1, "Poprzedni błąd", QKeySequence("Shift+F8"), false},
+      {w.Sprawdzajskladnie1, "Sprawdzaj składnię podczas pisania", {}, false},
       {w.Oprogramie1, "O programie", QKeySequence("F1"), true},
   };
   for (const auto& item : items) {
@@ -88,6 +92,8 @@ TEST_F(WindowTest, MenuHasEveryItemWithCaptionShortcutAndPicture) {
   }
   EXPECT_TRUE(w.Automatycznie->isCheckable());
   EXPECT_TRUE(w.Automatycznie->isChecked());
+  EXPECT_TRUE(w.Sprawdzajskladnie1->isCheckable());
+  EXPECT_TRUE(w.Sprawdzajskladnie1->isChecked());
   EXPECT_EQ(w.ImageList1.size(), 12);
 
   QStringList topLevel;
@@ -98,9 +104,15 @@ TEST_F(WindowTest, MenuHasEveryItemWithCaptionShortcutAndPicture) {
   EXPECT_TRUE(file[4]->isSeparator());
   EXPECT_EQ(file[4], w.N1);
   const QList<QAction*> options = w.Opcje1->actions();
-  ASSERT_EQ(options.size(), 4);
+  // The built-in assembler, the walk through the records and the check
+  // while typing come after the original four.
+  ASSERT_EQ(options.size(), 8);
   EXPECT_EQ(options[2], w.N4);
   EXPECT_EQ(options[3], w.Kompilujw1);
+  EXPECT_EQ(options[4], w.Asemblujprogramem1);
+  EXPECT_EQ(options[5], w.Nastepnyblad1);
+  EXPECT_EQ(options[6], w.Poprzedniblad1);
+  EXPECT_EQ(options[7], w.Sprawdzajskladnie1);
 }
 
 TEST_F(WindowTest, FileDialogsAskForAsmFiles) {
@@ -549,13 +561,15 @@ TEST_F(WindowTest, RightClickOffersTheEditMenusCommands) {
   QMenu* menu = w.ContextMenu;
   ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
   // The Edit menu's own items, separators included: the same captions,
-  // pictures, shortcuts and enabled states.
-  EXPECT_EQ(menu->actions(), w.Edycja1->actions());
+  // pictures, shortcuts and enabled states; then the walk through the
+  // assembler's records.
+  EXPECT_EQ(menu->actions().mid(0, w.Edycja1->actions().size()), w.Edycja1->actions());
   QStringList captions;
   for (QAction* a : menu->actions()) captions << (a->isSeparator() ? "-" : a->text());
   EXPECT_EQ(captions, QStringList({"&Cofnij", "&Powtórz", "-", "&Kopiuj", "&Wytnij", "Wkl&ej", "-",
                                    "Z&aznacz wszystko", "-", "Znajdź...", "Znajdź następny",
-                                   "Znajdź poprzedni", "Zamień...", "Przejdź do wiersza..."}));
+                                   "Znajdź poprzedni", "Zamień...", "Przejdź do wiersza...", "-",
+                                   "Następny błąd", "Poprzedni błąd"}));
   // The caret stays where it was.
   EXPECT_EQ(Editor().CaretXY(), (TBufferCoord{2, 1}));
   QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(w.Zaznaczwszystko1).center());

@@ -10,6 +10,12 @@
 
 #include "editor/view/line_painter.h"
 #include "editor/view/line_renderer.h"
+#ifdef VELMORA_HAVE_RULE_HIGHLIGHTER
+#include <sstream>
+
+#include "highlighter/rule_highlighter.h"
+#include "resources/builtin_resources.h"
+#endif
 #include "test_highlighter.h"
 #include "view_fixture.h"
 
@@ -69,6 +75,33 @@ TEST(LineMarksPlanTest, AVerdictTintsWhatTheHighlighterAndTheSearchLeave) {
   EXPECT_EQ(warning.runs, (std::vector<TLineRun>{Piece(9, 12, "", kColors.warningTint)}));
   editor.SetHighlighter(nullptr);
 }
+
+#ifdef VELMORA_HAVE_RULE_HIGHLIGHTER
+// The built-in rules give plain text the page's white as its own
+// background: the tint must show through it, and not through a comment.
+TEST(LineMarksPlanTest, AVerdictTintsThePlainTextOfTheBuiltInRules) {
+  TRuleHighlighter rules;
+  std::istringstream in{std::string(BuiltinResource("ID_AM8051"))};
+  rules.LoadFromStream(in);
+  TEditor editor;
+  editor.SetHighlighter(&rules);
+  editor.SetText("START: MOVX B,@R7 ;c");
+  const TLineColors colors;  // the window's: a white page
+  TLinePlan plan;
+  const std::vector<TLineMatch> found;
+  const std::vector<TLineMark> marks = {Mark(1, TMarkKind::VerdictError)};
+  PlanLine(editor, 0, 0, 24, colors, plan, found, marks);
+  ASSERT_FALSE(plan.runs.empty());
+  for (const TLineRun& run : plan.runs) {
+    if (run.start >= 18 && run.start < 20) {  // ";c"
+      EXPECT_NE(run.back, colors.errorTint) << "the comment keeps its own colour";
+    } else {
+      EXPECT_EQ(run.back, colors.errorTint) << "'" << run.text << "' at " << run.start;
+    }
+  }
+  editor.SetHighlighter(nullptr);
+}
+#endif
 
 TEST(LineMarksPlanTest, LiveErrorsAreWavesUnderTheirBytesOrTheLinesText) {
   struct {

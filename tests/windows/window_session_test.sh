@@ -5,18 +5,24 @@
 # Ctrl+S writes the file with its CR LF breaks kept byte for byte; F9
 # answered "Tak" starts the stand-in DSM51ASS.EXE in the file's folder with
 # the bare file name; the close question on unsaved changes has Polish
-# buttons ("Tak" is reached by its access key T only in Polish). Under
-# wine, started once more in a prefix without Courier New, the text is
-# still drawn in a fixed-pitch face (tests/windows/fixed_pitch_check.py).
+# buttons ("Tak" is reached by its access key T only in Polish). Then, with
+# the stand-in that behaves like the real assembler (a 32-bit window
+# program that writes X.lst and stays open), on "mój program.asm" with two
+# planted errors: the name reaches it as one argument (its listing comes
+# back under that name), the verdict panel opens, and a second F9 while its
+# window is open starts no second run. Under wine, started once more in a
+# prefix without Courier New, the text is still drawn in a fixed-pitch face
+# (tests/windows/fixed_pitch_check.py).
 # Screenshots go into WORKDIR.
 #
-# Usage: window_session_test.sh WORKDIR STANDIN_EXE PROGRAM [ARG...]
+# Usage: window_session_test.sh WORKDIR STANDIN_EXE GUI_STANDIN_EXE PROGRAM [ARG...]
 #   PROGRAM ARG... starts the editor, e.g. "wine path/velmora.exe"; when it
 #   starts with wine, the file is passed as a Windows path.
 set -euo pipefail
 work=$1
 standin=$2
-shift 2
+gui_standin=$3
+shift 3
 program=("$@")
 
 rm -rf "$work"
@@ -164,6 +170,16 @@ if question=$(wait_window '^Uwaga$' 20); then
   else
     fail "F9 did not start DSM51ASS.EXE (no standin.txt)"
   fi
+  # It printed nothing and wrote no listing: the output box says so, and
+  # does not hold up the window.
+  if box=$(wait_window '^DSM51ASS\.EXE$' 30); then
+    import -window root "$work/output-box.png"
+    focus "$box" 200 20
+    keys Escape
+    wait_gone '^DSM51ASS\.EXE$' 10 || fail "Escape did not close the output box"
+  else
+    fail "no output box after a run that printed nothing and wrote no listing"
+  fi
   # The whole text in capitals, saved with its CR LF breaks.
   assembled=$(od -An -c "$file" | tr -s ' \n' ' ')
   expected=$(printf 'X: NOP \tMOV A,#1\r\nLOOP:\tSJMP LOOP' | od -An -c | tr -s ' \n' ' ')
@@ -208,6 +224,62 @@ else
   app=""
 fi
 
+step "F9 on 'mój program.asm' with the real kind of assembler"
+src2="$work/src2"
+mkdir -p "$src2"
+file2="$src2/mój program.asm"
+printf '\tnop\r\n\tmovx b,@r7\t;!10\r\n\tnop\r\n\tmov a,#1,2\t;!8\r\n\tend\r\n' >"$file2"
+cp "$gui_standin" "$src2/DSM51ASS.EXE"
+file2_arg=$file2
+if [ "$(basename "${program[0]}")" = wine ]; then
+  file2_arg=$(winepath -w "$file2" 2>/dev/null)
+fi
+listing2="$src2/mój program.lst"
+# Its window stays this long, so that the second F9 meets it still open.
+(cd "$src2" && DSM51_STANDIN_EXIT_MS=20000 exec "${program[@]}" "$file2_arg") >"$work/program2.log" 2>&1 &
+app=$!
+if main=$(wait_window 'program\.asm' 90); then
+  sleep 2
+  focus "$main" 400 150
+  keys F9
+  if question=$(wait_window '^Uwaga$' 20); then
+    focus "$question"
+    keys t
+    for _ in $(seq 60); do
+      [ -s "$listing2" ] && break
+      sleep 0.5
+    done
+    if [ -s "$listing2" ]; then
+      sleep 2   # the listing read, the panel shown
+      focus "$main" 400 150
+      import -window root "$work/verdict.png"
+      stamp=$(stat -c %Y.%s "$listing2")
+      saved=$(md5sum <"$file2")
+      keys F9
+      if warning=$(wait_window '^Uwaga$' 20); then
+        import -window root "$work/still-running.png"
+        focus "$warning"
+        keys Return   # OK on the warning; Tak on a question would start a second run
+        sleep 4
+        [ "$(stat -c %Y.%s "$listing2")" = "$stamp" ] || fail "a second F9 while the assembler ran wrote its listing again"
+        [ "$(md5sum <"$file2")" = "$saved" ] || fail "a second F9 while the assembler ran saved the file"
+      else
+        fail "a second F9 while the assembler ran said nothing"
+      fi
+    else
+      ls -la "$src2"
+      fail "no 'mój program.lst': the name did not reach the assembler as one argument"
+    fi
+  else
+    fail "F9 asked no question (second session)"
+  fi
+  kill "$app" 2>/dev/null || true
+  app=""
+else
+  fail "no window named after mój program.asm appeared"
+  tail -n 40 "$work/program2.log"
+fi
+
 if [ "$(basename "${program[0]}")" = wine ]; then
   step "without Courier New: the text is drawn in a fixed-pitch face all the same"
   replacements='HKCU\Software\Wine\Fonts\Replacements'
@@ -239,7 +311,7 @@ if [ "$(basename "${program[0]}")" = wine ]; then
   fi
 fi
 
-echo "screenshots: $work/window.png $work/assemble-question.png $work/close-question.png"
+echo "screenshots: $work/window.png $work/assemble-question.png $work/close-question.png $work/verdict.png $work/still-running.png"
 if [ "$failures" -ne 0 ]; then
   echo "---- program output"; tail -n 40 "$work/program.log"
   exit 1

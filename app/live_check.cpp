@@ -1,0 +1,193 @@
+#include "app/live_check.h"
+
+#include <algorithm>
+#include <span>
+#include <utility>
+
+#include "assembler/assembler.h"
+#include "editor/view/editor_view.h"
+#include "text/codepage1250.h"
+#include "text/file_codec.h"
+#include "text/ascii.h"
+
+std::string WholeTextCapitals(std::string_view text, const TFileEncoding& encoding) {
+  if (encoding.Raw) {
+    std::string out(text);
+    UpperCaseAscii(std::span<char>(out));
+    return out;
+  }
+  return Cp1250UpperCase(text);
+}
+
+TLiveCheck::TLiveCheck(TEditorView& view, QObject* parent)
+    : QObject(parent), view_(view), document_(view.Editor().Document()) {
+  pause_.setSingleShot(true);
+  pause_.setInterval(kPauseMs);
+  connect(&pause_, &QTimer::timeout, this, [this] { Start(); });
+  slice_.setSingleShot(true);
+  slice_.setInterval(0);
+  connect(&slice_, &QTimer::timeout, this, [this] { CopySlice(); });
+  document_.AddListener(this);
+  worker_ = std::thread([this] { Work(); });
+  // The text the window starts with is checked as well.
+  revision_ = 1;
+  pause_.start();
+}
+
+TLiveCheck::~TLiveCheck() {
+  document_.RemoveListener(this);
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+    next_.reset();
+  }
+  wake_.notify_one();
+  // An assembly under way ends first; what it sends back is dropped with
+  // this object's pending events.
+  worker_.join();
+}
+
+void TLiveCheck::SetEnabled(bool enabled) {
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
+  // Either way, what is shown or on its way belongs to the old state.
+  ++revision_;
+  if (enabled_) {
+    pause_.start();
+  } else {
+    pause_.stop();
+    slice_.stop();
+    copying_.reset();
+    {
+      std::lock_guard lock(mutex_);
+      next_.reset();
+    }
+    view_.ClearMarks(kLiveMarks);
+  }
+}
+
+void TLiveCheck::CheckNow() {
+  pause_.stop();
+  Start();
+}
+
+bool TLiveCheck::Busy() const { return enabled_ && shown_ != revision_; }
+
+void TLiveCheck::TextChanged(const TTextChange& change) {
+  if (change.Kind == TTextChange::Highlighting) return;
+  ++revision_;
+  if (change.Kind == TTextChange::WholeText) wholeText_ = revision_;
+  // A copy under way is of an older text.
+  copying_.reset();
+  slice_.stop();
+  // Every change starts the pause again: the check runs once typing rests.
+  if (enabled_) pause_.start();
+}
+
+void TLiveCheck::Start() {
+  if (!enabled_) return;
+  // Only the copy of the lines is done here; the capitals, the encoding
+  // and the assembly are the worker's.
+  copying_.emplace();
+  TJob& job = *copying_;
+  job.revision = revision_;
+  // A change during the copy ends it, so the stamp holds for every slice.
+  job.stamp = view_.MarkStamp();
+  const TFileEncoding& encoding = document_.Encoding();
+  job.capitalsAscii = encoding.Raw;
+  job.utf8 = encoding.Kind == TTextEncoding::Utf8 && !encoding.Raw;
+  job.bom = encoding.Bom;
+  job.ends.reserve(static_cast<std::size_t>(document_.LineCount()));
+  copied_ = 0;
+  CopySlice();
+}
+
+void TLiveCheck::CopySlice() {
+  // About a millisecond's worth of lines.
+  constexpr int kSliceLines = 50'000;
+  if (!copying_) return;
+  TJob& job = *copying_;
+  const int count = document_.LineCount();
+  const int end = std::min(count, copied_ + kSliceLines);
+  for (; copied_ < end; ++copied_) {
+    job.bytes += document_.Line(copied_);
+    job.ends.push_back(job.bytes.size());
+  }
+  if (copied_ < count) {
+    slice_.start();
+    return;
+  }
+  started_ = job.revision;
+  {
+    std::lock_guard lock(mutex_);
+    next_ = std::move(job);
+  }
+  copying_.reset();
+  wake_.notify_one();
+}
+
+void TLiveCheck::Finished(std::uint64_t revision, TMarkStamp stamp, std::vector<TLineMark> marks) {
+  if (!enabled_) return;
+  if (revision == revision_) {
+    shown_ = revision;
+    view_.SetMarks(kLiveMarks, std::move(marks));
+    emit Checked();
+    return;
+  }
+  // For an older text: better than the marks before it, once moved with
+  // the edits since, unless a whole new text came in between (its marks
+  // would be cleared, and its own check is on the way).
+  if (wholeText_ > revision) return;
+  view_.SetMarks(kLiveMarks, std::move(marks), stamp);
+}
+
+void TLiveCheck::Work() {
+  for (;;) {
+    TJob job;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stop_ || next_.has_value(); });
+      if (stop_) return;
+      job = std::move(*next_);
+      next_.reset();
+    }
+    TFileEncoding encoding;
+    encoding.Raw = job.capitalsAscii;
+    // The conversion goes byte by byte, so the whole copy at once is the
+    // same as line by line.
+    job.bytes = WholeTextCapitals(job.bytes, encoding);
+    std::vector<std::string> lines;
+    lines.reserve(job.ends.size());
+    std::size_t start = 0;
+    for (const std::size_t end : job.ends) {
+      const std::string_view line(job.bytes.data() + start, end - start);
+      lines.push_back(job.utf8 ? Cp1250ToUtf8(line) : std::string(line));
+      start = end;
+    }
+    job.bytes = {};
+    job.ends = {};
+    // The assembler reads the byte-order mark as part of the first line,
+    // and says so.
+    if (job.bom && !lines.empty()) lines.front().insert(0, kUtf8Bom);
+    const TAsmResult result = Assemble(lines, TAsmOptions{.checkOnly = true});
+    lines = {};
+    std::vector<TLineMark> marks;
+    for (const TAsmRecord& record : result.records) {
+      // Warnings wait for the assembler's verdict: a line being written is
+      // flagged only where the assembler would refuse it.
+      if (record.kind != TAsmRecord::TKind::Error) continue;
+      TLineMark mark;
+      mark.Line = record.line;
+      mark.Kind = TMarkKind::LiveError;
+      mark.Code = record.code;
+      mark.Text = Cp1250ToUtf8(record.text);
+      marks.push_back(std::move(mark));
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, revision = job.revision, stamp = job.stamp, marks = std::move(marks)]() mutable {
+          Finished(revision, stamp, std::move(marks));
+        },
+        Qt::QueuedConnection);
+  }
+}

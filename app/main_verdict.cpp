@@ -1,0 +1,356 @@
+// Assembling and its verdict: F9 starts DSM51ASS.EXE and watches its run
+// from the event loop; the listing it writes becomes the panel under the
+// text, the marks on the faulty lines and the status bar's summary; F8 and
+// Shift+F8 walk the records.
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <numeric>
+
+#include "app/find_bar.h"
+#include "app/main_prog.h"
+#include "app/verdict_panel.h"
+#include "editor/view/editor_view.h"
+#include "listing/listing_reader.h"
+#include "listing/verdict_text.h"
+#include "platform/assembler.h"
+#include "platform/assembler_watch.h"
+#include "platform/file_io.h"
+#include "text/console_decoder.h"
+
+// Off unless asked for (QT_LOGGING_RULES="velmora.assembler.debug=true"):
+// when F9 started the run, when it was seen to end, when its listing was
+// ready and when the panel showed it, in milliseconds since the start.
+Q_LOGGING_CATEGORY(lcAssembler, "velmora.assembler", QtWarningMsg)
+
+namespace {
+
+const char* const kAssembleQuestion = "Uwaga! Plik zostanie nadpisany! Czy chcesz kontynuować?";
+const char* const kAssemblerMissing =
+    "Plik DSM51ASS.EXE nie istnieje w katalogu z zapisanym plikiem. Kompilacja nie może być "
+    "przeprowadzona.";
+const char* const kAssemblerBusy = "Asembler jeszcze pracuje.";
+const char* const kAssemblerWorking = "Asembler pracuje...";
+
+// How often a run is looked at: well under what a person notices, and the
+// listing must stay the same for longer than this anyway.
+constexpr int kPollMs = 50;
+
+// What the assembler wrote: code page 852, Windows-1250 or UTF-8, line by
+// line whichever gives Polish text.
+QString OutputText(const std::string& bytes) { return QString::fromStdString(DecodeConsoleOutput(bytes)); }
+
+QString WithFullStop(QString text) {
+  if (!text.isEmpty() && !text.endsWith('.')) text += '.';
+  return text;
+}
+
+// The reader's note begins in small letters, as a part of a sentence; in
+// the status bar it stands alone.
+QString Sentence(const std::string& utf8) {
+  QString text = QString::fromStdString(utf8);
+  if (!text.isEmpty()) text[0] = text[0].toUpper();
+  return text;
+}
+
+bool SameRecord(const TLineMark& a, const TLineMark& b) {
+  return a.Kind == b.Kind && a.Code == b.Code && a.Text == b.Text;
+}
+
+}  // namespace
+
+struct TOkno::TAssemblerJob {
+  std::unique_ptr<TAssemblerWatch> watch;
+  QTimer* timer = nullptr;
+  QElapsedTimer since;  // from F9's start
+};
+
+// ---------------------------------------------------------- assemble ---
+
+bool TOkno::AssemblerRunning(const QString& path) const { return assembling_.count(path) > 0; }
+
+bool TOkno::PrepareToAssemble() {
+  // One assembler at a time on a file: a second would write the same
+  // listing and object files while the first still does (the real one
+  // keeps its window, and runs, until the user closes it).
+  const QString running = QFileInfo(SciezkaPliku).absoluteFilePath();
+  if (!SciezkaPliku.isEmpty() && AssemblerRunning(running)) {
+    dialogs_->ShowWarning(this, "Uwaga", kAssemblerBusy);
+    return false;
+  }
+  if (dialogs_->Ask(this, "Uwaga", kAssembleQuestion, QMessageBox::Yes | QMessageBox::No,
+                    QMessageBox::Yes) != QMessageBox::Yes) {
+    return false;
+  }
+  Zmienaduelitery1Click();
+  // Without a saved file there is nothing to hand the assembler.
+  return SaveDocument();
+}
+
+void TOkno::Kompilujw1Click() {
+  if (!PrepareToAssemble()) return;
+
+  const QFileInfo source(SciezkaPliku);
+  const QString folder = source.absolutePath();
+  const std::string program = FindAssemblerIn(PathToNative(folder));
+  if (program.empty()) {
+    dialogs_->ShowError(this, "Błąd", kAssemblerMissing);
+    return;
+  }
+  auto job = std::make_shared<TAssemblerJob>();
+  job->since.start();
+  try {
+    // A program of this system may print into a terminal window, where
+    // this program itself, in its helper mode, runs it and decodes what it
+    // writes.
+    job->watch = TAssemblerWatch::Start(program, PathToNative(source.fileName()), PathToNative(folder),
+                                        PathToNative(QCoreApplication::applicationFilePath()));
+  } catch (const std::exception& e) {
+    dialogs_->ShowError(this, "Błąd", WithFullStop(QString::fromUtf8(e.what())));
+    return;
+  }
+  qCDebug(lcAssembler) << "started" << job->since.elapsed() << "ms";
+
+  // Watched from the event loop, so that the editor stays usable while the
+  // assembler runs; the window's end ends the watch, not the assembler.
+  const QString key = source.absoluteFilePath();
+  assembling_[key] = job;
+  SetAssemblerNote(kAssemblerWorking);
+  job->timer = new QTimer(this);
+  connect(job->timer, &QTimer::timeout, this, [this, key] { Guarded([&] { PollAssembler(key); }); });
+  job->timer->start(kPollMs);
+}
+
+void TOkno::PollAssembler(const QString& source) {
+  const auto found = assembling_.find(source);
+  if (found == assembling_.end()) return;
+  // Kept alive through this call: what is shown below may run the event
+  // loop.
+  const std::shared_ptr<TAssemblerJob> job = found->second;
+  TAssemblerWatch& watch = *job->watch;
+  const TAssemblerWatch::TNews news = watch.Poll();
+  if (!watch.Running()) {
+    job->timer->stop();
+    job->timer->deleteLater();
+    assembling_.erase(source);
+  }
+  if (news.ended) qCDebug(lcAssembler) << "ended" << job->since.elapsed() << "ms";
+  if (news.listingReady) {
+    qCDebug(lcAssembler) << "listing ready" << job->since.elapsed() << "ms";
+    // The document may have gone to another file meanwhile: the verdict is
+    // only ever shown over the text it is about.
+    if (QFileInfo(SciezkaPliku).absoluteFilePath() == source) {
+      const TListingResult listing = ReadListing(watch.Listing());
+      if (listing.ok()) {
+        ShowVerdict(listing, source, QString::fromStdString(watch.HexPath()));
+        qCDebug(lcAssembler) << "verdict shown" << job->since.elapsed() << "ms";
+      } else {
+        // Nothing else changes: an earlier verdict stays as it was.
+        SetAssemblerNote(Sentence(listing.problem));
+      }
+    }
+  }
+  // The note says the assembler works only while nothing else came of it.
+  if ((news.listingReady || !watch.Running()) && assemblerNote_->text() == kAssemblerWorking) SetAssemblerNote({});
+  if (news.ended) {
+    const TAssemblerOutcome& outcome = watch.Outcome();
+    if (!watch.ListingReady() && !outcome.failure && QFileInfo(SciezkaPliku).absoluteFilePath() == source) {
+      const QString name = QString::fromStdString(Utf8FromPath(PathFromUtf8(watch.ListingPath()).filename()));
+      SetAssemblerNote(QString("Nie można odczytać listingu: %1 nie zapisał pliku %2")
+                           .arg(QString::fromLatin1(kAssemblerName), name));
+    }
+    ShowAssemblerOutcome(outcome, watch.ListingReady());
+  }
+}
+
+void TOkno::ShowAssemblerOutcome(const TAssemblerOutcome& outcome, bool listingRead) {
+  if (outcome.failure) {
+    dialogs_->ShowError(this, "Błąd", WithFullStop(QString::fromStdString(*outcome.failure)));
+    return;
+  }
+  // In a terminal window the user has read the messages already.
+  if (outcome.inTerminal) return;
+  QString text = OutputText(outcome.output);
+  while (text.endsWith('\n')) text.chop(1);
+  // The real assembler prints nothing: its verdict is the listing.
+  if (text.trimmed().isEmpty()) {
+    if (listingRead) return;
+    text = QString("Program %1 zakończył pracę bez komunikatów.").arg(kAssemblerName);
+  }
+  dialogs_->ShowOutput(this, kAssemblerName, text, QString("Kod wyjścia: %1").arg(outcome.exitStatus));
+}
+
+// ----------------------------------------------------------- verdict ---
+
+void TOkno::BuildVerdictPanel() {
+  // Under the text in the find bar's place; the two take turns there.
+  VerdictPanel = new TVerdictPanel(centralWidget());
+  VerdictPanel->setObjectName("VerdictPanel");
+  static_cast<QVBoxLayout*>(centralWidget()->layout())->addWidget(VerdictPanel);
+  VerdictPanel->hide();
+  // The panel names the record by the line the listing gave it; of the
+  // records on that line the current one is meant, else the first.
+  connect(VerdictPanel, &TVerdictPanel::recordActivated, this, [this](int line) {
+    int row = VerdictPanel->Records()->currentRow();
+    if (row < 0 || row >= static_cast<int>(verdict_.size()) || verdict_[row].Line != line) {
+      const auto found = std::find_if(verdict_.begin(), verdict_.end(), [&](const TLineMark& m) { return m.Line == line; });
+      row = found == verdict_.end() ? -1 : static_cast<int>(found - verdict_.begin());
+    }
+    GoToRecord(row);
+  });
+  connect(VerdictPanel, &TVerdictPanel::closeRequested, this, [this] { CloseVerdictPanel(); });
+}
+
+void TOkno::ShowVerdict(const TListingResult& listing, const QString& source, const QString& hexPath) {
+  std::vector<TLineMark> records;
+  for (const TListingRecord& r : listing.records) {
+    TLineMark mark;
+    mark.Line = r.line;
+    mark.Kind = r.kind == TListingKind::Error ? TMarkKind::VerdictError : TMarkKind::VerdictWarning;
+    mark.Code = r.code;
+    mark.Text = r.TextUtf8();
+    records.push_back(std::move(mark));
+  }
+  // The program's size from its X.hex, as the Intel HEX records count it.
+  std::optional<std::uintmax_t> bytes;
+  if (listing.errors == 0) {
+    std::string hex;
+    try {
+      ReadFileInPieces(PathToNative(hexPath), [&](std::string_view piece) { hex.append(piece); }, 64u << 20);
+      bytes = IntelHexDataBytes(hex);
+    } catch (const std::exception&) {
+    }
+  }
+  ShowVerdict(std::move(records), listing.errors, listing.warnings, source, QFileInfo(hexPath).fileName(), bytes);
+}
+
+void TOkno::ShowVerdict(std::vector<TLineMark> records, std::uintmax_t errors, std::uintmax_t warnings,
+                        const QString& source, const QString& hexName, std::optional<std::uintmax_t> hexBytes) {
+  verdict_ = std::move(records);
+  verdictSource_ = source;
+  QString summary;
+  if (errors == 0 && hexBytes) {
+    summary = QString::fromStdString(NoErrorsSummary(hexName.toStdString(), *hexBytes));
+    if (warnings > 0) summary += "; " + QString::fromStdString(VerdictSummary(0, warnings)).section(", ", 1);
+  }
+  if (summary.isEmpty()) summary = QString::fromStdString(VerdictSummary(errors, warnings));
+  Edytor->SetMarks(kVerdictMarks, verdict_);
+  EnableRecordItems();
+  VerdictPanel->SetVerdict(verdict_, summary);
+  SetAssemblerNote(summary);
+  // Nothing to list: a panel from an earlier run would only mislead.
+  if (verdict_.empty()) {
+    CloseVerdictPanel();
+  } else {
+    ShowVerdictPanel();
+  }
+}
+
+void TOkno::ClearVerdict() {
+  verdict_.clear();
+  verdictSource_.clear();
+  Edytor->ClearMarks(kVerdictMarks);
+  EnableRecordItems();
+  VerdictPanel->Clear();
+  if (VerdictPanel->isVisible()) CloseVerdictPanel();
+  SetAssemblerNote({});
+}
+
+void TOkno::SetAssemblerNote(const QString& text) {
+  assemblerNote_->setText(text);
+  assemblerNote_->setVisible(!text.isEmpty());
+}
+
+void TOkno::ShowVerdictPanel() {
+  if (FindBar->isVisible()) {
+    // Closing the bar gives the text the focus only when the bar had it.
+    const bool barHadFocus = FindBar->isAncestorOf(QApplication::focusWidget());
+    QWidget* focus = QApplication::focusWidget();
+    FindBar->Close();
+    if (!barHadFocus && focus) focus->setFocus();
+  }
+  VerdictPanel->show();
+}
+
+void TOkno::CloseVerdictPanel() {
+  const bool hadFocus = VerdictPanel->isAncestorOf(QApplication::focusWidget());
+  VerdictPanel->hide();
+  if (hadFocus || QApplication::focusWidget() == nullptr) Edytor->setFocus();
+}
+
+int TOkno::RecordLineNow(int row) const {
+  if (row < 0 || row >= static_cast<int>(verdict_.size())) return 0;
+  // The marks keep the lines' order through every edit, so the records in
+  // line order pair with them one to one while none has gone with its
+  // line; after that, each with the next mark that says the same.
+  std::vector<int> order(verdict_.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return verdict_[a].Line < verdict_[b].Line; });
+  std::vector<const TLineMark*> now;
+  for (const TLineMark& m : Edytor->Marks().All()) {
+    if (MarkKindBit(m.Kind) & kVerdictMarks) now.push_back(&m);
+  }
+  const int fallback = std::clamp(verdict_[row].Line, 1, std::max(1, Edytor->Editor().LineCount()));
+  if (now.size() == verdict_.size()) {
+    const auto at = std::find(order.begin(), order.end(), row) - order.begin();
+    return now[static_cast<std::size_t>(at)]->Line;
+  }
+  std::size_t next = 0;
+  for (const int i : order) {
+    std::size_t j = next;
+    while (j < now.size() && !SameRecord(*now[j], verdict_[i])) ++j;
+    if (j == now.size()) {
+      if (i == row) return fallback;
+      continue;
+    }
+    if (i == row) return now[j]->Line;
+    next = j + 1;
+  }
+  return fallback;
+}
+
+void TOkno::GoToRecord(int row) {
+  const int line = RecordLineNow(row);
+  if (line < 1) return;
+  Edytor->ShowMarkedLine(line);
+  Edytor->setFocus();
+}
+
+void TOkno::GoToNextRecord(bool forward) {
+  // Without a verdict the walk goes through what the check while typing
+  // found.
+  if (!Edytor->Marks().Any(kVerdictMarks)) {
+    if (Edytor->GoToMark(forward, kLiveMarks)) Edytor->setFocus();
+    return;
+  }
+  if (!Edytor->GoToMark(forward, kVerdictMarks)) return;
+  // The panel comes back (in the find bar's place) with the caret line's
+  // first record chosen.
+  const int caret = Edytor->Editor().CaretY();
+  for (int row = 0; row < static_cast<int>(verdict_.size()); ++row) {
+    if (RecordLineNow(row) == caret) {
+      VerdictPanel->Records()->setCurrentRow(row);
+      break;
+    }
+  }
+  if (!verdict_.empty()) ShowVerdictPanel();
+  Edytor->setFocus();
+}
+
+void TOkno::EnableRecordItems() {
+  const bool any = Edytor->Marks().Any(kAllMarks);
+  Nastepnyblad1->setEnabled(any);
+  Poprzedniblad1->setEnabled(any);
+}
+
+void TOkno::Nastepnyblad1Click() { GoToNextRecord(true); }
+void TOkno::Poprzedniblad1Click() { GoToNextRecord(false); }

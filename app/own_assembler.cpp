@@ -1,0 +1,79 @@
+// The window's use of the built-in assembler: the check while typing with
+// its switch and status-bar note, and Ctrl+F9, which assembles the saved
+// file where DSM51ASS cannot run and shows its verdict as DSM51ASS's.
+
+#include <QAction>
+#include <QFileInfo>
+#include <QLabel>
+#include <QStatusBar>
+
+#include "app/live_check.h"
+#include "app/main_prog.h"
+#include "assembler/assembler.h"
+#include "editor/view/editor_view.h"
+#include "listing/verdict_text.h"
+#include "text/codepage1250.h"
+#include "tools/asm_tool.h"
+
+void TOkno::BuildLiveCheck() {
+  liveCheck_ = std::make_unique<TLiveCheck>(*Edytor);
+  // Ticked at every start, like the capitals' switch.
+  Sprawdzajskladnie1->setCheckable(true);
+  Sprawdzajskladnie1->setChecked(true);
+
+  // The caret line's marks, whichever their kind: after the three
+  // panels, left of the file's notes.
+  markNote_ = new QLabel(StatusBar1);
+  markNote_->setObjectName("MarkNote");
+  markNote_->hide();
+  StatusBar1->insertPermanentWidget(3, markNote_);
+  connect(Edytor, &TEditorView::CaretMarkChanged, this, [this](const QString& message) {
+    markNote_->setText(message);
+    markNote_->setVisible(!message.isEmpty());
+  });
+}
+
+void TOkno::Sprawdzajskladnie1Click() { liveCheck_->SetEnabled(Sprawdzajskladnie1->isChecked()); }
+
+namespace {
+
+const char* const kNamedLikeOutput =
+    "Plik o rozszerzeniu .lst lub .hex zostałby zastąpiony wynikiem asemblacji. Asemblacja nie może być "
+    "przeprowadzona.";
+
+}  // namespace
+
+void TOkno::Asemblujprogramem1Click() {
+  const auto namedLikeOutput = [this] {
+    if (!AsmSourceNamedLikeOutput(QFileInfo(SciezkaPliku).fileName().toStdString())) return false;
+    Dialogs().ShowError(this, "Błąd", kNamedLikeOutput);
+    return true;
+  };
+  // Before the question, so that nothing is converted or saved for a run
+  // that cannot be; and again for the name a first save chose.
+  if (namedLikeOutput()) return;
+  if (!PrepareToAssemble() || namedLikeOutput()) return;
+  // What velmora-asm does with the file: the listing and HEX beside it.
+  // A file that cannot be written is the error box's.
+  const QString source = SciezkaPliku;
+  ShowOwnVerdict(AssembleFileBeside(PathToNative(source)), source);
+}
+
+void TOkno::ShowOwnVerdict(const TAsmResult& result, const QString& source) {
+  std::vector<TLineMark> records;
+  for (const TAsmRecord& record : result.records) {
+    TLineMark mark;
+    mark.Line = record.line;
+    mark.Kind = record.kind == TAsmRecord::TKind::Warning ? TMarkKind::VerdictWarning : TMarkKind::VerdictError;
+    mark.Code = record.code;
+    mark.Text = Cp1250ToUtf8(record.text);
+    records.push_back(std::move(mark));
+  }
+  const std::string hexName = AsmOutputName(QFileInfo(source).fileName().toStdString(), ".hex");
+  // The same panel, marks and summary as DSM51ASS's verdict.
+  ShowVerdict(std::move(records), static_cast<std::uintmax_t>(result.errors),
+              static_cast<std::uintmax_t>(result.warnings), QFileInfo(source).absoluteFilePath(),
+              QString::fromStdString(hexName), IntelHexDataBytes(result.hex));
+  // The first record's line, so that the user sees it.
+  if (!result.records.empty()) Edytor->ShowMarkedLine(result.records.front().line);
+}

@@ -1,0 +1,63 @@
+#pragma once
+// How the assembler reads a line's text: the character classes of the
+// dialect, a statement's label, mnemonic and operand fields, the
+// directives by name, and operand lists split at their commas. No state:
+// the same text always reads the same.
+
+#include <string_view>
+#include <vector>
+
+namespace asm51 {
+
+inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+inline bool IsNameStart(char c) { return IsLetter(c) || c == '_'; }
+inline bool IsNameChar(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
+
+inline std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Splits an operand field at commas outside quotes. An unclosed quote
+// leaves the rest of the field in the last operand.
+std::vector<std::string_view> SplitOperands(std::string_view field);
+
+inline bool HasOpenQuote(std::string_view s) {
+  bool quoted = false;
+  for (char c : s)
+    if (c == '\'') quoted = !quoted;
+  return quoted;
+}
+
+enum class TDirective { None, Equ, Set, Bit, Reg, Macro, Org, Db, Dw, End, If, Else, Endif, Endm };
+
+TDirective FindDirective(std::string_view w);
+
+// The directives whose label is the name they define (written without ':').
+inline bool DefinesName(TDirective d) {
+  return d == TDirective::Equ || d == TDirective::Set || d == TDirective::Bit || d == TDirective::Reg ||
+         d == TDirective::Macro;
+}
+
+// A statement's parts: label field, mnemonic and operand field.
+struct TParsed {
+  bool hasLabel = false;
+  bool colon = false;
+  std::string_view label;
+  std::string_view mnemonic;
+  std::string_view operands;
+};
+
+TParsed Parse(std::string_view text);
+
+inline bool ValidName(std::string_view name) {
+  if (name.empty() || !IsNameStart(name[0])) return false;
+  for (char c : name)
+    if (!IsNameChar(c)) return false;
+  return true;
+}
+
+}  // namespace asm51

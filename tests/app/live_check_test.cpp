@@ -1,0 +1,331 @@
+// The built-in assembler in the window: the check while typing (marks,
+// tooltip, status bar, the switch, edits racing a running check) and
+// Ctrl+F9, which writes what velmora-asm writes.
+
+#include <QDir>
+#include <QLabel>
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <set>
+#include <utility>
+
+#include "app/live_check.h"
+#include "app/verdict_panel.h"
+#include "assembler/assembler.h"
+#include "text/codepage1250.h"
+#include "text/file_codec.h"
+#include "tests/app/window_fixture.h"
+#include "tools/asm_tool.h"
+
+namespace {
+
+class LiveCheckTest : public WindowTest {
+ protected:
+  // Runs the event loop until the check has caught up with the text.
+  bool WaitForCheck(int seconds = 10) {
+    return QTest::qWaitFor([this] { return !window->LiveCheck().Busy(); }, seconds * 1000);
+  }
+  std::vector<const TLineMark*> LiveMarks() {
+    std::vector<const TLineMark*> out;
+    for (const TLineMark& m : window->Edytor->Marks().All()) {
+      if (m.Kind == TMarkKind::LiveError) out.push_back(&m);
+    }
+    return out;
+  }
+  // What the assembler says of the text after the conversion to capitals:
+  // its errors as (line, code).
+  static std::set<std::pair<int, int>> ErrorsOf(std::vector<std::string> lines) {
+    for (std::string& line : lines) line = Cp1250UpperCase(line);
+    std::set<std::pair<int, int>> out;
+    for (const TAsmRecord& r : Assemble(lines, TAsmOptions{.checkOnly = true}).records) {
+      if (r.kind == TAsmRecord::TKind::Error) out.insert({std::max(1, r.line), r.code});
+    }
+    return out;
+  }
+  std::set<std::pair<int, int>> Shown() {
+    std::set<std::pair<int, int>> out;
+    for (const TLineMark* m : LiveMarks()) out.insert({m->Line, m->Code});
+    return out;
+  }
+  static std::string Message(const std::string& line) {
+    const TAsmResult r = Assemble({line, "\tEND"});
+    EXPECT_FALSE(r.records.empty()) << line;
+    if (r.records.empty()) return {};
+    return "BŁĄD " + std::to_string(r.records[0].code) + ": " + Cp1250ToUtf8(r.records[0].text);
+  }
+};
+
+TEST_F(LiveCheckTest, ATypedFaultyLineIsMarkedAndTheMarkGoesWhenItIsFixed) {
+  StartShown();
+  ASSERT_TRUE(WaitForCheck());
+  EXPECT_TRUE(LiveMarks().empty()) << "the skeleton assembles";
+  TEditor& editor = Editor();
+  editor.SetCaretXY({7, 3});  // after "START:"
+  QTest::keyClick(window->Edytor, Qt::Key_Return);
+  // Small letters, as typed; the key releases make them capitals.
+  QTest::keyClicks(window->Edytor, "\tmovx a,b");
+  ASSERT_EQ(Lines()[3], "\tMOVX A,B");
+  EXPECT_TRUE(window->LiveCheck().Busy());
+  ASSERT_TRUE(WaitForCheck());
+
+  const auto marks = LiveMarks();
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_EQ(marks[0]->Line, 4);
+  const QString message = QString::fromStdString(Message("\tMOVX A,B"));
+  EXPECT_EQ(window->Edytor->CaretMarkMessage(), message);
+  EXPECT_EQ(window->MarkNote()->text(), message);
+  EXPECT_FALSE(window->MarkNote()->isHidden());
+  const QPoint onLine = window->Edytor->PixelForCoord({3, 4}) + QPoint(2, window->Edytor->LineHeight() / 2);
+  EXPECT_EQ(window->Edytor->MarkToolTipAt(onLine), message);
+  // Without a verdict F8 and Shift+F8 walk the live records.
+  QTest::keyClick(window->Edytor, Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(window->Edytor, Qt::Key_F8);
+  EXPECT_EQ(editor.CaretY(), 4);
+  QTest::keyClick(window->Edytor, Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(window->Edytor, Qt::Key_F8, Qt::ShiftModifier);
+  EXPECT_EQ(editor.CaretY(), 4);
+
+  // The caret off the line: the note goes; back on it, it comes back.
+  QTest::keyClick(window->Edytor, Qt::Key_Up);
+  EXPECT_TRUE(window->MarkNote()->isHidden());
+  QTest::keyClick(window->Edytor, Qt::Key_Down);
+  EXPECT_EQ(window->MarkNote()->text(), message);
+
+  // Fixed: B becomes A, which MOVX takes through @DPTR only, so the whole
+  // operand is typed again.
+  QTest::keyClick(window->Edytor, Qt::Key_End);
+  for (int i = 0; i < 3; ++i) QTest::keyClick(window->Edytor, Qt::Key_Backspace);
+  QTest::keyClicks(window->Edytor, "a,@dptr");
+  ASSERT_EQ(Lines()[3], "\tMOVX A,@DPTR");
+  ASSERT_TRUE(WaitForCheck());
+  EXPECT_TRUE(LiveMarks().empty());
+  EXPECT_TRUE(window->MarkNote()->isHidden());
+  QTest::keyClick(window->Edytor, Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(window->Edytor, Qt::Key_F8);
+  EXPECT_EQ(editor.CaretY(), 1) << "nothing to walk";
+}
+
+TEST_F(LiveCheckTest, SmallLettersTheConversionChangesAreNeverFlagged) {
+  // Without the conversion while typing, and with Polish letters in a
+  // string: the assembler refuses these lines in small letters, and none
+  // after the conversion to capitals.
+  const std::string source =
+      "\tljmp start\r\n"
+      "\torg 100h\r\n"
+      "start:\tmov a,#stala\r\n"
+      "\tdb 'ąę'\r\n"
+      "stala\tequ 5\r\n"
+      "\tend\r\n";
+  ASSERT_GT(Assemble({"\tmov a,#1", "\tEND"}).errors, 0) << "small letters are an error to the assembler";
+  WriteBytes(Path("small.asm"), Cp1250FromUtf8(source));
+  StartShown({Path("small.asm")});
+  window->Automatycznie->trigger();
+  ASSERT_FALSE(window->Automatycznie->isChecked());
+  ASSERT_TRUE(WaitForCheck());
+  EXPECT_TRUE(LiveMarks().empty()) << MarkMessage(*LiveMarks()[0]);
+  // Typed in small letters too.
+  Editor().SetCaretXY({1, 6});
+  QTest::keyClicks(window->Edytor, "\tcpl a\r");
+  ASSERT_EQ(Lines()[5], "\tcpl a");
+  ASSERT_TRUE(WaitForCheck());
+  EXPECT_TRUE(LiveMarks().empty());
+}
+
+TEST_F(LiveCheckTest, TheCheckSeesTheBytesASaveWouldWrite) {
+  // UTF-8 with its byte-order mark: the assembler reads the mark as part
+  // of the first line and refuses it; without the mark the same text,
+  // Polish letters in a string included, passes.
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::set<std::pair<int, int>> errors;
+  };
+  const std::string text = "\tDB\t'źle'\r\n\tEND\r\n";
+  const std::string withMark = std::string(kUtf8Bom) + text;
+  const Case cases[] = {
+      {"bom", withMark, {{1, 31}}},  // SPODZIEWANA ETYKIETA Z ':'
+      {"utf8", text, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = Path(QString::fromLatin1(c.name) + ".asm");
+    WriteBytes(file, c.bytes);
+    StartShown({file});
+    ASSERT_EQ(window->EncodingPanel()->text(), "UTF-8");
+    ASSERT_TRUE(WaitForCheck());
+    EXPECT_EQ(Shown(), c.errors);
+    window.reset();
+  }
+}
+
+TEST_F(LiveCheckTest, TheSwitchOffClearsTheMarksAndOnChecksAgain) {
+  WriteBytes(Path("bad.asm"), "\tMOV A,#NOWHERE\r\n\tEND\r\n");
+  StartShown({Path("bad.asm")});
+  ASSERT_TRUE(WaitForCheck());
+  ASSERT_EQ(Shown(), ErrorsOf(Lines()));
+  ASSERT_FALSE(Shown().empty());
+
+  window->Sprawdzajskladnie1->trigger();
+  EXPECT_FALSE(window->Sprawdzajskladnie1->isChecked());
+  EXPECT_TRUE(LiveMarks().empty());
+  EXPECT_FALSE(window->LiveCheck().Busy());
+  // Off, a new fault stays unmarked.
+  Editor().SetCaretXY({1, 1});
+  QTest::keyClicks(window->Edytor, "\tNOPE\r");
+  QTest::qWait(2 * TLiveCheck::kPauseMs);
+  EXPECT_TRUE(LiveMarks().empty());
+
+  window->Sprawdzajskladnie1->trigger();
+  EXPECT_TRUE(window->LiveCheck().Busy());
+  ASSERT_TRUE(WaitForCheck());
+  EXPECT_EQ(Shown(), ErrorsOf(Lines()));
+  EXPECT_EQ(Shown().size(), 2u);
+}
+
+TEST_F(LiveCheckTest, EditsWhileACheckRunsEndInTheMarksOfTheFinalText) {
+  // A program long enough that its check takes a while, so that edits land
+  // while one runs; the user types, undoes, saves, converts to capitals,
+  // and another program writes the file, at random moments.
+  std::string big;
+  for (int i = 0; i < 250000; ++i) big += "\tMOV A,#1\r\n";
+  big += "\tEND\r\n";
+  const QString file = Path("big.asm");
+  WriteBytes(file, big);
+  StartShown({file});
+  std::mt19937 random(24);
+  const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const char* const faults[] = {"\tMOVX A,B", "\tmov a,#nowhere", "\tDB", "X Y Z", "\tSJMP"};
+  for (int step = 0; step < 40; ++step) {
+    TEditor& editor = Editor();
+    const int line = 1 + pick(std::max(1, std::min(editor.LineCount(), 40)));
+    switch (pick(7)) {
+      case 0:
+      case 1:  // a faulty line typed
+        editor.SetCaretXY({1, line});
+        QTest::keyClicks(window->Edytor, QString::fromUtf8(faults[pick(5)]) + "\r");
+        break;
+      case 2:  // a line removed
+        editor.SetCaretXY({1, line});
+        QTest::keyClick(window->Edytor, Qt::Key_End, Qt::ShiftModifier);
+        QTest::keyClick(window->Edytor, Qt::Key_Delete);
+        QTest::keyClick(window->Edytor, Qt::Key_Delete);
+        break;
+      case 3:
+        QTest::keyClick(window->Edytor, Qt::Key_Z, Qt::ControlModifier);
+        break;
+      case 4:
+        QTest::keyClick(window->Edytor, Qt::Key_S, Qt::ControlModifier);
+        break;
+      case 5:
+        window->Zmienaduelitery1->trigger();
+        break;
+      case 6: {  // another program: a faulty line at the top, read again
+        WriteBytes(file, std::string(faults[pick(5)]) + "\r\n" + ReadBytes(file));
+        dialogs->answers.push_back(QMessageBox::Yes);
+        window->CheckFileNow();
+        dialogs->answers.clear();
+        break;
+      }
+    }
+    // Around the pause, so that the next edit often meets a running check.
+    QTest::qWait(pick(TLiveCheck::kPauseMs + 150));
+  }
+  ASSERT_TRUE(WaitForCheck(30));
+  const auto expected = ErrorsOf(Lines());
+  EXPECT_FALSE(expected.empty());
+  EXPECT_EQ(Shown(), expected);
+  EXPECT_TRUE(dialogs->errors.empty()) << dialogs->errors[0].text.toStdString();
+}
+
+// Ctrl+F9 on a saved file: the question, the capitals and the save as F9,
+// then the listing and HEX that velmora-asm writes for the saved source.
+TEST_F(LiveCheckTest, CtrlF9WritesWhatVelmoraAsmWritesAndShowsTheVerdict) {
+  struct Case {
+    const char* name;
+    std::string source;
+    const char* summary;
+    int markedLine;  // 0: none
+  };
+  const Case cases[] = {
+      {"dobry", "\torg 0\r\nstart:\tmov a,#0ffh\r\n\tsjmp start\r\n\tend\r\n", "Bez błędów: dobry.hex, 4 bajty", 0},
+      {"zły program", "\tmov a,#1\r\n\tmov a,#nic\r\n\tend\r\n", "1 błąd, 0 ostrzeżeń", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString source = Path(QString::fromUtf8(c.name) + ".asm");
+    WriteBytes(source, c.source);
+    StartShown({source});
+    dialogs->answers.push_back(QMessageBox::Yes);
+    QTest::keyClick(window->Edytor, Qt::Key_F9, Qt::ControlModifier);
+    ASSERT_EQ(dialogs->questions.size(), 1u);
+    EXPECT_EQ(dialogs->questions[0].text, "Uwaga! Plik zostanie nadpisany! Czy chcesz kontynuować?");
+    EXPECT_TRUE(dialogs->errors.empty());
+    const std::string saved = ReadBytes(source);
+    EXPECT_EQ(saved.find("mov"), std::string::npos) << "saved in capitals";
+
+    // The tool on a copy of the saved source, in a folder of its own.
+    const QString toolDir = Path(QString("tool-") + QString::fromUtf8(c.name));
+    ASSERT_TRUE(QDir().mkpath(toolDir));
+    const QString copy = QDir(toolDir).filePath(QString::fromUtf8(c.name) + ".asm");
+    WriteBytes(copy, saved);
+    std::FILE* sink = std::tmpfile();
+    RunAsmTool({PathToNative(copy)}, {sink, sink});
+    std::fclose(sink);
+    for (const char* ext : {".lst", ".hex"}) {
+      const std::string ours = ReadBytes(Path(QString::fromUtf8(c.name) + ext));
+      EXPECT_EQ(ours, ReadBytes(QDir(toolDir).filePath(QString::fromUtf8(c.name) + ext))) << ext;
+      EXPECT_NE(ours, "(unreadable)") << ext;
+    }
+    EXPECT_EQ(window->AssemblerNote()->text(), QString::fromUtf8(c.summary));
+    EXPECT_EQ(window->VerdictPanel->isVisible(), c.markedLine != 0) << "the records in the panel";
+    std::vector<int> verdictLines;
+    for (const TLineMark& m : window->Edytor->Marks().All()) {
+      if (m.Kind == TMarkKind::VerdictError) verdictLines.push_back(m.Line);
+    }
+    EXPECT_EQ(verdictLines, c.markedLine ? std::vector<int>{c.markedLine} : std::vector<int>{});
+    if (c.markedLine == 0) {
+      // Another document: the summary was about this file only.
+      window->Nowy1->trigger();
+      EXPECT_TRUE(window->AssemblerNote()->isHidden() || window->AssemblerNote()->text().isEmpty());
+    }
+    if (c.markedLine) {
+      EXPECT_EQ(Editor().CaretY(), c.markedLine);
+      // The check while typing finds the same on the converted text: the
+      // line's message is said once.
+      ASSERT_TRUE(WaitForCheck());
+      ASSERT_EQ(LiveMarks().size(), 1u);
+      EXPECT_EQ(window->MarkNote()->text().toStdString(), Message(Lines()[c.markedLine - 1]));
+    }
+    window.reset();
+  }
+}
+
+TEST_F(LiveCheckTest, CtrlF9AnsweredNoChangesNothingAndASourceNamedLikeItsOutputIsRefused) {
+  const QString source = Path("prog.asm");
+  WriteBytes(source, "\tnop\r\n\tend\r\n");
+  StartShown({source});
+  dialogs->answers.push_back(QMessageBox::No);
+  QTest::keyClick(window->Edytor, Qt::Key_F9, Qt::ControlModifier);
+  EXPECT_EQ(dialogs->questions.size(), 1u);
+  // The key's release converts the caret's line as any key does; the rest
+  // and the file stay.
+  EXPECT_EQ(Lines()[1], "\tend");
+  EXPECT_EQ(ReadBytes(source), "\tnop\r\n\tend\r\n");
+  EXPECT_FALSE(QFile::exists(Path("prog.lst")));
+  window.reset();
+
+  // Its own listing would be written over it: refused before the
+  // question, nothing converted or saved.
+  const QString listing = Path("old.LST");
+  WriteBytes(listing, "\tnop\r\n");
+  StartShown({listing});
+  QTest::keyClick(window->Edytor, Qt::Key_F9, Qt::ControlModifier);
+  ASSERT_EQ(dialogs->errors.size(), 1u);
+  EXPECT_EQ(dialogs->errors[0].caption, "Błąd");
+  EXPECT_TRUE(dialogs->errors[0].text.contains(".lst")) << dialogs->errors[0].text.toStdString();
+  EXPECT_TRUE(dialogs->questions.empty());
+  EXPECT_EQ(ReadBytes(listing), "\tnop\r\n");
+}
+
+}  // namespace
