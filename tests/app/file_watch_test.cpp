@@ -253,7 +253,7 @@ TEST_F(WindowTest, ABinaryFileIsAskedAboutBeforeItOpensAndAgainBeforeItsFirstSav
   };
   // A program's zero bytes; control bytes without a zero among them.
   std::string controls;
-  for (int i = 0; i < 40; ++i) controls += std::string("\x01\x02\x03AB\n\r", 7);
+  for (int i = 0; i < 40; ++i) controls += std::string("\x01\x02\x03" "AB\n\r", 7);
   for (const Case& c : {Case{"ls.asm", std::string("\x7F" "ELF\x02\x01\0\0\n\r\nA\rB", 15)}, Case{"ctl.asm", controls}}) {
     const QString file = Path(c.name);
     WriteBytes(file, c.bytes);
