@@ -354,18 +354,7 @@ std::unique_ptr<TAssemblerRun> StartCapturedAssembler(const std::string& program
   return std::make_unique<TCapturedRun>(std::move(process), command);
 }
 
-#ifdef _WIN32
-
-std::unique_ptr<TAssemblerRun> StartAssembler(const std::string& program, const std::string& fileName,
-                                              const std::string& workDir, const std::string&) {
-  // A console program gets a console window of its own, as the shell
-  // would give it; the name, quoted, arrives as one argument.
-  const TAssemblerCommand command = AssemblerCommand(program, fileName);
-  Spawn(command.args, workDir, TProcessOutput::Ours, CannotStart());
-  return nullptr;
-}
-
-#else
+#ifndef _WIN32
 
 #include <cerrno>
 #include <cstdlib>

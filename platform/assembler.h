@@ -1,8 +1,8 @@
 #pragma once
 // Starting the assembler so that the user can read its messages.
 //
-// Windows: directly (CreateProcessW, the name quoted as one argument); a
-// console program gets a console window of its own. Elsewhere the program
+// Windows: directly (CreateProcessW, the name quoted as one argument), its
+// output captured. Elsewhere the program
 // runs directly when it is a program of this system and through wine
 // otherwise (under a Polish locale when the system has one), either in a
 // terminal window (when there is a display and a terminal program) that
@@ -56,16 +56,16 @@ inline constexpr const char* kAssemblerName = "DSM51ASS.EXE";
 // when several are there. Empty when there is none.
 std::string FindAssemblerIn(const std::string& folder);
 
+#ifndef _WIN32
 // Starts program (a full path, UTF-8) in workDir with fileName, the bare
-// name of the source, as its only argument. Returns null on Windows, where
-// a console window shows a console program's messages and nothing is
-// watched. Elsewhere
-// a terminal window is used when there is one and windowHelper names a
-// program that serves kAssemblerWindowMode (ours); else the output is
-// captured. Throws EAssemblerStart when it cannot be started (wine
-// missing, no such folder, a terminal that fails to start).
+// name of the source, as its only argument: in a terminal window when there
+// is one and windowHelper names a program that serves kAssemblerWindowMode
+// (ours); else with its output captured. Throws EAssemblerStart when it
+// cannot be started (wine missing, no such folder, a terminal that fails
+// to start).
 std::unique_ptr<TAssemblerRun> StartAssembler(const std::string& program, const std::string& fileName,
                                               const std::string& workDir, const std::string& windowHelper = {});
+#endif
 
 // The same start with the output always captured, on every system (no
 // terminal window; on Windows no console window): the run that

@@ -475,7 +475,9 @@ TEST_F(WineLocaleRouteTest, WineRunsUnderThePolishLocaleOnlyWhereTheSystemHasIt)
   // A user's locale that cannot carry the file name: wine gets one that
   // can.
   ::setenv("LC_ALL", "C", 1);
-  if (SystemHasLocale("C.UTF-8")) EXPECT_EQ(runOnce(), "C.UTF-8|mój program.asm");
+  if (SystemHasLocale("C.UTF-8")) {
+    EXPECT_EQ(runOnce(), "C.UTF-8|mój program.asm");
+  }
 
   // The locale made here, where the C library looks for it first.
 #if defined(__SANITIZE_ADDRESS__)

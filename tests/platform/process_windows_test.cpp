@@ -91,13 +91,8 @@ TEST_F(ProcessWindowsTest, TheAssemblerGetsTheNameWithABlankAsOneArgumentInItsFo
   const fs::path program = work / "DSM51ASS.EXE";
   fs::copy_file(VELMORA_STANDIN_ASSEMBLER, program);
 
-  EXPECT_EQ(StartAssembler(Utf8(program), "mój program.asm", Utf8(work)), nullptr);
-  EXPECT_EQ(WaitForOutput(work / "standin.txt"),
-            Utf8(work) + "\n\"mój program.asm\"\nmój program.asm\nend\n");
-
-  // The watched start: the same argument, its end seen through the
+  // The watched start: the name as one argument, its end seen through the
   // process handle, and what a console program prints captured.
-  fs::remove(work / "standin.txt");
   std::ofstream(work / "standin-print.bin", std::ios::binary) << "B\x88\xA5" "d\r\n";
   auto watch = TAssemblerWatch::Start(Utf8(program), "mój program.asm", Utf8(work));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -115,7 +110,7 @@ TEST_F(ProcessWindowsTest, TheAssemblerGetsTheNameWithABlankAsOneArgumentInItsFo
 TEST_F(ProcessWindowsTest, MissingProgramAndFolderAreReported) {
   const fs::path program = dir_ / "DSM51ASS.EXE";
   try {
-    StartAssembler(Utf8(program), "a.asm", Utf8(dir_));
+    StartCapturedAssembler(Utf8(program), "a.asm", Utf8(dir_));
     FAIL() << "no error";
   } catch (const EAssemblerStart& e) {
     EXPECT_NE(std::string(e.what()).find(Utf8(program)), std::string::npos) << e.what();
