@@ -25,7 +25,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include "app/dialog_settings.h"
@@ -242,12 +241,14 @@ class TOkno : public QMainWindow, public TWindowParts {
   // The record in the panel's row: the caret to the line its mark is on
   // now (the line the listing named when the mark has gone).
   void GoToRecord(int row);
-  // F8 and Shift+F8: the next or previous line with a record.
+  // F8 and Shift+F8: the next or previous line with a record (the check's
+  // marks when there is no verdict).
   void GoToNextRecord(bool forward);
   // The line a record's mark is on now, after the edits since the verdict.
   int RecordLineNow(int row) const;
   void BuildVerdictPanel();
-  // F8 and Shift+F8 are enabled while the text holds a verdict's marks.
+  // F8 and Shift+F8 are enabled while the text holds marks of a verdict or
+  // of the check while typing.
   void EnableRecordItems();
 
   void BuildEditor();
