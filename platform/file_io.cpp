@@ -219,10 +219,28 @@ HANDLE CreateTempBeside(const fs::path& target, fs::path& temp, DWORD& err) {
   return INVALID_HANDLE_VALUE;
 }
 
+// Gives the new file the old one's own access list; false when it cannot
+// be read or set. A volume that keeps no access lists (FAT) has none to
+// keep.
+bool TakeAccessList(const fs::path& old, const fs::path& fresh) {
+  DWORD need = 0;
+  GetFileSecurityW(Wide(old).c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &need);
+  if (need == 0) {
+    const DWORD err = GetLastError();
+    return err == ERROR_NOT_SUPPORTED || err == ERROR_INVALID_FUNCTION;
+  }
+  std::vector<BYTE> descriptor(need);
+  if (!GetFileSecurityW(Wide(old).c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), need, &need)) return false;
+  if (SetFileSecurityW(Wide(fresh).c_str(), DACL_SECURITY_INFORMATION, descriptor.data())) return true;
+  const DWORD err = GetLastError();
+  return err == ERROR_NOT_SUPPORTED || err == ERROR_INVALID_FUNCTION;
+}
+
 // Writes the bytes into a new file beside the target and moves it into
 // the target's place: true when done. False, with nothing left behind,
 // when the target exists and access to the new file or the move is
-// denied: the old file is then to be written in place. Any other failure
+// denied, or the new file cannot take the old one's access list: the old
+// file is then to be written in place. Any other failure
 // goes to fail.
 bool ReplaceThroughTemp(const fs::path& target, bool exists, std::string_view bytes, const TFail& fail) {
   fs::path temp;
@@ -239,6 +257,12 @@ bool ReplaceThroughTemp(const fs::path& target, bool exists, std::string_view by
   if (!written || !closed) {
     DeleteFileW(Wide(temp).c_str());
     fail(Win32Reason(written ? GetLastError() : writeErr));
+  }
+  // The new file gets the old one's access list before it takes its place,
+  // or it is not put there: the old file is written in place instead.
+  if (exists && !TakeAccessList(target, temp)) {
+    DeleteFileW(Wide(temp).c_str());
+    return false;
   }
   // An existing file is replaced by ReplaceFileW, which gives the new file
   // the old one's access list, attributes and streams (a move would give
