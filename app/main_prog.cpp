@@ -102,6 +102,8 @@ TOkno::TOkno(const QStringList& arguments, std::unique_ptr<TWindowDialogs> dialo
 }
 
 TOkno::~TOkno() {
+  // The marks' words are read from members that go before the editor.
+  if (Edytor) Edytor->SetMarkWords({});
   // Its worker goes before anything it reads.
   liveCheck_.reset();
   // The recovery copy goes with a normal end, while the editor is there.
