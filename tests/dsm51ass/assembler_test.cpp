@@ -364,6 +364,36 @@ TEST_F(AssemblerRouteTest, TerminalShowsTheOutputDecodedWithTitleAndExitCode) {
   EXPECT_NE(Read(screen).find("Kod wyjścia: 127"), std::string::npos) << Read(screen);
 }
 
+// The file's name goes into the terminal's title sequence: a control
+// character in it (C0, DEL, C1, or a byte that is no UTF-8) would let the
+// name write sequences of its own to the terminal, so each becomes "?".
+TEST_F(AssemblerRouteTest, TheTerminalTitleCarriesNoControlCharactersOfTheName) {
+  const fs::path program = work_ / "DSM51ASS.EXE";
+  WriteScript(program, "exit 0\n");
+  const fs::path screen = dir_ / "screen.txt";
+  WriteScript(bin_ / "xterm", "[ \"$1\" = -e ] || exit 64; shift; \"$@\" > '" + screen.string() + "'\n");
+  ::setenv("DISPLAY", ":5", 1);
+  struct Case {
+    std::string name;
+    std::string title;
+  };
+  const Case cases[] = {
+      {"a\033]0;x\007b.asm", "a?]0;x?b.asm"},
+      {"line\nbreak\r\t.asm", "line?break??.asm"},
+      {"del\x7F c1\xC2\x9B" "31m.asm", "del? c1?31m.asm"},
+      {"bad\xFF\xC3.asm", "bad??.asm"},
+      {"zażółć gęślą.asm", "zażółć gęślą.asm"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    auto run = StartAssembler(program.string(), c.name, work_.string(), Helper());
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(WaitUntilDone(*run));
+    EXPECT_EQ(Read(screen).substr(0, Read(screen).find('\007') + 1),
+              "\033]0;DSM51ASS.EXE \u2014 " + c.title + "\007");
+  }
+}
+
 TEST_F(AssemblerRouteTest, TerminalRouteReportsWhatWineCouldNotRun) {
   // A 32-bit image (no executable bit: it goes through wine) and a wine
   // that says what wine 8 says without its 32-bit part.
