@@ -33,7 +33,7 @@ TLiveCheck::TLiveCheck(TEditorView& view, QObject* parent)
   worker_ = std::thread([this] { Work(); });
   // The text the window starts with is checked as well.
   revision_ = 1;
-  pause_.start();
+  pause_.start(kPauseMs);
 }
 
 TLiveCheck::~TLiveCheck() {
@@ -55,7 +55,7 @@ void TLiveCheck::SetEnabled(bool enabled) {
   // Either way, what is shown or on its way belongs to the old state.
   ++revision_;
   if (enabled_) {
-    pause_.start();
+    pause_.start(kPauseMs);
   } else {
     pause_.stop();
     slice_.stop();
@@ -84,7 +84,9 @@ void TLiveCheck::TextChanged(const TTextChange& change) {
   copying_.reset();
   slice_.stop();
   // Every change starts the pause again: the check runs once typing rests.
-  if (enabled_) pause_.start();
+  // A whole new text (a file read) is nobody's typing: it is checked as
+  // soon as the window has shown it, not a pause later.
+  if (enabled_) pause_.start(change.Kind == TTextChange::WholeText ? 0 : kPauseMs);
 }
 
 void TLiveCheck::Start() {
@@ -100,7 +102,13 @@ void TLiveCheck::Start() {
   job.capitalsAscii = encoding.Raw;
   job.utf8 = encoding.Kind == TTextEncoding::Utf8 && !encoding.Raw;
   job.bom = encoding.Bom;
-  job.ends.reserve(static_cast<std::size_t>(document_.LineCount()));
+  // Sized once: grown as it fills, the buffer would for a while be held
+  // twice over.
+  const int count = document_.LineCount();
+  std::size_t total = 0;
+  for (int i = 0; i < count; ++i) total += document_.Line(i).size();
+  job.bytes.reserve(total);
+  job.ends.reserve(static_cast<std::size_t>(count));
   copied_ = 0;
   CopySlice();
 }
@@ -157,26 +165,39 @@ void TLiveCheck::Work() {
       job = std::move(*next_);
       next_.reset();
     }
-    TFileEncoding encoding;
-    encoding.Raw = job.capitalsAscii;
-    // The conversion goes byte by byte, so the whole copy at once is the
-    // same as line by line.
-    job.bytes = WholeTextCapitals(job.bytes, encoding);
-    std::vector<std::string> lines;
+    // The capitals in place, byte by byte, so the whole copy at once is
+    // the same as line by line; and the lines are views into it: the text
+    // is held once more, not twice and a string per line.
+    if (job.capitalsAscii) {
+      UpperCaseAscii(std::span<char>(job.bytes));
+    } else {
+      for (char& c : job.bytes) c = static_cast<char>(Cp1250UpperChar(static_cast<unsigned char>(c)));
+    }
+    if (job.utf8 || job.bom) {
+      // The assembler reads the byte-order mark as part of the first line,
+      // and says so.
+      std::string converted = job.bom ? std::string(kUtf8Bom) : std::string();
+      converted.reserve(job.bytes.size() + job.bytes.size() / 8 + converted.size());
+      std::size_t start = 0;
+      for (std::size_t& end : job.ends) {
+        const std::string_view line(job.bytes.data() + start, end - start);
+        start = end;
+        converted += job.utf8 ? Cp1250ToUtf8(line) : std::string(line);
+        end = converted.size();
+      }
+      job.bytes = std::move(converted);
+    }
+    std::vector<std::string_view> lines;
     lines.reserve(job.ends.size());
     std::size_t start = 0;
     for (const std::size_t end : job.ends) {
-      const std::string_view line(job.bytes.data() + start, end - start);
-      lines.push_back(job.utf8 ? Cp1250ToUtf8(line) : std::string(line));
+      lines.emplace_back(job.bytes.data() + start, end - start);
       start = end;
     }
-    job.bytes = {};
     job.ends = {};
-    // The assembler reads the byte-order mark as part of the first line,
-    // and says so.
-    if (job.bom && !lines.empty()) lines.front().insert(0, kUtf8Bom);
-    const TAsmResult result = Assemble(lines, TAsmOptions{.checkOnly = true});
+    const TAsmResult result = Assemble(std::span<const std::string_view>(lines), TAsmOptions{.checkOnly = true});
     lines = {};
+    job.bytes = {};
     std::vector<TVerdictRecord> records;
     for (const TAsmRecord& record : result.records) {
       // Warnings wait for the assembler's verdict: a line being written is

@@ -181,6 +181,11 @@ TMacro* TAssembler::Statement(std::string_view text, int line, int number, bool 
 
 }  // namespace asm51
 
-TAsmResult Assemble(const std::vector<std::string>& lines, const TAsmOptions& options) {
+TAsmResult Assemble(std::span<const std::string_view> lines, const TAsmOptions& options) {
   return asm51::TAssembler(lines, options).Run();
+}
+
+TAsmResult Assemble(const std::vector<std::string>& lines, const TAsmOptions& options) {
+  const std::vector<std::string_view> views(lines.begin(), lines.end());
+  return Assemble(std::span<const std::string_view>(views), options);
 }

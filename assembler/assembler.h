@@ -6,7 +6,9 @@
 // to. Assemble keeps all its state on the stack, so any number of threads
 // may call it at once on their own copies of the lines.
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct TAsmRecord {
@@ -34,6 +36,9 @@ struct TAsmResult {
 
 // Lines without their line breaks (a trailing CR is dropped).
 TAsmResult Assemble(const std::vector<std::string>& lines, const TAsmOptions& options = {});
+// The same over views of lines held elsewhere (the check while typing
+// keeps a whole text in one buffer, not a string per line).
+TAsmResult Assemble(std::span<const std::string_view> lines, const TAsmOptions& options = {});
 
 // The texts of the error codes 1..40 and warning codes 1..2 (Windows-1250);
 // an empty string for any other code.

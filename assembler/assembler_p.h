@@ -7,6 +7,7 @@
 // HEX (asm_output.cpp).
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -57,7 +58,7 @@ enum class TField { Blank, Address, Value, IfDepth };
 
 class TAssembler {
  public:
-  TAssembler(const std::vector<std::string>& lines, const TAsmOptions& options)
+  TAssembler(std::span<const std::string_view> lines, const TAsmOptions& options)
       : lines_(lines), list_(!options.checkOnly) {}
 
   TAsmResult Run();
@@ -127,7 +128,7 @@ class TAssembler {
   // Called from Instruction's loop over the operands only (asm_encode.cpp).
   inline void Operand(TSlot slot, std::string_view text, int reg, std::uint8_t* code, int at, int size);
 
-  const std::vector<std::string>& lines_;
+  std::span<const std::string_view> lines_;
   const bool list_;
   TAsmResult result_;
   std::unordered_map<std::string, TSymbol> symbols_;
