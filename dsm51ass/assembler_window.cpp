@@ -134,16 +134,31 @@ int RunAssemblerWindow(const std::vector<std::string>& args) {
   };
   std::string raw;
   std::string failure;
-  const int status = RunCommand(command, folder, failure, [&](std::string_view piece, bool idle) {
-    // A line the program has not finished shows once it has been quiet
-    // for a moment (a prompt, a progress mark).
-    if (idle) {
-      show(decoder.Flush(), true);
-      return;
+  // wine makes a missing prefix at its first start and has been seen to
+  // give up at once: such a start is tried again.
+  const std::string prefix = assembler_detail::WinePrefix();
+  const bool prefixWasMade = !throughWine || assembler_detail::WinePrefixMade(prefix);
+  int status = 0;
+  for (int attempt = 1;; ++attempt) {
+    raw.clear();
+    status = RunCommand(command, folder, failure, [&](std::string_view piece, bool idle) {
+      // A line the program has not finished shows once it has been quiet
+      // for a moment (a prompt, a progress mark).
+      if (idle) {
+        show(decoder.Flush(), true);
+        return;
+      }
+      raw.append(piece);
+      show(decoder.Feed(piece), false);
+    });
+    if (!failure.empty() || attempt >= assembler_detail::kNewPrefixAttempts ||
+        !assembler_detail::RetryForNewPrefix(throughWine, prefixWasMade, status, prefix)) {
+      break;
     }
-    raw.append(piece);
-    show(decoder.Feed(piece), false);
-  });
+    show(decoder.Flush(), true);
+    WriteAll(1, "\nProgram wine nie utworzył katalogu ustawień " + prefix + "; ponowna próba...\n");
+    ::usleep(500000 * attempt);
+  }
   show(decoder.Flush(), true);
   if (!failure.empty()) WriteAll(1, "Nie udało się uruchomić programu: " + failure + "\n");
 
