@@ -166,8 +166,9 @@ void TLiveCheck::Work() {
       next_.reset();
     }
     // The capitals in place, byte by byte, so the whole copy at once is
-    // the same as line by line; and the lines are views into it: the text
-    // is held once more, not twice and a string per line.
+    // the same as line by line; and the assembler reads the lines in the
+    // one buffer: the text is held once more, not twice and a string per
+    // line.
     if (job.capitalsAscii) {
       UpperCaseAscii(std::span<char>(job.bytes));
     } else {
@@ -187,17 +188,9 @@ void TLiveCheck::Work() {
       }
       job.bytes = std::move(converted);
     }
-    std::vector<std::string_view> lines;
-    lines.reserve(job.ends.size());
-    std::size_t start = 0;
-    for (const std::size_t end : job.ends) {
-      lines.emplace_back(job.bytes.data() + start, end - start);
-      start = end;
-    }
-    job.ends = {};
-    const TAsmResult result = Assemble(std::span<const std::string_view>(lines), TAsmOptions{.checkOnly = true});
-    lines = {};
+    const TAsmResult result = Assemble(job.bytes, job.ends, TAsmOptions{.checkOnly = true});
     job.bytes = {};
+    job.ends = {};
     std::vector<TVerdictRecord> records;
     for (const TAsmRecord& record : result.records) {
       // Warnings wait for the assembler's verdict: a line being written is

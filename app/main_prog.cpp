@@ -77,7 +77,11 @@ TOkno::TOkno(const QStringList& arguments, std::unique_ptr<TWindowDialogs> dialo
   setObjectName("Okno");
   // The system's user-interface font.
   setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
-  setWindowIcon(LoadPicture(QStringLiteral("velmora")));
+  // The window's own picture goes to the window system at every size it
+  // has when the window is made (on X11 all of them are decoded then):
+  // up to 64 pixels, as window lists and title bars show it; the large
+  // ones are the desktop file's and the program file's.
+  setWindowIcon(LoadPicture(QStringLiteral("velmora"), 64));
 
   // In TWindowParts's order: editor, status bar, menu (its pictures
   // come from the image list), highlighter, dialogs.

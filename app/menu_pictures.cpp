@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 namespace {
@@ -20,12 +21,12 @@ namespace {
 // builds a dozen icons of seven sizes each and most are never shown.
 class TPictureEngine final : public QIconEngine {
  public:
-  explicit TPictureEngine(const QString& name) : name_(name) {
+  explicit TPictureEngine(const QString& name, int largest = INT_MAX) : name_(name) {
     const QString prefix = name + QLatin1Char('-');
     for (const QString& file : QDir(kFolder).entryList({prefix + QStringLiteral("*.png")}, QDir::Files)) {
       bool ok = false;
       const int side = QStringView(file).sliced(prefix.size()).chopped(4).toInt(&ok);
-      if (ok) sides_.push_back(side);
+      if (ok && side <= largest) sides_.push_back(side);
     }
     std::sort(sides_.begin(), sides_.end());
   }
@@ -107,3 +108,5 @@ const char* PictureName(TPicture picture) {
 }
 
 QIcon LoadPicture(const QString& name) { return QIcon(new TPictureEngine(name)); }
+
+QIcon LoadPicture(const QString& name, int largest) { return QIcon(new TPictureEngine(name, largest)); }

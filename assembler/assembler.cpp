@@ -181,11 +181,12 @@ TMacro* TAssembler::Statement(std::string_view text, int line, int number, bool 
 
 }  // namespace asm51
 
-TAsmResult Assemble(std::span<const std::string_view> lines, const TAsmOptions& options) {
+TAsmResult Assemble(std::string_view text, std::span<const std::size_t> ends, const TAsmOptions& options) {
+  const asm51::TSourceLines lines(text, ends);
   return asm51::TAssembler(lines, options).Run();
 }
 
 TAsmResult Assemble(const std::vector<std::string>& lines, const TAsmOptions& options) {
-  const std::vector<std::string_view> views(lines.begin(), lines.end());
-  return Assemble(std::span<const std::string_view>(views), options);
+  const asm51::TSourceLines source(lines);
+  return asm51::TAssembler(source, options).Run();
 }

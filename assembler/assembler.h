@@ -36,9 +36,10 @@ struct TAsmResult {
 
 // Lines without their line breaks (a trailing CR is dropped).
 TAsmResult Assemble(const std::vector<std::string>& lines, const TAsmOptions& options = {});
-// The same over views of lines held elsewhere (the check while typing
-// keeps a whole text in one buffer, not a string per line).
-TAsmResult Assemble(std::span<const std::string_view> lines, const TAsmOptions& options = {});
+// The same over one text holding the lines one after another, line i
+// ending at ends[i] (the check while typing keeps a whole text so, not a
+// string per line).
+TAsmResult Assemble(std::string_view text, std::span<const std::size_t> ends, const TAsmOptions& options = {});
 
 // The texts of the error codes 1..40 and warning codes 1..2 (Windows-1250);
 // an empty string for any other code.

@@ -56,10 +56,28 @@ struct TMacro {
 // What a listing line shows between its number and the source text.
 enum class TField { Blank, Address, Value, IfDepth };
 
+// The source's lines, held by the caller: a string each, or one text and
+// where each line ends in it.
+class TSourceLines {
+ public:
+  explicit TSourceLines(const std::vector<std::string>& lines) : strings_(&lines) {}
+  TSourceLines(std::string_view text, std::span<const std::size_t> ends) : text_(text), ends_(ends) {}
+  std::size_t size() const { return strings_ ? strings_->size() : ends_.size(); }
+  std::string_view operator[](std::size_t index) const {
+    if (strings_) return (*strings_)[index];
+    const std::size_t start = index == 0 ? 0 : ends_[index - 1];
+    return text_.substr(start, ends_[index] - start);
+  }
+
+ private:
+  const std::vector<std::string>* strings_ = nullptr;
+  std::string_view text_;
+  std::span<const std::size_t> ends_;
+};
+
 class TAssembler {
  public:
-  TAssembler(std::span<const std::string_view> lines, const TAsmOptions& options)
-      : lines_(lines), list_(!options.checkOnly) {}
+  TAssembler(const TSourceLines& lines, const TAsmOptions& options) : lines_(lines), list_(!options.checkOnly) {}
 
   TAsmResult Run();
 
@@ -128,7 +146,7 @@ class TAssembler {
   // Called from Instruction's loop over the operands only (asm_encode.cpp).
   inline void Operand(TSlot slot, std::string_view text, int reg, std::uint8_t* code, int at, int size);
 
-  std::span<const std::string_view> lines_;
+  const TSourceLines& lines_;
   const bool list_;
   TAsmResult result_;
   std::unordered_map<std::string, TSymbol> symbols_;
