@@ -102,13 +102,7 @@ void TLiveCheck::Start() {
   job.capitalsAscii = encoding.Raw;
   job.utf8 = encoding.Kind == TTextEncoding::Utf8 && !encoding.Raw;
   job.bom = encoding.Bom;
-  // Sized once: grown as it fills, the buffer would for a while be held
-  // twice over.
-  const int count = document_.LineCount();
-  std::size_t total = 0;
-  for (int i = 0; i < count; ++i) total += document_.Line(i).size();
-  job.bytes.reserve(total);
-  job.ends.reserve(static_cast<std::size_t>(count));
+  job.ends.reserve(static_cast<std::size_t>(document_.LineCount()));
   copied_ = 0;
   CopySlice();
 }
@@ -120,9 +114,17 @@ void TLiveCheck::CopySlice() {
   TJob& job = *copying_;
   const int count = document_.LineCount();
   const int end = std::min(count, copied_ + kSliceLines);
+  const bool first = copied_ == 0;
   for (; copied_ < end; ++copied_) {
     job.bytes += document_.Line(copied_);
     job.ends.push_back(job.bytes.size());
+  }
+  if (first && copied_ < count) {
+    // Sized once from the first slice's lines (a pass over all of them
+    // would take the window several milliseconds): grown as it fills, the
+    // buffer would for a while be held twice over.
+    const double perLine = static_cast<double>(job.bytes.size()) / copied_;
+    job.bytes.reserve(static_cast<std::size_t>(perLine * count * 1.05) + 64);
   }
   if (copied_ < count) {
     slice_.start();
