@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QHash>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmapCache>
@@ -22,13 +23,9 @@ namespace {
 class TPictureEngine final : public QIconEngine {
  public:
   explicit TPictureEngine(const QString& name, int largest = INT_MAX) : name_(name) {
-    const QString prefix = name + QLatin1Char('-');
-    for (const QString& file : QDir(kFolder).entryList({prefix + QStringLiteral("*.png")}, QDir::Files)) {
-      bool ok = false;
-      const int side = QStringView(file).sliced(prefix.size()).chopped(4).toInt(&ok);
-      if (ok && side <= largest) sides_.push_back(side);
+    for (const int side : Sides().value(name)) {
+      if (side <= largest) sides_.push_back(side);
     }
-    std::sort(sides_.begin(), sides_.end());
   }
 
   QIconEngine* clone() const override { return new TPictureEngine(*this); }
@@ -86,6 +83,23 @@ class TPictureEngine final : public QIconEngine {
  private:
   static constexpr QLatin1StringView kFolder{":/icons"};
 
+  // The sides each picture is drawn at, from the folder's names
+  // ("<name>-<side>.png"), read once: a listing per picture cost the
+  // window's start-up more than a millisecond.
+  static const QHash<QString, std::vector<int>>& Sides() {
+    static const QHash<QString, std::vector<int>> sides = [] {
+      QHash<QString, std::vector<int>> found;
+      for (const QString& file : QDir(kFolder).entryList({QStringLiteral("*.png")}, QDir::Files)) {
+        const qsizetype dash = file.lastIndexOf(QLatin1Char('-'));
+        bool ok = false;
+        const int side = dash > 0 ? QStringView(file).sliced(dash + 1).chopped(4).toInt(&ok) : 0;
+        if (ok) found[file.left(dash)].push_back(side);
+      }
+      for (std::vector<int>& list : found) std::sort(list.begin(), list.end());
+      return found;
+    }();
+    return sides;
+  }
   // The smallest picture at least as large as asked for, else the largest.
   int BestSide(const QSize& size) const {
     const int wanted = std::max(size.width(), size.height());
