@@ -15,3 +15,16 @@ add_library(velmora_board_parts STATIC
   ${CMAKE_CURRENT_LIST_DIR}/monitor.cpp
 )
 target_include_directories(velmora_board_parts PUBLIC ${VELMORA_ROOT})
+target_link_libraries(velmora_board_parts PUBLIC velmora_builtin_names)
+
+# TBoard needs the core; until the core's library is built here, only the
+# parts above are.
+if(TARGET velmora_sim)
+  add_library(velmora_board STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/board.h
+    ${CMAKE_CURRENT_LIST_DIR}/board.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/board_hex.h
+    ${CMAKE_CURRENT_LIST_DIR}/board_hex.cpp
+  )
+  target_link_libraries(velmora_board PUBLIC velmora_board_parts velmora_sim)
+endif()

@@ -7,9 +7,8 @@
 // Time is the machine-cycle count since Reset (921,600 a second). Nothing
 // here waits on the host's clock: a caller that wants real time paces its
 // calls of Run itself. A program waiting in one of the monitor's keyboard
-// routines costs no host time: the board skips ahead to the next key event
-// (or the end of the run) unless an interrupt is enabled, and then looks at
-// the keys in short steps so the interrupts run on time.
+// routines costs no host time: the core skips ahead to the next key event
+// or the end of the run, with the program's timers and interrupts running.
 //
 // Not thread-safe: one thread drives a board; another that wants to draw
 // takes View() copies between the calls of Run.
@@ -18,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +27,13 @@
 #include "sim/lcd.h"
 
 class TCpu8051;
+
+// A HEX file that cannot be loaded: the line (1-based) and the reason.
+struct THexError : std::runtime_error {
+  THexError(int line, const std::string& reason);
+  int line;
+  std::string reason;
+};
 
 // What the board shows at one instant, as a plain value.
 struct TBoardView {
@@ -48,14 +55,14 @@ struct TBoardView {
   std::string serialOut;          // every byte the program sent, in order
 };
 
-enum class TStop : std::uint8_t {
+enum class TBoardStop : std::uint8_t {
   Cycles,      // ran the cycles asked for
   Breakpoint,  // about to execute an instruction at a breakpoint
   Fault,       // no instruction (A5H), the monitor's empty area, ...
 };
 
-struct TRunResult {
-  TStop stop = TStop::Cycles;
+struct TBoardRun {
+  TBoardStop stop = TBoardStop::Cycles;
   std::string fault;  // the reason in words when stop == Fault
 };
 
@@ -83,7 +90,7 @@ class TBoard {
 
   // Intel HEX into program RAM, then Reset. A broken file (bad checksum,
   // bad record, bytes beyond FFFFH or outside the program RAM) throws
-  // std::runtime_error "line N: reason" and loads nothing.
+  // THexError (line and reason) and loads nothing.
   void LoadHex(std::string_view text);
   // Bytes into program RAM from `address` (at most up to 7FFFH: throws
   // std::out_of_range beyond), no Reset.
@@ -93,9 +100,9 @@ class TBoard {
   // the run may end a few cycles late), stopping before an instruction at
   // a breakpoint (except the first one of the run) or at a fault. After a
   // fault every run returns the same fault until Reset.
-  TRunResult Run(std::uint64_t cycles);
+  TBoardRun Run(std::uint64_t cycles);
   // Runs until the cycle count reaches `cycle`, as Run.
-  TRunResult RunUntil(std::uint64_t cycle);
+  TBoardRun RunUntil(std::uint64_t cycle);
 
   void SetBreakpoint(std::uint16_t address, bool on);
   void ClearBreakpoints();

@@ -28,14 +28,6 @@ inline constexpr std::uint16_t kIoStart = 0xFF00;
 // FFH (an idle bus) and writes are lost.
 inline constexpr std::uint8_t kUnmappedRead = 0xFF;
 
-// I/O blocks the assembler has no names for (full addresses).
-inline constexpr std::uint16_t kCsIc = 0xFF00;   // interrupt controller
-inline constexpr std::uint16_t kCsDa = 0xFF08;   // D/A converter
-inline constexpr std::uint16_t kCsAd = 0xFF10;   // A/D converter
-inline constexpr std::uint16_t kCsMx = 0xFF18;   // analogue multiplexer
-inline constexpr std::uint16_t kCs55 = 0xFF28;   // 8255, ports A, B, C, control
-inline constexpr std::uint16_t kCsMod = 0xFF40;  // address decoder mode
-inline constexpr std::uint16_t kCsX = 0xFFC0;    // external bus
 // What a read of a block that answers nothing useful gives.
 inline constexpr std::uint8_t kIdleBusRead = 0xFF;
 // The A/D converter's input until the user sets one: mid-scale.
@@ -85,10 +77,6 @@ inline constexpr std::uint64_t kDelayMsTenthsCycles = 9'216;  // per 10 ms
 inline constexpr std::uint64_t kDelay100MsCycles = 92'207;
 // The keyboard routines' debounce: 10 ms.
 inline constexpr std::uint64_t kDebounceCycles = CyclesFromMs(10);
-// A waiting routine looks at the keys this often while an interrupt is
-// enabled (so the program's interrupts run on time), and skips straight to
-// the next key event when none is.
-inline constexpr std::uint64_t kPollCycles = 32;
 // The LCD routines: a fixed cost, plus the wait for the LCD's busy flag,
 // plus per character for the texts.
 inline constexpr std::uint64_t kLcdCallCycles = 30;

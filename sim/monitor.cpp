@@ -114,8 +114,8 @@ TMonitorStep TMonitor::Enter(std::uint16_t address, TMonitorHost& host) {
   calls_.erase(std::remove_if(calls_.begin(), calls_.end(), [sp](const TCall& c) { return c.sp >= sp; }),
                calls_.end());
   if (MonitorRoutineAt(address) == nullptr) {
-    char text[96];
-    std::snprintf(text, sizeof text, "jump to %04XH in the monitor's area, where no routine starts", address);
+    char text[128];
+    std::snprintf(text, sizeof text, "skok pod adres %04XH w obszarze monitora, gdzie nie zaczyna się żaden podprogram", address);
     return {TKind::Fault, 0, text};
   }
   TCall call;
@@ -126,14 +126,8 @@ TMonitorStep TMonitor::Enter(std::uint16_t address, TMonitorHost& host) {
   return step;
 }
 
-TMonitorStep TMonitor::PassTime(TCall& call, TMonitorHost& host) {
+TMonitorStep TMonitor::PassTime(TCall& call, TMonitorHost&) {
   call.phase = -1;
-  // The ROM's loops count their own cycles: time spent in an interrupt
-  // meanwhile does not shorten them.
-  if (host.InterruptsEnabled() && call.left > bf::kPollCycles) {
-    call.left -= bf::kPollCycles;
-    return {TKind::Stay, bf::kPollCycles, {}};
-  }
   const std::uint64_t left = call.left;
   call.left = 0;
   return {TKind::Return, left, {}};
@@ -155,9 +149,7 @@ bool TMonitor::Settled(TCall& call, bool wanted, TMonitorHost& host, TMonitorSte
     }
     until = std::min(until, call.since + bf::kDebounceCycles);
   }
-  std::uint64_t cycles = until - now;
-  if (host.InterruptsEnabled()) cycles = std::min(cycles, bf::kPollCycles);
-  step = {TKind::Stay, cycles, {}};
+  step = {TKind::Stay, until - now, {}};
   return false;
 }
 
@@ -184,8 +176,8 @@ TMonitorStep TMonitor::Start(TCall& call, TMonitorHost& host) {
       const std::uint8_t c = host.Code(p);
       if (c == 0) break;
       if (n == kLongestText) {
-        char text[96];
-        std::snprintf(text, sizeof text, "WRITE_TEXT found no 00H after the text at %04XH", host.Dptr());
+        char text[128];
+        std::snprintf(text, sizeof text, "WRITE_TEXT nie znalazł bajtu 00H kończącego tekst od %04XH", host.Dptr());
         return {TKind::Fault, 0, text};
       }
       lcd.Character(c);
@@ -237,7 +229,7 @@ TMonitorStep TMonitor::Start(TCall& call, TMonitorHost& host) {
     call.phase = 0;
     return Continue(call, host);
   }
-  if (name == "WAIT_ENTER_NW" || name == "WAIT_ENTER_ESC" || name == "WAIT_KEY" || name == "GET_NUM") {
+  if (name == "WAIT_ENTER_NW" || name == "WAIT_ENT_ESC" || name == "WAIT_KEY" || name == "GET_NUM") {
     call.phase = 0;
     return Continue(call, host);
   }
@@ -280,16 +272,15 @@ TMonitorStep TMonitor::Start(TCall& call, TMonitorHost& host) {
     WriteLe(host, d == 0 ? x & 0xFFFF : x % d, 2, 4);
     return take(bf::kDiv42Cycles);
   }
-  return {TKind::Fault, 0, "no model of the routine " + name};
+  return {TKind::Fault, 0, "brak modelu podprogramu " + name};
 }
 
 TMonitorStep TMonitor::Continue(TCall& call, TMonitorHost& host) {
   if (call.phase < 0) return PassTime(call, host);
   // The text WAIT_ENTER writes first takes its time before the wait.
   if (call.left > 0) {
-    std::uint64_t cycles = call.left;
-    if (host.InterruptsEnabled()) cycles = std::min(cycles, bf::kPollCycles);
-    call.left -= cycles;
+    const std::uint64_t cycles = call.left;
+    call.left = 0;
     return {TKind::Stay, cycles, {}};
   }
   const std::string name = MonitorRoutineAt(call.address)->name;
@@ -310,7 +301,7 @@ TMonitorStep TMonitor::Continue(TCall& call, TMonitorHost& host) {
       call.phase = 1;
     }
   }
-  if (name == "WAIT_ENTER_ESC") {
+  if (name == "WAIT_ENT_ESC") {
     const std::uint16_t mask = (1u << kEnterKey) | (1u << kEscKey);
     while (true) {
       if (!Settled(call, call.phase == 0 ? (keys & mask) == 0 : (keys & mask) != 0, host, step)) return step;

@@ -2,12 +2,11 @@
 // The board's monitor ROM, modelled: what each of its 22 routines does to
 // the registers, internal RAM and LCD, and how long it takes. The ROM's
 // code is not there; a call lands on a routine's address and the board
-// hands it to TMonitor, which does the routine's work in one go and then
-// lets the routine's time pass. A routine that takes long (the delays,
-// LCD_INIT, the keyboard waits) passes its time in steps while an
-// interrupt is enabled, leaving the program counter on the routine's
-// address, so that the program's interrupts run on time meanwhile and
-// return into the routine as they would into the ROM.
+// hands it to TMonitor, which does the routine's work in one go and says
+// how long it takes; the core lets that time pass on the routine's address
+// with the program's interrupts running (they return into the routine as
+// they would into the ROM). The keyboard routines wait in steps that end
+// when the keys may have changed, so a waiting program costs no host time.
 
 #include <cstdint>
 #include <string>
@@ -38,8 +37,6 @@ class TMonitorHost {
   virtual std::uint8_t Code(std::uint16_t address) const = 0;
   virtual TLcd& Lcd() = 0;
   virtual const TKeyboards& Keys() const = 0;
-  // Whether the core would take an interrupt now (EA and a source enabled).
-  virtual bool InterruptsEnabled() const = 0;
   // The next cycle at which the keys may change or the run ends: a waiting
   // routine need not look before then.
   virtual std::uint64_t Horizon() const = 0;
@@ -48,7 +45,7 @@ class TMonitorHost {
 struct TMonitorStep {
   enum class TKind : std::uint8_t {
     Return,  // the routine is done: spend `cycles`, then return as RET does
-    Stay,    // spend `cycles` and come back to the same address
+    Stay,    // spend `cycles` (at least 1) and ask again at the same address
     Fault,   // no routine at this address
   };
   TKind kind = TKind::Return;
