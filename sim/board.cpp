@@ -56,6 +56,7 @@ struct TBoard::TImpl final : TBus8051, TMonitorHost {
   std::uint8_t daOutput = 0;
   std::array<std::uint8_t, 4> ppi{};
   std::string serialOut;
+  std::uint64_t serialSent = 0;
   std::uint8_t p1 = 0xFF;
   std::uint64_t p1Since = 0;
   std::uint64_t ledOn = 0;
@@ -106,7 +107,10 @@ struct TBoard::TImpl final : TBus8051, TMonitorHost {
     display.SetBlanked((latch & bf::kP1Blank) != 0, Now());
   }
 
-  void SerialOut(std::uint8_t byte) override { serialOut.push_back(static_cast<char>(byte)); }
+  void SerialOut(std::uint8_t byte) override {
+    if (serialOut.size() < bf::kSerialKeptBytes) serialOut.push_back(static_cast<char>(byte));
+    ++serialSent;
+  }
 
   TMonitorAction Monitor(TCpu8051&) override {
     const TMonitorStep step = monitor.Enter(cpu.Pc(), *this);
@@ -183,6 +187,7 @@ struct TBoard::TImpl final : TBus8051, TMonitorHost {
     daOutput = 0;
     ppi.fill(0);
     serialOut.clear();
+    serialSent = 0;
     p1 = 0xFF;
     p1Since = 0;
     ledOn = buzzerOn = 0;
@@ -311,6 +316,7 @@ void TBoard::View(TBoardView& v) const {
   v.daOutput = b.daOutput;
   v.ppi = b.ppi;
   v.serialOut.assign(b.serialOut);
+  v.serialSent = b.serialSent;
 }
 
 TBoardView TBoard::View() const {

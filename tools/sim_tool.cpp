@@ -244,6 +244,7 @@ std::string SimJson(const TBoard& board, std::string_view stop, const std::strin
   // Beyond the fields above.
   out += ",\"seconds\":" + std::to_string(static_cast<double>(cpu.cycles) / bf::kCyclesPerSecond);
   out += ",\"instructions\":" + std::to_string(cpu.instructions);
+  out += ",\"serial_sent\":" + std::to_string(view.serialSent);
   out += ",\"lamps\":" + std::to_string(view.display.seen[6]);
   out += ",\"led_ms\":" + std::to_string(view.ledOnCycles * 1000 / bf::kCyclesPerSecond);
   out += ",\"buzzer_ms\":" + std::to_string(view.buzzerOnCycles * 1000 / bf::kCyclesPerSecond);
@@ -314,7 +315,7 @@ std::string SimText(const TBoard& board, std::string_view stop, const std::strin
                 view.buzzer ? "brzęczy" : "cicho",
                 static_cast<unsigned long long>(view.buzzerOnCycles * 1000 / bf::kCyclesPerSecond));
   out += line;
-  out += "Port szeregowy: " + std::to_string(view.serialOut.size()) + " B";
+  out += "Port szeregowy: " + std::to_string(view.serialSent) + " B";
   if (!view.serialOut.empty()) {
     out += ":";
     const std::size_t shown = std::min<std::size_t>(view.serialOut.size(), 64);
