@@ -69,8 +69,13 @@ struct TBoard::TImpl final : TBus8051, TMonitorHost {
   std::uint8_t XRead(std::uint16_t address) override {
     if (address < bf::kIoStart) return bf::kUnmappedRead;
     const std::uint64_t now = Now();
-    if (address == io.lcdrc) return lcd.ReadStatus(now);
-    if (address == io.lcdrd) return lcd.ReadData(now);
+    // The LCD's four registers repeat through its block of eight.
+    if (Block(address) == Block(io.lcdwc)) {
+      const auto reg = static_cast<std::uint16_t>(Block(io.lcdwc) | (address & 3));
+      if (reg == io.lcdrc) return lcd.ReadStatus(now);
+      if (reg == io.lcdrd) return lcd.ReadData(now);
+      return bf::kIdleBusRead;
+    }
     if (address == io.cskb0) return keys.ReadKb0();
     if (address == io.cskb1) return keys.ReadKb1();
     if (Block(address) == Block(io.cskb0) && (address & 7) == 3) return keys.ReadKb0() & keys.ReadKb1();
@@ -82,10 +87,10 @@ struct TBoard::TImpl final : TBus8051, TMonitorHost {
   void XWrite(std::uint16_t address, std::uint8_t value) override {
     if (address < bf::kIoStart) return;
     const std::uint64_t now = Now();
-    if (address == io.lcdwc) {
-      lcd.WriteInstruction(value, now);
-    } else if (address == io.lcdwd) {
-      lcd.WriteData(value, now);
+    const auto lcdReg = static_cast<std::uint16_t>(Block(io.lcdwc) | (address & 3));
+    if (Block(address) == Block(io.lcdwc)) {
+      if (lcdReg == io.lcdwc) lcd.WriteInstruction(value, now);
+      if (lcdReg == io.lcdwd) lcd.WriteData(value, now);
     } else if (Block(address) == io.csds) {
       display.WriteSelect(value, now);
       UpdateSequentialLine();
