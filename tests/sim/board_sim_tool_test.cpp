@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 struct TRun {
   int status = -1;
-  std::string output;  // standard output and error together
+  std::string output;  // standard output and error together, LF lines
 };
 
 // Runs velmora-sim; a run that has not ended after a minute is a hang.
@@ -41,6 +41,8 @@ TRun RunSim(const std::vector<std::string>& args) {
     process->WaitForOutput(200);
   }
   run.status = process->Wait();
+  // On Windows the tool's text streams end lines with CR LF.
+  std::erase(run.output, '\r');
   return run;
 }
 
