@@ -15,6 +15,7 @@
 
 #include "dsm51ass/assembler_output.h"
 #include "dsm51ass/assembler_window.h"
+#include "text/ascii.h"
 #include "text/console_decoder.h"
 #include "platform/file_io.h"
 #include "platform/launch.h"
@@ -24,21 +25,13 @@ namespace fs = std::filesystem;
 
 std::string FindAssemblerIn(const std::string& folder) {
   constexpr std::string_view kName = kAssemblerName;
-  const auto sameLetters = [&](std::string_view name) {
-    if (name.size() != kName.size()) return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-      const char c = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - ('a' - 'A')) : name[i];
-      if (c != kName[i]) return false;
-    }
-    return true;
-  };
   std::error_code ec;
   std::string found;
   for (const auto& entry : fs::directory_iterator(PathFromUtf8(folder), ec)) {
     std::error_code fileEc;
     if (!entry.is_regular_file(fileEc)) continue;
     const std::string name = Utf8FromPath(entry.path().filename());
-    if (!sameLetters(name)) continue;
+    if (!SameAsciiLetters(name, kName)) continue;
     if (found.empty() || name == kName) found = Utf8FromPath(entry.path());
   }
   return found;

@@ -37,13 +37,6 @@
 #include "dsm51ass/assembler.h"
 #include "platform/file_io.h"
 
-// The listing's file name for a source's bare name: the extension (from the
-// last dot on) replaced by ".lst" in small letters, or ".lst" added when
-// there is none. "PROG.ASM" gives "PROG.lst".
-std::string ListingNameFor(const std::string& sourceName);
-// The object file's name by the same rule: "PROG.hex".
-std::string HexNameFor(const std::string& sourceName);
-
 class TAssemblerWatch {
  public:
   using TClock = std::chrono::steady_clock;

@@ -59,6 +59,14 @@ std::string NoErrorsSummary(std::string_view hexName, std::uintmax_t bytes) {
   return "Bez błędów: " + std::string(hexName) + ", " + Counted(bytes, "bajt", "bajty", "bajtów");
 }
 
+std::string VerdictStatus(std::uintmax_t errors, std::uintmax_t warnings, std::string_view hexName,
+                          std::optional<std::uintmax_t> hexBytes) {
+  if (errors != 0 || !hexBytes) return VerdictSummary(errors, warnings);
+  std::string out = NoErrorsSummary(hexName, *hexBytes);
+  if (warnings > 0) out += "; " + Counted(warnings, "ostrzeżenie", "ostrzeżenia", "ostrzeżeń");
+  return out;
+}
+
 std::optional<std::uintmax_t> IntelHexDataBytes(std::string_view hex) {
   std::uintmax_t total = 0;
   bool ended = false;

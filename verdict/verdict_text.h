@@ -34,6 +34,12 @@ std::string VerdictSummary(std::uintmax_t errors, std::uintmax_t warnings);
 // "Bez błędów: PROG.hex, 46 bajtów"; hexName in UTF-8.
 std::string NoErrorsSummary(std::string_view hexName, std::uintmax_t bytes);
 
+// The status bar's summary of a verdict: the HEX's name and size when it
+// could be read and there were no errors ("Bez błędów: PROG.hex, 3 bajty",
+// then "; 1 ostrzeżenie" with warnings), else the counts.
+std::string VerdictStatus(std::uintmax_t errors, std::uintmax_t warnings, std::string_view hexName,
+                          std::optional<std::uintmax_t> hexBytes);
+
 // The number of data bytes in an Intel HEX text (the program's size), or
 // nothing when it is not one: every line a record with a valid checksum,
 // the last one the end record.
