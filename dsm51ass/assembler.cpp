@@ -247,6 +247,7 @@ TAssemblerCommand AssemblerCommand(const std::string& program, const std::string
   // A Windows program goes to wine even when the file system marks it
   // executable.
   const TImageKind image = ImageKindOf(target);
+  command.image = image;
   command.image32 = image == TImageKind::Windows32;
   if (image == TImageKind::Other && IsExecutableFile(target)) {
     command.args = {target, fileName};
@@ -340,11 +341,35 @@ class TCapturedRun final : public TRunBase {
 
 }  // namespace
 
-std::unique_ptr<TAssemblerRun> StartCapturedAssembler(const std::string& program, const std::string& fileName,
-                                                      const std::string& workDir) {
-  const TAssemblerCommand command = AssemblerCommand(program, fileName);
+namespace {
+
+std::unique_ptr<TAssemblerRun> StartCaptured(const TAssemblerCommand& command, const std::string& workDir) {
   auto process = Spawn(command.args, workDir, TProcessOutput::Captured, CannotStart(), command.environment);
   return std::make_unique<TCapturedRun>(std::move(process), command);
+}
+
+#ifndef _WIN32
+std::unique_ptr<TAssemblerRun> StartInTerminal(const TAssemblerCommand& command, const std::string& fileName,
+                                               const std::string& workDir, const std::string& windowHelper);
+#endif
+
+}  // namespace
+
+std::unique_ptr<TAssemblerRun> StartCapturedAssembler(const std::string& program, const std::string& fileName,
+                                                      const std::string& workDir) {
+  return StartCaptured(AssemblerCommand(program, fileName), workDir);
+}
+
+std::unique_ptr<TAssemblerRun> StartWatchedAssembler(const std::string& program, const std::string& fileName,
+                                                     const std::string& workDir, const std::string& windowHelper) {
+  const TAssemblerCommand command = AssemblerCommand(program, fileName);
+#ifndef _WIN32
+  if (!windowHelper.empty() && command.image == TImageKind::Other)
+    return StartInTerminal(command, fileName, workDir, windowHelper);
+#else
+  (void)windowHelper;
+#endif
+  return StartCaptured(command, workDir);
 }
 
 #ifndef _WIN32
@@ -474,9 +499,16 @@ class TTerminalRun final : public TRunBase {
 
 std::unique_ptr<TAssemblerRun> StartAssembler(const std::string& program, const std::string& fileName,
                                               const std::string& workDir, const std::string& windowHelper) {
-  const TAssemblerCommand command = AssemblerCommand(program, fileName);
+  return StartInTerminal(AssemblerCommand(program, fileName), fileName, workDir, windowHelper);
+}
+
+namespace {
+
+// In a terminal window when there is one, else captured.
+std::unique_ptr<TAssemblerRun> StartInTerminal(const TAssemblerCommand& command, const std::string& fileName,
+                                               const std::string& workDir, const std::string& windowHelper) {
   const auto terminal = windowHelper.empty() ? std::nullopt : FindTerminal();
-  if (!terminal) return StartCapturedAssembler(program, fileName, workDir);
+  if (!terminal) return StartCaptured(command, workDir);
 
   std::error_code ec;
   std::string reportTemplate = (fs::temp_directory_path(ec) / "velmora-assemble-XXXXXX").string();
@@ -499,5 +531,7 @@ std::unique_ptr<TAssemblerRun> StartAssembler(const std::string& program, const 
     throw;
   }
 }
+
+}  // namespace
 
 #endif

@@ -36,16 +36,8 @@ std::unique_ptr<TAssemblerWatch> TAssemblerWatch::Start(const std::string& progr
 #endif
   // Before the start, so that nothing the run writes is taken for the old.
   const TFileIdentity before = FileIdentityOf(listing);
-  std::unique_ptr<TAssemblerRun> run;
-#ifndef _WIN32
-  if (!windowHelper.empty() && assembler_detail::ImageKindOf(program) == assembler_detail::TImageKind::Other) {
-    run = StartAssembler(program, fileName, workDir, windowHelper);
-  }
-#else
-  (void)windowHelper;
-#endif
-  if (!run) run = StartCapturedAssembler(program, fileName, workDir);
-  return std::make_unique<TAssemblerWatch>(std::move(run), listing, before);
+  return std::make_unique<TAssemblerWatch>(StartWatchedAssembler(program, fileName, workDir, windowHelper), listing,
+                                           before);
 }
 
 TAssemblerWatch::TAssemblerWatch(std::unique_ptr<TAssemblerRun> run, std::string listingPath, TFileIdentity before)

@@ -1,12 +1,9 @@
 #include "verdict/verdict_text.h"
 
+#include "text/polish.h"
 #include "verdict/verdict.h"
 
 namespace {
-
-std::string Counted(std::uintmax_t count, std::string_view one, std::string_view few, std::string_view many) {
-  return std::to_string(count) + " " + std::string(PolishPlural(count, one, few, many));
-}
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -16,15 +13,6 @@ int HexDigit(char c) {
 }
 
 }  // namespace
-
-std::string_view PolishPlural(std::uintmax_t count, std::string_view one, std::string_view few,
-                              std::string_view many) {
-  if (count == 1) return one;
-  const std::uintmax_t units = count % 10;
-  const std::uintmax_t tens = count % 100;
-  if (units >= 2 && units <= 4 && !(tens >= 12 && tens <= 14)) return few;
-  return many;
-}
 
 std::string_view RecordKindWord(TRecordKind kind) { return kind == TRecordKind::Error ? "BŁĄD" : "OSTRZEŻENIE"; }
 
@@ -51,19 +39,19 @@ std::string RecordLine(const TVerdictRecord& record) { return RecordLine(record,
 std::string RecordLine(const TListingRecord& record) { return RecordLine(RecordOf(record)); }
 
 std::string VerdictSummary(std::uintmax_t errors, std::uintmax_t warnings) {
-  return Counted(errors, "błąd", "błędy", "błędów") + ", " +
-         Counted(warnings, "ostrzeżenie", "ostrzeżenia", "ostrzeżeń");
+  return PolishCount(errors, "błąd", "błędy", "błędów") + ", " +
+         PolishCount(warnings, "ostrzeżenie", "ostrzeżenia", "ostrzeżeń");
 }
 
 std::string NoErrorsSummary(std::string_view hexName, std::uintmax_t bytes) {
-  return "Bez błędów: " + std::string(hexName) + ", " + Counted(bytes, "bajt", "bajty", "bajtów");
+  return "Bez błędów: " + std::string(hexName) + ", " + PolishCount(bytes, "bajt", "bajty", "bajtów");
 }
 
 std::string VerdictStatus(std::uintmax_t errors, std::uintmax_t warnings, std::string_view hexName,
                           std::optional<std::uintmax_t> hexBytes) {
   if (errors != 0 || !hexBytes) return VerdictSummary(errors, warnings);
   std::string out = NoErrorsSummary(hexName, *hexBytes);
-  if (warnings > 0) out += "; " + Counted(warnings, "ostrzeżenie", "ostrzeżenia", "ostrzeżeń");
+  if (warnings > 0) out += "; " + PolishCount(warnings, "ostrzeżenie", "ostrzeżenia", "ostrzeżeń");
   return out;
 }
 

@@ -10,11 +10,6 @@
 #include "dsm51ass/listing_reader.h"
 #include "verdict/verdict_record.h"
 
-// The noun that goes with count in Polish: one for 1, few for counts
-// ending in 2-4 (but not 12-14), many for the rest (0, 5-21, 25, ...).
-std::string_view PolishPlural(std::uintmax_t count, std::string_view one, std::string_view few,
-                              std::string_view many);
-
 // The word before a record's code: "BŁĄD" or "OSTRZEŻENIE".
 std::string_view RecordKindWord(TRecordKind kind);
 
