@@ -20,7 +20,7 @@
 #include "text/output_names.h"
 
 void TOkno::BuildLiveCheck() {
-  liveCheck_ = std::make_unique<TLiveCheck>(*Edytor);
+  liveCheck_ = std::make_unique<TLiveCheck>(Edytor->Editor().Document(), *Edytor);
   connect(liveCheck_.get(), &TLiveCheck::Checked, this, [this] { AgreeWithTheVerdict(); });
   // Ticked at every start, like the capitals' switch.
   Sprawdzajskladnie1->setCheckable(true);
