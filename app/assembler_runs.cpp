@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <vector>
 
-#include "app/document_session.h"
+#include "app/native_path.h"
 
 TAssemblerRuns::TAssemblerRuns(QObject* parent) : QObject(parent) {
   timer_.setInterval(kPollMs);

@@ -11,15 +11,6 @@
 #include "text/file_codec.h"
 #include "text/ascii.h"
 
-std::string WholeTextCapitals(std::string_view text, const TFileEncoding& encoding) {
-  if (encoding.Raw) {
-    std::string out(text);
-    UpperCaseAscii(std::span<char>(out));
-    return out;
-  }
-  return Cp1250UpperCase(text);
-}
-
 TLiveCheck::TLiveCheck(TDocument& document, TMarkPlace& place, QObject* parent)
     : QObject(parent), document_(document), place_(place) {
   pause_.setSingleShot(true);

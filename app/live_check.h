@@ -20,13 +20,6 @@
 #include "editor/line_marks.h"
 #include "verdict/verdict_record.h"
 
-struct TFileEncoding;
-
-// The whole text in capitals, as the conversion before assembling makes
-// it: every small letter of Windows-1250 becomes its capital, but a
-// document held as raw UTF-8 bytes changes only a to z, so that no byte
-// above 127 changes.
-std::string WholeTextCapitals(std::string_view text, const TFileEncoding& encoding);
 
 class TLiveCheck final : public QObject, private TDocumentListener {
   Q_OBJECT

@@ -5,8 +5,9 @@
 #include <stdexcept>
 
 #include "assembler/assembler.h"
-#include "text/codepage1250.h"
 #include "text/output_names.h"
+#include "verdict/verdict.h"
+#include "verdict/verdict_text.h"
 
 const char* const kAsmHelp =
     "Usage: velmora-asm [OPTION]... FILE\n"
@@ -78,8 +79,7 @@ int RunAsmTool(const std::vector<std::string>& args, const TAsmStreams& streams)
       return 1;
     }
     for (const TAsmRecord& r : result.records) {
-      std::fprintf(streams.out, "%s:%d: %s %d: %s\n", source.c_str(), r.line, Cp1250ToUtf8(AsmKindWord(r.kind)).c_str(),
-                   r.code, Cp1250ToUtf8(r.text).c_str());
+      std::fprintf(streams.out, "%s:%d: %s\n", source.c_str(), r.line, RecordMessage(RecordOf(r)).c_str());
     }
   } else {
     try {

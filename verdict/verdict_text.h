@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "dsm51ass/listing_reader.h"
+#include "verdict/intel_hex.h"
 #include "verdict/verdict_record.h"
 
 // The word before a record's code: "BŁĄD" or "OSTRZEŻENIE".
@@ -34,8 +35,3 @@ std::string NoErrorsSummary(std::string_view hexName, std::uintmax_t bytes);
 // then "; 1 ostrzeżenie" with warnings), else the counts.
 std::string VerdictStatus(std::uintmax_t errors, std::uintmax_t warnings, std::string_view hexName,
                           std::optional<std::uintmax_t> hexBytes);
-
-// The number of data bytes in an Intel HEX text (the program's size), or
-// nothing when it is not one: every line a record with a valid checksum,
-// the last one the end record.
-std::optional<std::uintmax_t> IntelHexDataBytes(std::string_view hex);
