@@ -52,20 +52,26 @@ private:
   void Emit(const std::string& line) { lines_.push_back(line); }
   std::string Imm() { return "#" + Hex2(Pick(256)); }
   std::string Reg() { return "R" + std::to_string(Pick(8)); }
-  std::string Direct() {
+  // A destination is never PSW: s51 keeps a P bit written there until A
+  // changes, the chip never does (MOV PSW,#data below switches banks).
+  std::string Direct(bool destination = false) {
     switch (Pick(6)) {
       case 0: return "ACC";
       case 1: return "B";
-      case 2: return Pick(4) ? "DPL" : "PSW";
+      case 2: return Pick(4) || destination ? "DPL" : "PSW";
       case 3: return Hex2(Pick(0x20));
       default: return Hex2(0x20 + Pick(0x40));
     }
   }
+  // s51 does not switch register banks when a bit instruction changes RS0
+  // or RS1 (the chip does; MOV PSW does switch them in both), so bit
+  // operands leave PSW.3 and PSW.4 out; PSW.0, P, is the hardware's.
   std::string Bit() {
+    static const int pswBits[] = {1, 2, 5, 6, 7};
     switch (Pick(4)) {
       case 0: return "ACC." + std::to_string(Pick(8));
       case 1: return "B." + std::to_string(Pick(8));
-      case 2: return "PSW." + std::to_string(1 + Pick(7));  // P is the hardware's
+      case 2: return "PSW." + std::to_string(pswBits[Pick(5)]);
       default: return Hex2(Pick(0x80));
     }
   }
@@ -83,7 +89,7 @@ private:
     }
   }
   void Pop() {
-    Emit("\tPOP " + Direct());
+    Emit("\tPOP " + Direct(true));
     --pushes_;
   }
   void Branch(const std::string& head) {
@@ -98,16 +104,16 @@ private:
     static const char* alu[] = {"ADD", "ADDC", "SUBB", "ORL", "ANL", "XRL"};
     switch (Pick(30)) {
       case 0: case 1: case 2: case 3: Emit(std::string("\t") + alu[Pick(6)] + " A," + Source()); break;
-      case 4: Emit(std::string("\t") + alu[3 + Pick(3)] + " " + Direct() + (Pick(2) ? ",A" : "," + Imm())); break;
+      case 4: Emit(std::string("\t") + alu[3 + Pick(3)] + " " + Direct(true) + (Pick(2) ? ",A" : "," + Imm())); break;
       case 5: {
-        const std::string what = Pick(3) ? (Pick(2) ? "A" : Direct()) : (Pick(2) ? Reg() : Indirect());
+        const std::string what = Pick(3) ? (Pick(2) ? "A" : Direct(true)) : (Pick(2) ? Reg() : Indirect());
         Emit(std::string(Pick(2) ? "\tINC " : "\tDEC ") + what);
         break;
       }
       case 6: Emit("\tMOV A," + Source()); break;
       case 7: Emit("\tMOV " + Reg() + "," + (Pick(3) == 0 ? std::string("A") : Pick(2) ? Imm() : Direct())); break;
-      case 8: Emit("\tMOV " + Direct() + "," + Source()); break;
-      case 9: Emit("\tMOV " + Direct() + ",A"); break;
+      case 8: Emit("\tMOV " + Direct(true) + "," + Source()); break;
+      case 9: Emit("\tMOV " + Direct(true) + ",A"); break;
       case 10: {
         const std::string target = Indirect();
         Emit("\tMOV " + target + "," + (Pick(3) == 0 ? std::string("A") : Pick(2) ? Imm() : Direct()));
@@ -120,7 +126,7 @@ private:
         Emit(std::string("\t") + ones[Pick(9)]);
         break;
       }
-      case 14: Emit("\tXCH A," + (Pick(3) == 0 ? Indirect() : Pick(2) ? Reg() : Direct())); break;
+      case 14: Emit("\tXCH A," + (Pick(3) == 0 ? Indirect() : Pick(2) ? Reg() : Direct(true))); break;
       case 15: Emit("\tXCHD A," + Indirect()); break;
       case 16: {
         static const char* carry[] = {"CLR C", "SETB C", "CPL C"};
@@ -142,14 +148,18 @@ private:
         Emit(label + ":");
         break;
       }
-      case 22: Emit("\tMOV PSW,#" + Hex2(Pick(4) << 3 | Pick(2) << 7 | Pick(2) << 6 | Pick(2) << 2)); break;
+      case 22:
+        // A bank switch; A written after it, so that s51 works out P again.
+        Emit("\tMOV PSW,#" + Hex2(Pick(4) << 3 | Pick(2) << 7 | Pick(2) << 6 | Pick(2) << 2));
+        Emit("\tMOV A," + Imm());
+        break;
       case 23: Emit("\tMOV DPTR,#" + std::to_string(Pick(65536))); break;
       case 24: Emit("\tADD A," + Imm()); break;
       case 25: Emit("\tSUBB A," + Imm()); break;
       case 26: Emit("\tADDC A," + Reg()); break;
       case 27: Emit("\tMOV A," + Imm()); Emit("\tDA A"); break;
       case 28: Emit("\tMOV B," + Imm()); break;
-      default: Emit("\tMOV " + Direct() + "," + Imm()); break;
+      default: Emit("\tMOV " + Direct(true) + "," + Imm()); break;
     }
   }
 
@@ -176,7 +186,7 @@ private:
           }
         }
         break;
-      case 3: Branch(Pick(2) ? "DJNZ " + Reg() + "," : "DJNZ " + Direct() + ","); break;
+      case 3: Branch(Pick(2) ? "DJNZ " + Reg() + "," : "DJNZ " + Direct(true) + ","); break;
       case 4:
         if (mayCall) Emit(Pick(2) ? "\tLCALL SUB" : "\tACALL SUB");
         else Simple();
@@ -273,7 +283,7 @@ TEST(SimAgainstS51, RandomProgramsAgree) {
       std::filesystem::temp_directory_path() / ("velmora-s51-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + std::to_string(std::rand()));
   std::filesystem::create_directories(folder);
   int compared = 0;
-  for (unsigned seed = 1; seed <= 40; ++seed) {
+  for (unsigned seed = 1; seed <= 300; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     TProgramMaker maker(seed);
     const std::vector<std::string> lines = maker.Make(120);
@@ -297,8 +307,10 @@ TEST(SimAgainstS51, RandomProgramsAgree) {
     EXPECT_EQ(ours.pc, theirs.pc);
     EXPECT_EQ(ours.cycles * 12, theirs.clocks);
     for (int a = 0; a < 128; ++a) EXPECT_EQ(ours.iram[a], theirs.iram[a]) << "RAM " << std::hex << a;
-    for (const std::uint8_t sfr : {kSfrAcc, kSfrB, kSfrPsw, kSfrSp, kSfrDpl, kSfrDph})
+    for (const std::uint8_t sfr : {kSfrAcc, kSfrB, kSfrSp, kSfrDpl, kSfrDph})
       EXPECT_EQ(ours.Sfr(sfr), theirs.sfr[sfr - 0x80]) << "SFR " << std::hex << int(sfr);
+    // P apart: a run may end between MOV PSW and the write of A after it.
+    EXPECT_EQ(ours.Psw() & 0xFE, theirs.sfr[kSfrPsw - 0x80] & 0xFE);
     if (::testing::Test::HasFailure()) {
       std::ostringstream program;
       for (const std::string& l : lines) program << l << "\n";
@@ -308,7 +320,7 @@ TEST(SimAgainstS51, RandomProgramsAgree) {
     ++compared;
   }
   std::filesystem::remove_all(folder);
-  EXPECT_EQ(compared, 40);
+  EXPECT_EQ(compared, 300);
 #endif
 }
 
