@@ -48,10 +48,9 @@ void TAssembler::FlushRecords() {
 }
 
 void TAssembler::ListLine(std::string_view text, int number, bool expansion, TField field, int value) {
-  if (pass_ != 2) {
-    pending_.clear();
-    return;
-  }
+  if (pass_ != 2) return;
+  if (lineError_ != 0) pending_.push_back({line_, TAsmRecord::TKind::Error, lineError_, {}});
+  else if (lineWarning_ != 0) pending_.push_back({line_, TAsmRecord::TKind::Warning, lineWarning_, {}});
   if (list_) {
     std::string& out = result_.listing;
     char head[32];
@@ -82,6 +81,9 @@ void TAssembler::ListLine(std::string_view text, int number, bool expansion, TFi
     out.append(16 - (out.size() - fieldStart), ' ');
     out += text;
     out += "\r\n";
+    // The record follows the line's first row, before the rows of its
+    // further bytes.
+    FlushRecords();
     for (std::size_t k = 3; k < bytes_.size(); k += 3) {
       out += "        ";
       AppendHex4(out, (lineStart_ + static_cast<int>(k)) & 0xFFFF);

@@ -4,12 +4,15 @@ namespace asm51 {
 
 std::vector<std::string_view> SplitOperands(std::string_view field) {
   std::vector<std::string_view> out;
-  bool quoted = false;
+  char quote = 0;
   std::size_t start = 0;
   for (std::size_t i = 0; i < field.size(); ++i) {
     const char c = field[i];
-    if (c == '\'') quoted = !quoted;
-    else if (c == ',' && !quoted) {
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == ',') {
       out.push_back(Trim(field.substr(start, i - start)));
       start = i + 1;
     }
@@ -50,11 +53,16 @@ TParsed Parse(std::string_view text) {
   }
   // The comment starts at the first ';' outside quotes.
   std::size_t end = i;
-  bool quoted = false;
+  char quote = 0;
   for (; end < n; ++end) {
     const char c = text[end];
-    if (c == '\'') quoted = !quoted;
-    else if (c == ';' && !quoted) break;
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == ';') {
+      break;
+    }
   }
   std::string_view rest = text.substr(i, end - i);
   while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);

@@ -32,25 +32,45 @@ void TAssembler::RunPass(int pass) {
   TMacro* macro = nullptr;
   int lastLine = 0;
   int count = 0;
+  std::string scratch;
   for (std::size_t idx = 0; idx < lines_.size() && !ended_; ++idx) {
     std::string_view text = lines_[idx];
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
     const int line = static_cast<int>(idx) + 1;
     lastLine = line;
-    ++count;
-    if (macro != nullptr) {
-      BeginLine(line);
-      const TParsed p = Parse(text);
-      const TDirective d = FindDirective(p.mnemonic);
-      macro->body.emplace_back(text);
-      if (d == TDirective::Macro) Record(eNestedMacro);
-      ListLine(text, line, false, TField::Blank, 0);
-      if (d == TDirective::Endm) {
-        macro = nullptr;
-      }
-      continue;
+    // The program reads a text file: 1AH is its end, and a line comes in
+    // pieces of kPieceLength, a line that fills its last piece exactly
+    // being followed by an empty one.
+    bool last = false;
+    if (const std::size_t eof = text.find('\x1a'); eof != std::string_view::npos) {
+      text = text.substr(0, eof);
+      last = true;
+      if (text.empty()) break;
     }
-    macro = Statement(text, line, line, false);
+    const std::size_t pieces = last ? (text.size() + kPieceLength - 1) / kPieceLength : text.size() / kPieceLength + 1;
+    for (std::size_t k = 0; k < pieces && !ended_; ++k) {
+      std::string_view piece = text.substr(k * kPieceLength, kPieceLength);
+      if (const std::size_t nul = piece.find('\0'); nul != std::string_view::npos) piece = piece.substr(0, nul);
+      if (piece.find('\r') != std::string_view::npos) {
+        scratch.clear();
+        for (char c : piece)
+          if (c != '\r') scratch += c;
+        piece = scratch;
+      }
+      ++count;
+      if (macro != nullptr) {
+        BeginLine(line);
+        const TParsed p = Parse(piece);
+        const TDirective d = FindDirective(p.mnemonic);
+        macro->body.emplace_back(piece);
+        if (d == TDirective::Macro) Record(eNestedMacro);
+        ListLine(piece, count, false, TField::Blank, 0);
+        if (d == TDirective::Endm) macro = nullptr;
+        continue;
+      }
+      macro = Statement(piece, line, count, false);
+    }
+    if (last) break;
   }
   if (pass_ == 2) {
     result_.lines = count;
@@ -61,8 +81,8 @@ void TAssembler::RunPass(int pass) {
 
 void TAssembler::BeginLine(int line) {
   line_ = line;
-  lineHasRecord_ = false;
-  lineFailed_ = false;
+  lineError_ = 0;
+  lineWarning_ = 0;
 }
 
 TMacro* TAssembler::Statement(std::string_view text, int line, int number, bool expansion) {
@@ -73,9 +93,14 @@ TMacro* TAssembler::Statement(std::string_view text, int line, int number, bool 
   TField field = TField::Blank;
   int fieldValue = 0;
   TMacro* opened = nullptr;
+  // A line that starts with a byte above 7FH is listed and not read.
+  if (!text.empty() && static_cast<unsigned char>(text[0]) >= 0x80) {
+    ListLine(text, number, expansion, TField::Blank, 0);
+    return nullptr;
+  }
   const TParsed p = Parse(text);
   const TDirective d = FindDirective(p.mnemonic);
-  const bool active = ifStack_.empty() || ifStack_.back() == 1;
+  const bool active = ifStack_.empty() || ifStack_.back().state == TIfState::Taking;
 
   if (!active) {
     if (d == TDirective::If || d == TDirective::Else || d == TDirective::Endif) {

@@ -22,7 +22,7 @@ namespace asm51 {
 // Error codes by name, for the code that raises them.
 enum : int {
   eSyntax = 1, eMnemonic = 2, eNoLabel = 3, eLabelNotAllowed = 4, eQuote = 5, eNoOperand = 6,
-  eEmptyOperand = 7, eExtraOperand = 8, eOperandCount = 9, eOperand1 = 10, eNumberTooBig = 13,
+  eEmptyOperand = 7, eExtraOperand = 8, eOperandCount = 9, eOperand1 = 10, eNumberTooBig = 13, eType = 14, eDirectType = 15, eAddressType = 17,
   eBitType = 16, eDirectRange = 18, eJumpTooFar = 19, eAddressRange = 20, eOther2K = 21,
   eExprSyntax = 22, eParen = 23, eNumberFormat = 24, eDivZero = 25, eUnknownSymbol = 26,
   eBitSelect = 27, eNotBitAddressable = 28, eRedefined = 29, eLabelWithColon = 30,
@@ -34,6 +34,8 @@ enum : int { wNoRam = 1, wKindChange = 2 };
 // How deep IFs nest, and macro expansions, before the program gives up.
 constexpr int kMaxIfDepth = 16;
 constexpr int kMaxMacroDepth = 16;
+// The longest piece of a line the program reads at once.
+constexpr std::size_t kPieceLength = 160;
 
 enum class TDefKind : std::uint8_t { Label, Equ, Set, Bit, Reg };
 
@@ -42,7 +44,7 @@ inline TSymKind BuiltinKind(TBuiltinKind k) {
   switch (k) {
     case TBuiltinKind::Sfr: return TSymKind::Register;
     case TBuiltinKind::Bit: return TSymKind::Bit;
-    case TBuiltinKind::IoAddress: return TSymKind::Number;
+    case TBuiltinKind::IoAddress: return TSymKind::Code;
     case TBuiltinKind::Routine: return TSymKind::Code;
   }
   return TSymKind::Number;
@@ -64,6 +66,19 @@ struct TMacro {
   std::vector<std::string> body;  // with the closing ENDM/MACEND line
 };
 
+// Where a value is used, which decides the kinds it may have.
+enum class TUse { Immediate, Direct, Bit, Address, Data, Equ, BitDef, RegDef };
+
+// Where an IF stands: its lines are assembled; they are not and its ELSE
+// part will be; they are not and nothing more of it will be (its part was
+// assembled); or nothing of it is, being inside a part that is skipped.
+enum class TIfState { Taking, Waiting, Done, Dead };
+
+struct TIfFrame {
+  TIfState state;
+  bool elseSeen;
+};
+
 // What a listing line shows between its number and the source text.
 enum class TField { Blank, Address, Value, IfDepth };
 
@@ -83,14 +98,12 @@ class TAssembler {
   TMacro* Statement(std::string_view text, int line, int number, bool expansion);
 
   // ---- records and listing ----
-  // Every part raises records, the first of a line only; here so that
-  // each of them has it inline.
+  // Every part raises records; a line shows one, its first error or else
+  // its first warning, so that no warning hides an error. Here so that
+  // each part has it inline.
   void Record(int code, TAsmRecord::TKind kind = TAsmRecord::TKind::Error) {
-    if (kind == TAsmRecord::TKind::Error) lineFailed_ = true;
-    if (lineHasRecord_) return;
-    lineHasRecord_ = true;
-    if (pass_ != 2) return;
-    pending_.push_back({line_, kind, code, {}});
+    int& slot = kind == TAsmRecord::TKind::Error ? lineError_ : lineWarning_;
+    if (slot == 0) slot = code;
   }
   void RecordAt(int line, int code, TAsmRecord::TKind kind);
   void FlushRecords();
@@ -115,11 +128,20 @@ class TAssembler {
 
   // ---- expressions ----
   struct TCursor;
-  // Evaluates one operand's expression. After the line's first error no
-  // more is evaluated and every value is 0.
+  // Evaluates one operand's expression; on an error, records it and gives
+  // 0. The statement's other operands are evaluated all the same.
   bool Eval(std::string_view text, TValue& out);
+  // Eval, and then the kind checked against its use: a bit or a code
+  // address is no direct address, and so on. On a wrong kind the value is
+  // kept for the caller to decide.
+  bool EvalFor(TUse use, std::string_view text, TValue& out);
   // The descent below Eval, defined and called in asm_expr.cpp only:
   // inline, so that the compiler folds its levels together as it sees fit.
+  inline TValue Or(TCursor& c, int& error);
+  inline TValue Xor(TCursor& c, int& error);
+  inline TValue And(TCursor& c, int& error);
+  inline TValue Equal(TCursor& c, int& error);
+  inline TValue Shift(TCursor& c, int& error);
   inline TValue Sum(TCursor& c, int& error);
   inline TValue Product(TCursor& c, int& error);
   inline TValue Unary(TCursor& c, int& error);
@@ -146,7 +168,7 @@ class TAssembler {
   std::unordered_map<std::string, TMacro> macros_;
   TMacro scratchMacro_;
   std::vector<std::string> expanding_;
-  std::vector<int> ifStack_;
+  std::vector<TIfFrame> ifStack_;
   std::vector<TAsmRecord> pending_;
   std::vector<std::uint8_t> bytes_;
   int pass_ = 1;
@@ -155,8 +177,12 @@ class TAssembler {
   long stmt_ = 0;
   int ifDepth_ = 0;
   int line_ = 0;
-  bool lineHasRecord_ = false;
-  bool lineFailed_ = false;
+  // The line's record: its first error, else its first warning.
+  int lineError_ = 0;
+  int lineWarning_ = 0;
+  // While a directive's operand is read: names defined further down are
+  // unknown there.
+  bool noForward_ = false;
   bool ended_ = false;
   int hexStart_ = 0;
   int hexCount_ = 0;

@@ -9,10 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "assembler/assembler.h"
 #include "text/line_split.h"
 
-inline std::filesystem::path CasesFolder() {
-  return std::filesystem::path(VELMORA_SOURCE_DIR) / "tests" / "data" / "dsm51-cases";
+// The folders of cases, each holding one folder per case with PROG.ASM
+// and what DSM51ASS 2.1 wrote for it.
+inline std::vector<std::filesystem::path> CaseFolders() {
+  const auto data = std::filesystem::path(VELMORA_SOURCE_DIR) / "tests" / "data";
+  return {data / "dsm51-cases", data / "dsm51-cases2"};
 }
 
 inline std::string ReadBytes(const std::filesystem::path& path) {
@@ -31,11 +35,19 @@ inline std::vector<std::string> SourceLines(std::string_view bytes) {
   return lines;
 }
 
-inline std::vector<std::string> CaseNames() {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(CasesFolder(), ec))
-    if (entry.is_directory()) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
+// Every case of every folder, as its folder's path.
+inline std::vector<std::filesystem::path> CasePaths() {
+  std::vector<std::filesystem::path> cases;
+  for (const auto& folder : CaseFolders()) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+      if (entry.is_directory()) cases.push_back(entry.path());
+  }
+  std::sort(cases.begin(), cases.end());
+  return cases;
+}
+
+// A case's source as DSM51ASS reads it.
+inline std::vector<std::string> CaseSource(const std::filesystem::path& folder) {
+  return Dsm51SourceLines(ReadBytes(folder / "PROG.ASM"));
 }

@@ -50,10 +50,10 @@ TEST(AsmRandom, RandomBytesNeverCrashOrHang) {
 // Words of the dialect thrown into the cases' lines: the edits a student
 // makes, half-typed.
 TEST(AsmRandom, EditedCaseSourcesNeverCrashOrHang) {
-  const std::vector<std::string> names = CaseNames();
-  ASSERT_FALSE(names.empty());
   std::vector<std::vector<std::string>> sources;
-  for (const std::string& name : names) sources.push_back(SourceLines(ReadBytes(CasesFolder() / name / "PROG.ASM")));
+  for (const auto& folder : CasePaths())
+    if (auto lines = CaseSource(folder); !lines.empty()) sources.push_back(std::move(lines));
+  ASSERT_GT(sources.size(), 400u);
   const std::vector<std::string> words = {"\tMACRO", "\tENDM", "\tIF\t", "\tELSE", "\tENDIF", "\tEND", "\tORG\t",
                                           "$", "'", ",", ":", "\tSET\t", "\tEQU\t", "M\tMACRO", "\tM", "(", ")",
                                           "/", "0", "H", ".", "#", "@R", "A,", "\tDB\t", "\tDW\t", "\tCJNE\t", ";"};
