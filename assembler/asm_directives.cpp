@@ -139,16 +139,58 @@ void TAssembler::Conditional(TDirective d, const TParsed& p, bool active) {
     if (f.state == TIfState::Taking) f.state = TIfState::Done;
     else if (f.state == TIfState::Waiting) f.state = TIfState::Taking;
   } else {
-    if (ifStack_.empty()) {
-      Record(eEndif);
-      return;
-    }
+    // The count goes down all the same, and the listing shows it.
     --ifDepth_;
-    ifStack_.pop_back();
+    if (ifStack_.empty()) Record(eEndif);
+    else ifStack_.pop_back();
   }
 }
 
-void TAssembler::Expand(const TMacro& macro, std::string_view name, int line) {
+namespace {
+
+// A body line with each parameter, a whole name outside quotes and before
+// the comment, replaced by its call's operand (nothing when the call has
+// too few).
+std::string Substitute(std::string_view text, const std::vector<std::string>& params,
+                       const std::vector<std::string_view>& args) {
+  std::string out;
+  out.reserve(text.size());
+  char quote = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == ';') {
+      out.append(text.substr(i));
+      break;
+    } else if (IsNameStart(c) && (i == 0 || !IsNameChar(text[i - 1]))) {
+      std::size_t end = i;
+      while (end < text.size() && IsNameChar(text[end])) ++end;
+      const std::string_view word = text.substr(i, end - i);
+      std::size_t k = 0;
+      while (k < params.size() && params[k] != word) ++k;
+      if (k < params.size()) {
+        if (k < args.size()) out.append(args[k]);
+      } else {
+        out.append(word);
+      }
+      i = end;
+      continue;
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
+}  // namespace
+
+void TAssembler::Expand(const TMacro& macro, std::string_view name, const std::vector<std::string_view>& args,
+                        int line) {
+  // A macro that calls itself, or a chain deeper than the original
+  // program lists sensibly, stops here with an error of its own.
   bool recursive = static_cast<int>(expanding_.size()) >= kMaxMacroDepth;
   for (const std::string& open : expanding_) recursive = recursive || open == name;
   if (recursive) {
@@ -156,15 +198,24 @@ void TAssembler::Expand(const TMacro& macro, std::string_view name, int line) {
     return;
   }
   expanding_.emplace_back(name);
+  const int depth = static_cast<int>(expanding_.size());
   // The body may hold a definition of its own name; copy what is expanded.
   const std::vector<std::string> body = macro.body;
+  const std::vector<std::string> params = macro.params;
+  // The operands are views into the caller's line, which stays.
+  std::vector<std::string> values(args.begin(), args.end());
+  const std::vector<std::string_view> argViews(values.begin(), values.end());
   int number = 0;
+  std::string substituted;
   for (const std::string& text : body) {
     if (ended_) break;
     ++number;
-    // A MACRO line in a body was refused (error 36) when the body was
-    // collected; here it opens nothing that the following lines would fill.
-    Statement(text, line, number, true);
+    if (params.empty()) {
+      Statement(text, line, number, depth);
+    } else {
+      substituted = Substitute(text, params, argViews);
+      Statement(substituted, line, number, depth);
+    }
   }
   expanding_.pop_back();
 }

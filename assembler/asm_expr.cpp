@@ -37,7 +37,7 @@ bool IsRegisterWord(std::string_view n) {
 }
 
 bool StartsPrimary(char c) {
-  return IsDigit(c) || IsNameStart(c) || c == '(' || c == '$' || c == '\'' || c == '"';
+  return IsDigit(c) || IsNameStart(c) || c == '(' || c == '$' || c == '\'';
 }
 
 bool IsOperatorChar(char c) {
@@ -291,7 +291,7 @@ TValue TAssembler::Primary(TCursor& c, int& error) {
     ++c.i;
     return {lineStart_, TSymKind::Code};
   }
-  if (ch == '\'' || ch == '"') {
+  if (ch == '\'') {
     // One character between quotes; a doubled quote inside is no
     // character of its own here.
     std::size_t k = c.i + 1;

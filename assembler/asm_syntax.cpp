@@ -21,21 +21,45 @@ std::vector<std::string_view> SplitOperands(std::string_view field) {
   return out;
 }
 
+namespace {
+
+using D = TDirective;
+using F = TDefines;
+
+// Every directive of the dialect, once.
+constexpr TDirectiveInfo kDirectives[] = {
+    // name      id        defines       label  skipping
+    {"",       D::None,  F::Nothing,   true,  false},
+    {"EQU",    D::Equ,   F::Name,      false, false},
+    {"SET",    D::Set,   F::Name,      false, false},
+    {"BIT",    D::Bit,   F::Name,      false, false},
+    {"REG",    D::Reg,   F::Name,      false, false},
+    {"MACRO",  D::Macro, F::Macro,     false, false},
+    {"ORG",    D::Org,   F::Nothing,   false, false},
+    {"DB",     D::Db,    F::Nothing,   true,  false},
+    {"DW",     D::Dw,    F::Nothing,   true,  false},
+    {"END",    D::End,   F::Nothing,   true,  false},
+    {"IF",     D::If,    F::Nothing,   true,  true},
+    {"ELSE",   D::Else,  F::Nothing,   true,  true},
+    {"ENDIF",  D::Endif, F::Nothing,   true,  true},
+    {"ENDM",   D::Endm,  F::Nothing,   true,  false},
+    {"MACEND", D::Endm,  F::Nothing,   true,  false},
+};
+
+}  // namespace
+
 TDirective FindDirective(std::string_view w) {
-  if (w == "EQU") return TDirective::Equ;
-  if (w == "SET") return TDirective::Set;
-  if (w == "BIT") return TDirective::Bit;
-  if (w == "REG") return TDirective::Reg;
-  if (w == "MACRO") return TDirective::Macro;
-  if (w == "ORG") return TDirective::Org;
-  if (w == "DB") return TDirective::Db;
-  if (w == "DW") return TDirective::Dw;
-  if (w == "END") return TDirective::End;
-  if (w == "IF") return TDirective::If;
-  if (w == "ELSE") return TDirective::Else;
-  if (w == "ENDIF") return TDirective::Endif;
-  if (w == "ENDM" || w == "MACEND") return TDirective::Endm;
+  // Every directive is 2 to 6 letters: most mnemonics leave at the first test.
+  if (w.size() < 2 || w.size() > 6) return TDirective::None;
+  for (const TDirectiveInfo& d : kDirectives)
+    if (d.name == w) return d.id;
   return TDirective::None;
+}
+
+const TDirectiveInfo& DirectiveInfo(TDirective d) {
+  for (const TDirectiveInfo& info : kDirectives)
+    if (info.id == d) return info;
+  return kDirectives[0];
 }
 
 TParsed Parse(std::string_view text) {

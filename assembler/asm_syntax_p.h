@@ -41,13 +41,22 @@ inline bool HasOpenQuote(std::string_view s) {
 
 enum class TDirective { None, Equ, Set, Bit, Reg, Macro, Org, Db, Dw, End, If, Else, Endif, Endm };
 
-TDirective FindDirective(std::string_view w);
+// What a directive's label is: a code label like any other, the name of
+// a value (EQU, SET, BIT, REG) or of a macro, both written without ':'.
+enum class TDefines { Nothing, Name, Macro };
 
-// The directives whose label is the name they define (written without ':').
-inline bool DefinesName(TDirective d) {
-  return d == TDirective::Equ || d == TDirective::Set || d == TDirective::Bit || d == TDirective::Reg ||
-         d == TDirective::Macro;
-}
+struct TDirectiveInfo {
+  std::string_view name;
+  TDirective id;
+  TDefines defines;
+  bool labelAllowed;       // a code label on it is no error
+  bool seenWhileSkipping;  // read in a part that IF skips
+};
+
+// The directive of a mnemonic field, TDirective::None for any other word.
+TDirective FindDirective(std::string_view w);
+// Its line of the directives' table; TDirective::None has one too.
+const TDirectiveInfo& DirectiveInfo(TDirective d);
 
 // A statement's parts: label field, mnemonic and operand field.
 struct TParsed {

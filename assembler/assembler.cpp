@@ -62,13 +62,14 @@ void TAssembler::RunPass(int pass) {
         BeginLine(line);
         const TParsed p = Parse(piece);
         const TDirective d = FindDirective(p.mnemonic);
-        macro->body.emplace_back(piece);
+        // A definition inside a definition is refused and left out.
         if (d == TDirective::Macro) Record(eNestedMacro);
-        ListLine(piece, count, false, TField::Blank, 0);
+        else macro->body.emplace_back(piece);
+        ListLine(piece, count, 0, TField::Blank, 0);
         if (d == TDirective::Endm) macro = nullptr;
         continue;
       }
-      macro = Statement(piece, line, count, false);
+      macro = Statement(piece, line, count, 0);
     }
     if (last) break;
   }
@@ -85,7 +86,7 @@ void TAssembler::BeginLine(int line) {
   lineWarning_ = 0;
 }
 
-TMacro* TAssembler::Statement(std::string_view text, int line, int number, bool expansion) {
+TMacro* TAssembler::Statement(std::string_view text, int line, int number, int expansion) {
   BeginLine(line);
   ++stmt_;
   lineStart_ = pc_;
@@ -93,6 +94,7 @@ TMacro* TAssembler::Statement(std::string_view text, int line, int number, bool 
   TField field = TField::Blank;
   int fieldValue = 0;
   TMacro* opened = nullptr;
+  std::vector<std::string_view> args;
   // A line that starts with a byte above 7FH is listed and not read.
   if (!text.empty() && static_cast<unsigned char>(text[0]) >= 0x80) {
     ListLine(text, number, expansion, TField::Blank, 0);
@@ -103,7 +105,7 @@ TMacro* TAssembler::Statement(std::string_view text, int line, int number, bool 
   const bool active = ifStack_.empty() || ifStack_.back().state == TIfState::Taking;
 
   if (!active) {
-    if (d == TDirective::If || d == TDirective::Else || d == TDirective::Endif) {
+    if (DirectiveInfo(d).seenWhileSkipping) {
       Conditional(d, p, false);
       field = TField::IfDepth;
       fieldValue = ifDepth_;
@@ -113,6 +115,7 @@ TMacro* TAssembler::Statement(std::string_view text, int line, int number, bool 
   }
 
   const TMacro* call = nullptr;
+  const TDirectiveInfo& info = DirectiveInfo(d);
   bool known = d != TDirective::None;
   const TMnemonic* insn = nullptr;
   if (!known && !p.mnemonic.empty()) {
@@ -125,26 +128,23 @@ TMacro* TAssembler::Statement(std::string_view text, int line, int number, bool 
   }
 
   bool proceed = true;
-  if (p.hasLabel && !p.colon) {
-    if (!DefinesName(d)) {
-      Record(known || p.mnemonic.empty() ? eLabelWithoutColon : eMnemonic);
-      proceed = false;
-    }
-  } else if (p.hasLabel && p.colon) {
-    if (DefinesName(d)) {
-      Record(eLabelWithColon);
-      proceed = false;
-    } else {
-      if (!ValidName(p.label)) Record(eLabelChar);
-      else Define(p.label, pc_, TSymKind::Code, TDefKind::Label);
-      if (d == TDirective::Org || d == TDirective::End || d == TDirective::If || d == TDirective::Else ||
-          d == TDirective::Endif || d == TDirective::Endm)
-        Record(eLabelNotAllowed);
-      if (p.mnemonic.empty()) field = TField::Address;
-    }
-  } else if (DefinesName(d)) {
-    Record(eNoLabel);
-    proceed = false;
+  if (info.defines != TDefines::Nothing) {
+    // The name it defines is its label, written without ':'.
+    if (p.hasLabel && p.colon) Record(eLabelWithColon);
+    else if (!p.hasLabel || !ValidName(p.label)) Record(eNoLabel);
+    proceed = lineError_ == 0;
+    if (!proceed && info.defines == TDefines::Name) field = TField::Value;
+  } else if (p.hasLabel) {
+    // A code label: defined even when its line has an error.
+    const bool valid = ValidName(p.label);
+    if (!valid) Record(eLabelChar);
+    else if (!p.colon && !known && !p.mnemonic.empty()) Record(eMnemonic);
+    else if (!p.colon) Record(eLabelWithoutColon);
+    proceed = valid || p.colon || known;
+    if (valid && (p.colon || known)) Define(p.label, pc_, TSymKind::Code, TDefKind::Label);
+    if (!p.colon && !known && !p.mnemonic.empty()) proceed = false;
+    if (!info.labelAllowed) Record(eLabelNotAllowed);
+    if (p.mnemonic.empty()) field = TField::Address;
   }
 
   if (proceed && !p.mnemonic.empty()) {
@@ -156,17 +156,19 @@ TMacro* TAssembler::Statement(std::string_view text, int line, int number, bool 
         fieldValue = NameDirective(d, p);
         field = TField::Value;
         break;
-      case TDirective::Macro:
-        if (!ValidName(p.label)) {
-          Record(eLabelChar);
-        } else {
-          auto [it, isNew] = macros_.try_emplace(std::string(p.label));
-          if (!isNew || FindBuiltinName(p.label) != nullptr) Record(eRedefined);
-          it->second.body.clear();
+      case TDirective::Macro: {
+        // Macros have names of their own: a symbol's name is free for one.
+        // A second definition of a name keeps the first body.
+        auto [it, isNew] = macros_.try_emplace(std::string(p.label));
+        if (isNew) {
+          for (std::string_view param : SplitOperands(p.operands))
+            if (!param.empty()) it->second.params.emplace_back(param);
           opened = &it->second;
+        } else {
+          opened = &scratchMacro_;
         }
-        if (opened == nullptr) opened = &scratchMacro_;
         break;
+      }
       case TDirective::Org:
         Org(p);
         field = TField::Address;
@@ -191,7 +193,11 @@ TMacro* TAssembler::Statement(std::string_view text, int line, int number, bool 
       case TDirective::None:
         if (insn != nullptr) {
           if (Instruction(*insn, p.operands)) field = TField::Address;
-        } else if (call == nullptr) {
+        } else if (call != nullptr) {
+          if (!p.operands.empty()) args = SplitOperands(p.operands);
+          if (!args.empty() && args.back().empty()) args.pop_back();
+          if (args.size() != call->params.size()) Record(eOperandCount);
+        } else {
           Record(eMnemonic);
         }
         break;
@@ -199,7 +205,7 @@ TMacro* TAssembler::Statement(std::string_view text, int line, int number, bool 
   }
 
   ListLine(text, number, expansion, field, fieldValue);
-  if (proceed && call != nullptr) Expand(*call, p.mnemonic, line);
+  if (proceed && call != nullptr) Expand(*call, p.mnemonic, args, line);
   if (opened == &scratchMacro_) scratchMacro_.body.clear();
   return opened;
 }

@@ -33,7 +33,7 @@ enum : int { wNoRam = 1, wKindChange = 2 };
 
 // How deep IFs nest, and macro expansions, before the program gives up.
 constexpr int kMaxIfDepth = 16;
-constexpr int kMaxMacroDepth = 16;
+constexpr int kMaxMacroDepth = 21;
 // The longest piece of a line the program reads at once.
 constexpr std::size_t kPieceLength = 160;
 
@@ -63,7 +63,8 @@ struct TValue {
 };
 
 struct TMacro {
-  std::vector<std::string> body;  // with the closing ENDM/MACEND line
+  std::vector<std::string> params;  // the names its calls' operands stand for
+  std::vector<std::string> body;    // with the closing ENDM/MACEND line
 };
 
 // Where a value is used, which decides the kinds it may have.
@@ -95,7 +96,8 @@ class TAssembler {
   void BeginLine(int line);
   // One statement, from the source or a macro's expansion. Returns the macro
   // whose definition it opens, if any.
-  TMacro* Statement(std::string_view text, int line, int number, bool expansion);
+  // expansion: the depth of the macro expansion it comes from, 0 for none.
+  TMacro* Statement(std::string_view text, int line, int number, int expansion);
 
   // ---- records and listing ----
   // Every part raises records; a line shows one, its first error or else
@@ -107,7 +109,7 @@ class TAssembler {
   }
   void RecordAt(int line, int code, TAsmRecord::TKind kind);
   void FlushRecords();
-  void ListLine(std::string_view text, int number, bool expansion, TField field, int value);
+  void ListLine(std::string_view text, int number, int expansion, TField field, int value);
 
   // ---- Intel HEX ----
   void AppendHexByte(int address, std::uint8_t byte);
@@ -154,7 +156,7 @@ class TAssembler {
   void Org(const TParsed& p);
   void Data(bool words, std::string_view field);
   void Conditional(TDirective d, const TParsed& p, bool active);
-  void Expand(const TMacro& macro, std::string_view name, int line);
+  void Expand(const TMacro& macro, std::string_view name, const std::vector<std::string_view>& args, int line);
 
   // ---- instructions ----
   bool Instruction(const TMnemonic& m, std::string_view field);
