@@ -15,7 +15,10 @@ int TAssembler::NameDirective(TDirective d, const TParsed& p) {
   else if (EvalFor(use, p.operands, v)) {
     const int top = d == TDirective::Bit || d == TDirective::Reg ? 0xFF : 0xFFFF;
     if (v.value < 0 || v.value > top) Record(eNumberTooBig);
+    else if (d == TDirective::Reg && v.value >= 0x80 && !IsSfrAddress(v.value)) Record(wNoRam, TAsmRecord::TKind::Warning);
   }
+  // A name keeps the 16 bits it is listed with.
+  v.value &= 0xFFFF;
   noForward_ = false;
   TSymKind kind = v.kind == TSymKind::Selected ? TSymKind::Bit : v.kind;
   TDefKind def = TDefKind::Equ;
@@ -64,7 +67,7 @@ void TAssembler::Data(bool words, std::string_view field) {
   if (items.size() > 1 && items.back().empty()) items.pop_back();
   noForward_ = true;
   for (std::string_view item : items) {
-    if (HasOpenQuote(item)) {
+    if (!words && HasOpenQuote(item)) {
       Record(eQuote);
       break;
     }
@@ -130,7 +133,7 @@ void TAssembler::Conditional(TDirective d, const TParsed& p, bool active) {
     }
     ifStack_.push_back({state, false});
   } else if (d == TDirective::Else) {
-    if (ifStack_.empty() || ifStack_.back().elseSeen) {
+    if (ifDepth_ <= 0 || ifStack_.empty() || ifStack_.back().elseSeen) {
       Record(eElse);
       return;
     }
@@ -141,8 +144,8 @@ void TAssembler::Conditional(TDirective d, const TParsed& p, bool active) {
   } else {
     // The count goes down all the same, and the listing shows it.
     --ifDepth_;
-    if (ifStack_.empty()) Record(eEndif);
-    else ifStack_.pop_back();
+    if (!ifStack_.empty()) ifStack_.pop_back();
+    if (ifDepth_ < 0) Record(eEndif);
   }
 }
 

@@ -144,6 +144,8 @@ bool TAssembler::Instruction(const TMnemonic& m, std::string_view field) {
   }
   // MOV direct,direct puts the source first.
   if (form->opcode == 0x85) std::swap(slotAt[0], slotAt[1]);
+  operandStopped_ = false;
+  kindFailed_ = false;
   for (int k = 0; k < count; ++k) Operand(form->slots[k], ops[k], regs[k], code, slotAt[k], size);
   for (int k = 0; k < size; ++k) bytes_.push_back(code[k]);
   pc_ = (pc_ + size) & 0xFFFF;
@@ -152,27 +154,35 @@ bool TAssembler::Instruction(const TMnemonic& m, std::string_view field) {
 
 // Kept inline in Instruction's loop: a call per operand shows in the
 // assembler's benchmark. A value of the wrong kind or out of its range
-// gives its error; the bytes are written all the same, with what the
-// original program writes in their place.
+// gives its error, and the operands after it are written as 0 (an unknown
+// symbol is no such stop: the next operands are written all the same).
 [[gnu::always_inline]] inline void TAssembler::Operand(TSlot slot, std::string_view text, int reg, std::uint8_t* code, int at, int size) {
   TValue v;
+  if (slot == TSlot::Rn || slot == TSlot::AtRi) {
+    code[0] = static_cast<std::uint8_t>(code[0] + reg);
+    return;
+  }
+  if (operandStopped_) return;
+  const auto check = [this](bool ok, int error) {
+    if (ok) return;
+    Record(error);
+    operandStopped_ = true;
+  };
   switch (slot) {
-    case TSlot::Rn:
-    case TSlot::AtRi: code[0] = static_cast<std::uint8_t>(code[0] + reg); break;
     case TSlot::Imm8:
-      if (EvalFor(TUse::Immediate, text.substr(1), v) && (v.value < 0 || v.value > 0xFF)) Record(eNumberTooBig);
+      if (EvalFor(TUse::Immediate, text.substr(1), v)) check(v.value >= 0 && v.value <= 0xFF, eNumberTooBig);
       code[at] = static_cast<std::uint8_t>(v.value);
       break;
     case TSlot::Imm16:
-      if (EvalFor(TUse::Immediate, text.substr(1), v) && (v.value < 0 || v.value > 0xFFFF)) Record(eNumberTooBig);
+      if (EvalFor(TUse::Immediate, text.substr(1), v)) check(v.value >= 0 && v.value <= 0xFFFF, eNumberTooBig);
       code[at] = static_cast<std::uint8_t>(v.value >> 8);
       code[at + 1] = static_cast<std::uint8_t>(v.value);
       break;
     case TSlot::Direct:
-      if (!EvalFor(TUse::Direct, text, v)) v.value = 0;
-      else if (v.value < 0 || v.value > 0xFF) {
-        Record(eDirectRange);
+      if (!EvalFor(TUse::Direct, text, v)) {
         v.value = 0;
+      } else if (v.value < 0 || v.value > 0xFF) {
+        check(false, eDirectRange);
       } else if (v.value >= 0x80 && !IsSfrAddress(v.value)) {
         Record(wNoRam, TAsmRecord::TKind::Warning);
       }
@@ -181,36 +191,37 @@ bool TAssembler::Instruction(const TMnemonic& m, std::string_view field) {
     case TSlot::Bit:
     case TSlot::NotBit:
       if (!EvalFor(TUse::Bit, slot == TSlot::NotBit ? text.substr(1) : text, v)) v.value = 0;
-      else if (v.value < 0 || v.value > 0xFF) Record(eNumberTooBig);
+      else check(v.value >= 0 && v.value <= 0xFF, eNumberTooBig);
       code[at] = static_cast<std::uint8_t>(v.value);
       break;
     case TSlot::Rel:
       if (EvalFor(TUse::Address, text, v)) {
         if (v.value < 0 || v.value > 0xFFFF) {
-          Record(eAddressRange);
+          check(false, eAddressRange);
         } else {
           const std::int64_t offset = std::int64_t{v.value} - (lineStart_ + size);
-          if (offset < -128 || offset > 127) Record(eJumpTooFar);
+          check(offset >= -128 && offset <= 127, eJumpTooFar);
           code[at] = static_cast<std::uint8_t>(offset);
         }
       }
       break;
     case TSlot::Addr11:
       if (EvalFor(TUse::Address, text, v)) {
-        if (v.value < 0 || v.value > 0xFFFF) Record(eAddressRange);
-        else if ((v.value & 0xF800) != ((lineStart_ + size) & 0xF800)) Record(eOther2K);
+        if (v.value < 0 || v.value > 0xFFFF) check(false, eAddressRange);
+        else check((v.value & 0xF800) == ((lineStart_ + size) & 0xF800), eOther2K);
         code[0] = static_cast<std::uint8_t>(code[0] | ((v.value >> 3) & 0xE0));
         code[at] = static_cast<std::uint8_t>(v.value);
       }
       break;
     case TSlot::Addr16:
       if (!EvalFor(TUse::Address, text, v)) v.value = 0;
-      else if (v.value < 0 || v.value > 0xFFFF) Record(eAddressRange);
+      else check(v.value >= 0 && v.value <= 0xFFFF, eAddressRange);
       code[at] = static_cast<std::uint8_t>(v.value >> 8);
       code[at + 1] = static_cast<std::uint8_t>(v.value);
       break;
     default: break;
   }
+  if (kindFailed_) operandStopped_ = true;
 }
 
 }  // namespace asm51

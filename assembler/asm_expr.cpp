@@ -96,7 +96,7 @@ bool TAssembler::Eval(std::string_view text, TValue& out) {
 
 bool TAssembler::EvalFor(TUse use, std::string_view text, TValue& out) {
   if (!Eval(text, out)) return false;
-  const TSymKind k = out.kind;
+  const TSymKind k = out.kind == TSymKind::Board ? TSymKind::Code : out.kind;
   int error = 0;
   if (k == TSymKind::Selected) {
     if (use != TUse::Immediate && use != TUse::Bit && use != TUse::Equ && use != TUse::BitDef) error = eExprSyntax;
@@ -122,6 +122,7 @@ bool TAssembler::EvalFor(TUse use, std::string_view text, TValue& out) {
   }
   if (error == 0) return true;
   Record(error);
+  kindFailed_ = true;
   if (error == eExprSyntax) out.value = 0;
   return false;
 }

@@ -91,8 +91,10 @@ void TAssembler::ListLine(std::string_view text, int number, int expansion, TFie
     // further bytes.
     FlushRecords();
     for (std::size_t k = 3; k < bytes_.size(); k += 3) {
-      out += "        ";
-      AppendHex4(out, (lineStart_ + static_cast<int>(k)) & 0xFFFF);
+      // Past FFFFH the address is shown as it counts on, in five digits.
+      char address[16];
+      std::snprintf(address, sizeof address, "        %04X", lineStart_ + static_cast<int>(k));
+      out += address;
       out += ':';
       for (std::size_t j = k; j < bytes_.size() && j < k + 3; ++j) {
         out += ' ';
@@ -101,7 +103,9 @@ void TAssembler::ListLine(std::string_view text, int number, int expansion, TFie
       out += ' ';
       out += "\r\n";
     }
-    for (std::size_t k = 0; k < bytes_.size(); ++k) AppendHexByte((lineStart_ + static_cast<int>(k)) & 0xFFFF, bytes_[k]);
+    // A record that reaches past FFFFH goes on in one piece, as the
+    // original program writes it.
+    for (std::size_t k = 0; k < bytes_.size(); ++k) AppendHexByte(lineStart_ + static_cast<int>(k), bytes_[k]);
   }
   FlushRecords();
 }

@@ -144,7 +144,7 @@ TMacro* TAssembler::Statement(std::string_view text, int line, int number, int e
     if (valid && (p.colon || known)) Define(p.label, pc_, TSymKind::Code, TDefKind::Label);
     if (!p.colon && !known && !p.mnemonic.empty()) proceed = false;
     if (!info.labelAllowed) Record(eLabelNotAllowed);
-    if (p.mnemonic.empty()) field = TField::Address;
+    if (p.mnemonic.empty() && lineError_ == 0) field = TField::Address;
   }
 
   if (proceed && !p.mnemonic.empty()) {

@@ -34,6 +34,7 @@ enum : int { wNoRam = 1, wKindChange = 2 };
 // How deep IFs nest, and macro expansions, before the program gives up.
 constexpr int kMaxIfDepth = 16;
 constexpr int kMaxMacroDepth = 21;
+constexpr std::size_t kLongestName = 32;
 // The longest piece of a line the program reads at once.
 constexpr std::size_t kPieceLength = 160;
 
@@ -44,8 +45,8 @@ inline TSymKind BuiltinKind(TBuiltinKind k) {
   switch (k) {
     case TBuiltinKind::Sfr: return TSymKind::Register;
     case TBuiltinKind::Bit: return TSymKind::Bit;
-    case TBuiltinKind::IoAddress: return TSymKind::Code;
-    case TBuiltinKind::Routine: return TSymKind::Code;
+    case TBuiltinKind::IoAddress:
+    case TBuiltinKind::Routine: return TSymKind::Board;
   }
   return TSymKind::Number;
 }
@@ -119,6 +120,9 @@ class TAssembler {
   void Define(std::string_view name, std::int32_t value, TSymKind kind, TDefKind def);
   // On the path of every name in an expression, so inline.
   const TSymbol* Lookup(std::string_view name, TSymbol& builtin) const {
+    // A name is told apart by its first 32 characters; a longer one can be
+    // defined but is never found, as in the original program.
+    if (name.size() > kLongestName) return nullptr;
     const auto it = symbols_.find(std::string(name));
     if (it != symbols_.end()) return &it->second;
     if (const TBuiltinName* b = FindBuiltinName(name)) {
@@ -185,6 +189,11 @@ class TAssembler {
   // While a directive's operand is read: names defined further down are
   // unknown there.
   bool noForward_ = false;
+  // Set by EvalFor when a value's kind does not fit its use, and by the
+  // encoding when an operand fails its checks: the instruction's later
+  // operands are then written as 0.
+  bool kindFailed_ = false;
+  bool operandStopped_ = false;
   bool ended_ = false;
   int hexStart_ = 0;
   int hexCount_ = 0;
