@@ -135,15 +135,15 @@ TMacro* TAssembler::Statement(std::string_view text, int line, int number, int e
     proceed = lineError_ == 0;
     if (!proceed && info.defines == TDefines::Name) field = TField::Value;
   } else if (p.hasLabel) {
-    // A code label: defined even when its line has an error.
+    // A code label: defined even when its line has an error. Of its
+    // faults the line shows the first of: an unknown mnemonic, a label
+    // where none may stand, a character no name has, a missing ':'.
     const bool valid = ValidName(p.label);
-    if (!valid) Record(eLabelChar);
-    else if (!p.colon && !known && !p.mnemonic.empty()) Record(eMnemonic);
-    else if (!p.colon) Record(eLabelWithoutColon);
-    proceed = valid || p.colon || known;
-    if (valid && (p.colon || known)) Define(p.label, pc_, TSymKind::Code, TDefKind::Label);
-    if (!p.colon && !known && !p.mnemonic.empty()) proceed = false;
+    if (!known && !p.mnemonic.empty()) Record(eMnemonic);
     if (!info.labelAllowed) Record(eLabelNotAllowed);
+    if (!valid) Record(eLabelChar);
+    if (!p.colon) Record(eLabelWithoutColon);
+    if (valid && (p.colon || known)) Define(p.label, pc_, TSymKind::Code, TDefKind::Label);
     if (p.mnemonic.empty() && lineError_ == 0) field = TField::Address;
   }
 
