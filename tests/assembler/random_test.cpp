@@ -23,9 +23,13 @@ void ExpectConsistent(const std::vector<std::string>& lines, const std::string& 
   ASSERT_EQ(full.errors, errors) << what;
   ASSERT_EQ(full.warnings, warnings) << what;
   ASSERT_EQ(full.hex.empty(), errors > 0) << what;
-  ASSERT_LE(full.lines, static_cast<int>(lines.size())) << what;
-  // Every source line assembled is in the listing, in order.
-  if (!lines.empty()) {
+  // A line is read in pieces of 160 bytes, each counted.
+  std::size_t pieces = 0;
+  for (const std::string& line : lines) pieces += line.size() / 160 + 1;
+  ASSERT_LE(full.lines, static_cast<int>(pieces)) << what;
+  // Every source line assembled is in the listing, in order; a 1AH byte
+  // ends the program where it stands.
+  if (!lines.empty() && lines[0].find_first_not_of('\r') != lines[0].find('\x1a')) {
     ASSERT_FALSE(full.listing.empty()) << what;
   }
   const TAsmResult check = Assemble(lines, TAsmOptions{true});
@@ -96,11 +100,15 @@ TEST(AsmRandom, DeepMacrosAndConditionsEnd) {
   ExpectConsistent(lines, "deep");
 }
 
+// A line is read in pieces of 160 bytes: a million brackets or signs are
+// thousands of lines, each with its error, all on the one source line.
 TEST(AsmRandom, AMillionBracketsOrSignsGiveAnErrorNotACrash) {
   for (const char c : {'(', '-'}) {
     const TAsmResult r = Assemble({"\tMOV\tA,#" + std::string(1000000, c) + "1"});
-    ASSERT_EQ(r.records.size(), 1u) << c;
+    ASSERT_FALSE(r.records.empty()) << c;
     EXPECT_EQ(r.records[0].code, 22) << c;
+    EXPECT_EQ(r.records.back().line, 1) << c;
+    EXPECT_EQ(r.lines, 1000009 / 160 + 1) << c;
   }
 }
 
