@@ -3,6 +3,7 @@
 // assembler's tests.
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -33,6 +34,28 @@ inline std::vector<std::string> SourceLines(std::string_view bytes) {
   splitter.Feed(bytes, onLine);
   splitter.Finish(onLine);
   return lines;
+}
+
+// The bytes an Intel HEX text holds, in the order written.
+inline std::vector<int> HexBytes(const std::string& hex) {
+  std::vector<int> bytes;
+  for (const std::string& record : SourceLines(hex)) {
+    if (record.size() < 11 || record[0] != ':') continue;
+    const int count = std::stoi(record.substr(1, 2), nullptr, 16);
+    for (int k = 0; k < count; ++k) bytes.push_back(std::stoi(record.substr(9 + 2 * k, 2), nullptr, 16));
+  }
+  return bytes;
+}
+
+// Bytes as "7F 64".
+inline std::string Hex(const std::vector<int>& bytes) {
+  std::string text;
+  char b[4];
+  for (int v : bytes) {
+    std::snprintf(b, sizeof b, text.empty() ? "%02X" : " %02X", v);
+    text += b;
+  }
+  return text;
 }
 
 // Every case of every folder, as its folder's path.

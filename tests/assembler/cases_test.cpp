@@ -27,7 +27,7 @@ class DsmCase : public ::testing::TestWithParam<std::filesystem::path> {};
 // quote left open in EQU is what its memory held (EF47H for 'Q), a chain
 // of 20 macros lists a line number from its memory, and a letter of
 // Windows-1250 in a label (Ł) is read in a way these few lines cannot
-// pin down. Their other lines come out the same; the check says so.
+// pin down.
 const char* const kBeyondRule[] = {"e05_quote", "m_quote_equ", "m_mac_chain20", "e40_labelchar", "m_high_label"};
 
 TEST_P(DsmCase, ListingAndHexAsDsm51AssWroteThem) {

@@ -9,27 +9,6 @@
 
 namespace {
 
-// The bytes an Intel HEX text holds, in the order written.
-std::vector<int> HexBytes(const std::string& hex) {
-  std::vector<int> bytes;
-  for (const std::string& record : SourceLines(hex)) {
-    if (record.size() < 11 || record[0] != ':') continue;
-    const int count = std::stoi(record.substr(1, 2), nullptr, 16);
-    for (int k = 0; k < count; ++k) bytes.push_back(std::stoi(record.substr(9 + 2 * k, 2), nullptr, 16));
-  }
-  return bytes;
-}
-
-std::string Hex(const std::vector<int>& bytes) {
-  std::string text;
-  char b[4];
-  for (int v : bytes) {
-    std::snprintf(b, sizeof b, text.empty() ? "%02X" : " %02X", v);
-    text += b;
-  }
-  return text;
-}
-
 // One statement assembled at 0100H, given with the bytes it must give.
 std::string Encode(const std::string& statement) {
   const TAsmResult r = Assemble({"\tORG\t100H", "L100:", "\t" + statement, "\tORG\t180H", "L180:"});
