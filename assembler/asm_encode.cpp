@@ -37,7 +37,7 @@ bool IsExprSlot(TSlot s) {
 // Whether an operand of this kind fits a slot. Failing an exact fit, a slot
 // that takes an expression takes any text, which then fails as an
 // expression (MOV R0,@R1 is MOV R0,direct with a bad operand).
-bool Fits(TSlot slot, TOperandKind kind, bool loose) {
+inline bool Fits(TSlot slot, TOperandKind kind, bool loose) {
   switch (slot) {
     case TSlot::A: return kind == TOperandKind::A;
     case TSlot::C: return kind == TOperandKind::C;
@@ -101,8 +101,17 @@ bool TAssembler::Instruction(const TMnemonic& m, std::string_view field) {
   // several, the one whose first operands fit exactly (ANL C,A is the
   // C,bit form with A as a bad bit, not direct,A).
   const TInsnForm* form = nullptr;
-  unsigned best = 0;
   for (const TInsnForm& f : m.forms) {
+    bool all = true;
+    for (int k = 0; k < count && all; ++k) all = Fits(f.slots[k], kinds[k], false);
+    if (all) {
+      form = &f;
+      break;
+    }
+  }
+  unsigned best = 0;
+  if (form == nullptr)
+    for (const TInsnForm& f : m.forms) {
     unsigned exact = 0;
     bool all = true;
     for (int k = 0; k < count && all; ++k) {
@@ -114,7 +123,7 @@ bool TAssembler::Instruction(const TMnemonic& m, std::string_view field) {
       form = &f;
       best = exact;
     }
-  }
+    }
   if (form == nullptr) {
     // The first operand that no form takes, given the ones before it.
     for (int upto = 0; upto < count; ++upto) {

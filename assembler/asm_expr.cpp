@@ -62,25 +62,20 @@ struct TAssembler::TCursor {
     Skip();
     return i < s.size() ? s[i] : '\0';
   }
-  bool Take(std::string_view op) {
-    if (Peek() == '\0' || s.substr(i, op.size()) != op) return false;
-    i += op.size();
-    return true;
-  }
 };
 
 bool TAssembler::Eval(std::string_view text, TValue& out) {
   out = {};
   TCursor c{text, 0};
   int error = 0;
-  TValue v = Or(c, error);
+  TValue v = Binary(c, error, 1);
   // What follows a whole expression is read as another one after a blank,
   // which then stands instead ("1 2" is 2); what does not read so is
   // ignored ("0F0H AND 3CH" is 0F0H).
   while (error == 0 && c.Peek() != '\0' && StartsPrimary(c.Peek())) {
     TCursor next = c;
     int nextError = 0;
-    const TValue w = Or(next, nextError);
+    const TValue w = Binary(next, nextError, 1);
     if (nextError != 0) break;
     v = w;
     c = next;
@@ -127,96 +122,92 @@ bool TAssembler::EvalFor(TUse use, std::string_view text, TValue& out) {
   return false;
 }
 
-TValue TAssembler::Or(TCursor& c, int& error) {
-  TValue left = Xor(c, error);
-  while (error == 0 && c.Peek() == '|') {
-    ++c.i;
-    const TValue right = Xor(c, error);
-    left = {left.value | right.value, Combined(left.kind, right.kind)};
+namespace {
+
+// The binary operators by how tightly they bind: | below ^ below & below
+// = below << >> below + - below * / %. 0: no operator here.
+int Precedence(TOperator op) {
+  switch (op) {
+    case TOperator::Or: return 1;
+    case TOperator::Xor: return 2;
+    case TOperator::And: return 3;
+    case TOperator::Equal: return 4;
+    case TOperator::ShiftLeft:
+    case TOperator::ShiftRight: return 5;
+    case TOperator::Plus:
+    case TOperator::Minus: return 6;
+    case TOperator::Times:
+    case TOperator::Divide:
+    case TOperator::Modulo: return 7;
+    case TOperator::None: break;
   }
-  return left;
+  return 0;
 }
 
-TValue TAssembler::Xor(TCursor& c, int& error) {
-  TValue left = And(c, error);
-  while (error == 0 && c.Peek() == '^') {
-    ++c.i;
-    const TValue right = And(c, error);
-    left = {left.value ^ right.value, Combined(left.kind, right.kind)};
+}  // namespace
+
+TOperator TAssembler::PeekOperator(TCursor& c) {
+  switch (c.Peek()) {
+    case '|': return TOperator::Or;
+    case '^': return TOperator::Xor;
+    case '&': return TOperator::And;
+    case '=': return TOperator::Equal;
+    case '+': return TOperator::Plus;
+    case '-': return TOperator::Minus;
+    case '*': return TOperator::Times;
+    case '/': return TOperator::Divide;
+    case '%': return TOperator::Modulo;
+    case '<': return c.s.substr(c.i, 2) == "<<" ? TOperator::ShiftLeft : TOperator::None;
+    case '>': return c.s.substr(c.i, 2) == ">>" ? TOperator::ShiftRight : TOperator::None;
+    default: return TOperator::None;
   }
-  return left;
 }
 
-TValue TAssembler::And(TCursor& c, int& error) {
-  TValue left = Equal(c, error);
-  while (error == 0 && c.Peek() == '&') {
-    ++c.i;
-    const TValue right = Equal(c, error);
-    left = {left.value & right.value, Combined(left.kind, right.kind)};
-  }
-  return left;
-}
-
-TValue TAssembler::Equal(TCursor& c, int& error) {
-  TValue left = Shift(c, error);
-  while (error == 0 && c.Peek() == '=') {
-    ++c.i;
-    const TValue right = Shift(c, error);
-    left = {left.value == right.value ? 1 : 0, Combined(left.kind, right.kind)};
-  }
-  return left;
-}
-
-TValue TAssembler::Shift(TCursor& c, int& error) {
-  TValue left = Sum(c, error);
-  while (error == 0) {
-    const bool leftShift = c.Take("<<");
-    if (!leftShift && !c.Take(">>")) break;
-    const TValue right = Sum(c, error);
-    const std::uint32_t l = static_cast<std::uint32_t>(left.value);
-    const std::uint32_t n = static_cast<std::uint32_t>(right.value);
-    const std::uint32_t r = n >= 32 ? 0 : leftShift ? l << n : l >> n;
-    left = {Wrap(r), Combined(left.kind, right.kind)};
-  }
-  return left;
-}
-
-TValue TAssembler::Sum(TCursor& c, int& error) {
-  TValue left = Product(c, error);
-  while (error == 0) {
-    const char op = c.Peek();
-    if (op != '+' && op != '-') break;
-    ++c.i;
-    const TValue right = Product(c, error);
-    const std::int64_t r = op == '+' ? std::int64_t{left.value} + right.value : std::int64_t{left.value} - right.value;
-    left = {Wrap(r), Combined(left.kind, right.kind)};
-  }
-  return left;
-}
-
-TValue TAssembler::Product(TCursor& c, int& error) {
+// Precedence climbing: the operators that bind at least as tightly as
+// `lowest`, left to right.
+TValue TAssembler::Binary(TCursor& c, int& error, int lowest) {
   TValue left = Unary(c, error);
   while (error == 0) {
-    const char op = c.Peek();
-    if (op != '*' && op != '/' && op != '%') break;
-    ++c.i;
-    const TValue right = Unary(c, error);
+    const TOperator op = PeekOperator(c);
+    const int precedence = Precedence(op);
+    if (precedence == 0 || precedence < lowest) break;
+    c.i += op == TOperator::ShiftLeft || op == TOperator::ShiftRight ? 2 : 1;
+    const TValue right = Binary(c, error, precedence + 1);
     if (error != 0) break;
-    std::int64_t r = 0;
-    if (op == '*') {
-      r = std::int64_t{left.value} * right.value;
-    } else if (right.value == 0) {
-      error = eDivZero;
-      break;
-    } else if (left.value == INT32_MIN && right.value == -1) {
-      // The one quotient that does not fit 32 bits: the original program
-      // stops on it, this one calls the number too big.
-      error = eNumberTooBig;
-      break;
-    } else {
-      r = op == '/' ? left.value / right.value : left.value % right.value;
+    const std::int64_t l = left.value;
+    const std::int64_t r = right.value;
+    std::int64_t v = 0;
+    switch (op) {
+      case TOperator::Or: v = l | r; break;
+      case TOperator::Xor: v = l ^ r; break;
+      case TOperator::And: v = l & r; break;
+      case TOperator::Equal: v = l == r ? 1 : 0; break;
+      case TOperator::ShiftLeft:
+      case TOperator::ShiftRight: {
+        const std::uint32_t u = static_cast<std::uint32_t>(left.value);
+        const std::uint32_t n = static_cast<std::uint32_t>(right.value);
+        v = n >= 32 ? 0 : op == TOperator::ShiftLeft ? std::uint32_t{u << n} : std::uint32_t{u >> n};
+        break;
+      }
+      case TOperator::Plus: v = l + r; break;
+      case TOperator::Minus: v = l - r; break;
+      case TOperator::Times: v = l * r; break;
+      case TOperator::Divide:
+      case TOperator::Modulo:
+        if (r == 0) {
+          error = eDivZero;
+        } else if (l == INT32_MIN && r == -1) {
+          // The one quotient that does not fit 32 bits: the original
+          // program stops on it, this one calls the number too big.
+          error = eNumberTooBig;
+        } else {
+          v = op == TOperator::Divide ? l / r : l % r;
+        }
+        break;
+      case TOperator::None: break;
     }
-    left = {Wrap(r), Combined(left.kind, right.kind)};
+    if (error != 0) break;
+    left = {Wrap(v), Combined(left.kind, right.kind)};
   }
   return left;
 }
@@ -279,7 +270,7 @@ TValue TAssembler::Primary(TCursor& c, int& error) {
   const std::string_view s = c.s;
   if (ch == '(') {
     ++c.i;
-    const TValue v = Or(c, error);
+    const TValue v = Binary(c, error, 1);
     if (error != 0) return {};
     if (c.Peek() != ')') {
       error = eParen;

@@ -26,7 +26,9 @@ namespace {
 using D = TDirective;
 using F = TDefines;
 
-// Every directive of the dialect, once.
+// Every directive of the dialect, once, in the order of TDirective (so
+// that a directive's line is found by its value), MACEND, ENDM's other
+// name, last.
 constexpr TDirectiveInfo kDirectives[] = {
     // name      id        defines       label  skipping
     {"",       D::None,  F::Nothing,   true,  false},
@@ -46,21 +48,24 @@ constexpr TDirectiveInfo kDirectives[] = {
     {"MACEND", D::Endm,  F::Nothing,   true,  false},
 };
 
+constexpr bool InEnumOrder() {
+  for (int k = 0; k <= static_cast<int>(D::Endm); ++k)
+    if (static_cast<int>(kDirectives[k].id) != k) return false;
+  return true;
+}
+static_assert(InEnumOrder(), "kDirectives must follow TDirective");
+
 }  // namespace
 
 TDirective FindDirective(std::string_view w) {
   // Every directive is 2 to 6 letters: most mnemonics leave at the first test.
   if (w.size() < 2 || w.size() > 6) return TDirective::None;
   for (const TDirectiveInfo& d : kDirectives)
-    if (d.name == w) return d.id;
+    if (d.name.size() == w.size() && d.name[0] == w[0] && d.name == w) return d.id;
   return TDirective::None;
 }
 
-const TDirectiveInfo& DirectiveInfo(TDirective d) {
-  for (const TDirectiveInfo& info : kDirectives)
-    if (info.id == d) return info;
-  return kDirectives[0];
-}
+const TDirectiveInfo& DirectiveInfo(TDirective d) { return kDirectives[static_cast<int>(d)]; }
 
 TParsed Parse(std::string_view text) {
   TParsed p;

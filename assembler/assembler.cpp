@@ -1,5 +1,6 @@
 #include "assembler/assembler.h"
 
+#include <cstring>
 #include <utility>
 
 #include "assembler/assembler_p.h"
@@ -10,6 +11,15 @@
 namespace asm51 {
 
 TAsmResult TAssembler::Run() {
+  // A 1AH, a zero byte or a CR within a line is rare: one look at the
+  // whole program spares both passes the look at every line's bytes.
+  for (const std::string& line : lines_) {
+    const std::size_t n = !line.empty() && line.back() == '\r' ? line.size() - 1 : line.size();
+    if (std::memchr(line.data(), '\x1a', n) || std::memchr(line.data(), '\0', n) || std::memchr(line.data(), '\r', n)) {
+      controlBytes_ = true;
+      break;
+    }
+  }
   RunPass(1);
   RunPass(2);
   if (list_ && result_.errors == 0) {
@@ -42,20 +52,25 @@ void TAssembler::RunPass(int pass) {
     // pieces of kPieceLength, a line that fills its last piece exactly
     // being followed by an empty one.
     bool last = false;
-    if (const std::size_t eof = text.find('\x1a'); eof != std::string_view::npos) {
-      text = text.substr(0, eof);
-      last = true;
-      if (text.empty()) break;
+    const bool control = controlBytes_;
+    if (control) {
+      if (const std::size_t eof = text.find('\x1a'); eof != std::string_view::npos) {
+        text = text.substr(0, eof);
+        last = true;
+        if (text.empty()) break;
+      }
     }
     const std::size_t pieces = last ? (text.size() + kPieceLength - 1) / kPieceLength : text.size() / kPieceLength + 1;
     for (std::size_t k = 0; k < pieces && !ended_; ++k) {
       std::string_view piece = text.substr(k * kPieceLength, kPieceLength);
-      if (const std::size_t nul = piece.find('\0'); nul != std::string_view::npos) piece = piece.substr(0, nul);
-      if (piece.find('\r') != std::string_view::npos) {
-        scratch.clear();
-        for (char c : piece)
-          if (c != '\r') scratch += c;
-        piece = scratch;
+      if (control) {
+        if (const std::size_t nul = piece.find('\0'); nul != std::string_view::npos) piece = piece.substr(0, nul);
+        if (piece.find('\r') != std::string_view::npos) {
+          scratch.clear();
+          for (char c : piece)
+            if (c != '\r') scratch += c;
+          piece = scratch;
+        }
       }
       ++count;
       if (macro != nullptr) {

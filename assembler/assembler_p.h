@@ -68,6 +68,9 @@ struct TMacro {
   std::vector<std::string> body;    // with the closing ENDM/MACEND line
 };
 
+// An expression's binary operators.
+enum class TOperator { None, Or, Xor, And, Equal, ShiftLeft, ShiftRight, Plus, Minus, Times, Divide, Modulo };
+
 // Where a value is used, which decides the kinds it may have.
 enum class TUse { Immediate, Direct, Bit, Address, Data, Equ, BitDef, RegDef };
 
@@ -143,13 +146,9 @@ class TAssembler {
   bool EvalFor(TUse use, std::string_view text, TValue& out);
   // The descent below Eval, defined and called in asm_expr.cpp only:
   // inline, so that the compiler folds its levels together as it sees fit.
-  inline TValue Or(TCursor& c, int& error);
-  inline TValue Xor(TCursor& c, int& error);
-  inline TValue And(TCursor& c, int& error);
-  inline TValue Equal(TCursor& c, int& error);
-  inline TValue Shift(TCursor& c, int& error);
-  inline TValue Sum(TCursor& c, int& error);
-  inline TValue Product(TCursor& c, int& error);
+  inline TOperator PeekOperator(TCursor& c);
+  // The binary operators that bind at least as tightly as `lowest`.
+  inline TValue Binary(TCursor& c, int& error, int lowest);
   inline TValue Unary(TCursor& c, int& error);
   // A primary, and the bit selected from it after a '.'.
   inline TValue Selected(TCursor& c, int& error);
@@ -189,6 +188,8 @@ class TAssembler {
   // While a directive's operand is read: names defined further down are
   // unknown there.
   bool noForward_ = false;
+  // Whether any line holds a byte that reading a line looks for.
+  bool controlBytes_ = false;
   // Set by EvalFor when a value's kind does not fit its use, and by the
   // encoding when an operand fails its checks: the instruction's later
   // operands are then written as 0.
