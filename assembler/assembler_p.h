@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "assembler/asm_messages_p.h"
 #include "assembler/asm_syntax_p.h"
 #include "assembler/asm_tables_p.h"
 #include "assembler/assembler.h"
@@ -19,17 +20,13 @@
 
 namespace asm51 {
 
-// Error codes by name, for the code that raises them.
+// The records' codes by name, for the code that raises them: errors
+// eSyntax (1) to eLabelChar (40), warnings wNoRam (1) and wKindChange (2).
 enum : int {
-  eSyntax = 1, eMnemonic = 2, eNoLabel = 3, eLabelNotAllowed = 4, eQuote = 5, eNoOperand = 6,
-  eEmptyOperand = 7, eExtraOperand = 8, eOperandCount = 9, eOperand1 = 10, eNumberTooBig = 13, eType = 14, eDirectType = 15, eAddressType = 17,
-  eBitType = 16, eDirectRange = 18, eJumpTooFar = 19, eAddressRange = 20, eOther2K = 21,
-  eExprSyntax = 22, eParen = 23, eNumberFormat = 24, eDivZero = 25, eUnknownSymbol = 26,
-  eBitSelect = 27, eNotBitAddressable = 28, eRedefined = 29, eLabelWithColon = 30,
-  eLabelWithoutColon = 31, eTooManyIf = 32, eOpenIf = 33, eElse = 34, eEndif = 35,
-  eNestedMacro = 36, eRecursiveMacro = 37, eOpenMacro = 38, eAddressDown = 39, eLabelChar = 40,
+#define VELMORA_MESSAGE(name, kind, code, text) name = code,
+  VELMORA_ASM_MESSAGES(VELMORA_MESSAGE)
+#undef VELMORA_MESSAGE
 };
-enum : int { wNoRam = 1, wKindChange = 2 };
 
 // How deep IFs nest, and macro expansions, before the program gives up.
 constexpr int kMaxIfDepth = 16;
