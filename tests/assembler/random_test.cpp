@@ -60,9 +60,14 @@ TEST(AsmRandom, EditedCaseSourcesNeverCrashOrHang) {
   ASSERT_GT(sources.size(), 400u);
   const std::vector<std::string> words = {"\tMACRO", "\tENDM", "\tIF\t", "\tELSE", "\tENDIF", "\tEND", "\tORG\t",
                                           "$", "'", ",", ":", "\tSET\t", "\tEQU\t", "M\tMACRO", "\tM", "(", ")",
-                                          "/", "0", "H", ".", "#", "@R", "A,", "\tDB\t", "\tDW\t", "\tCJNE\t", ";"};
+                                          "/", "0", "H", ".", "#", "@R", "A,", "\tDB\t", "\tDW\t", "\tCJNE\t", ";",
+                                          // What the dialect has beyond the four operators, macro
+                                          // parameters, and the bytes reading a line cuts at.
+                                          "\"", "<<", ">>", "|", "&", "^", "~", "!", "=", " ", "M\tMACRO\tX,Y",
+                                          "\tM\t1,2", "X", "\f", "\r", std::string(1, '\0'), "\x1a",
+                                          std::string(170, 'Q')};
   std::mt19937 random(51);
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 800; ++round) {
     std::vector<std::string> lines = sources[random() % sources.size()];
     const int edits = 1 + static_cast<int>(random() % 20);
     for (int e = 0; e < edits && !lines.empty(); ++e) {
