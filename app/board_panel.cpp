@@ -86,6 +86,7 @@ QSize TLcdView::sizeHint() const {
 }
 
 void TLcdView::Show(const TLcdShown& lcd) {
+  if (lcd == lcd_) return;
   lcd_ = lcd;
   update();
 }

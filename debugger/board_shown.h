@@ -7,6 +7,17 @@
 #include <cstdint>
 #include <string>
 
+// The board's keys: the matrix keyboard's 0-15, then the sequential one's.
+enum class TBoardKey : int {
+  Matrix0 = 0,  // ... Matrix0 + 15
+  Enter = 16,
+  Esc,
+  Left,
+  Right,
+  Up,
+  Down,
+};
+constexpr TBoardKey MatrixKey(int n) { return static_cast<TBoardKey>(n); }
 struct TLcdShown {
   // DDRAM by address (line 1 at 00H-27H, line 2 at 40H-67H) and CGRAM.
   std::array<std::uint8_t, 128> ddram{};
@@ -19,6 +30,7 @@ struct TLcdShown {
   bool cursorOn = false;
   bool blinkOn = false;
 
+  bool operator==(const TLcdShown&) const = default;
   // The code of the character shown at a column (0-15) of a line (0-1).
   std::uint8_t At(int line, int column) const {
     return ddram[(line == 0 ? 0x00 : 0x40) + (column + shift) % 40];
