@@ -24,17 +24,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
-// The board's keys: the matrix keyboard's 0-15, then the sequential one's.
-enum class TBoardKey : int {
-  Matrix0 = 0,  // ... Matrix0 + 15
-  Enter = 16,
-  Esc,
-  Left,
-  Right,
-  Up,
-  Down,
-};
-constexpr TBoardKey MatrixKey(int n) { return static_cast<TBoardKey>(n); }
 // The key a PC key stands for in the panel; none for any other.
 std::optional<TBoardKey> PanelKeyFor(int qtKey, Qt::KeyboardModifiers modifiers);
 
