@@ -78,10 +78,10 @@ struct TCpuState {
   std::uint64_t instructions = 0;  // instructions executed (interrupt entries not counted)
 
   // Interrupt system: which levels have a handler running (bit 0 low,
-  // bit 1 high), and whether the next instruction must run before an
-  // interrupt may be taken (after RETI and after a write to IE or IP).
+  // bit 1 high), and the instruction count an interrupt must wait for (one
+  // more instruction runs after RETI and after a write to IE or IP).
   std::uint8_t inService = 0;
-  bool holdOff = false;
+  std::uint64_t holdOffUntil = 0;
 
   // Levels the outside drives on each port's pins (1: released, as the
   // pull-ups leave them). A pin reads as latch AND this.
