@@ -22,6 +22,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/board_debugger.h"
 #include "app/find_bar.h"
 #include "app/live_check.h"
 #include "app/menu_pictures.h"
@@ -92,6 +93,7 @@ TOkno::TOkno(const QStringList& arguments, std::unique_ptr<TWindowDialogs> dialo
   BuildMenu();
   BuildContextMenu();
   BuildLiveCheck();
+  BuildBoardDebugger();
   Kolorowanie = std::make_unique<TRuleHighlighter>();
   Edytor->Editor().SetHighlighter(Kolorowanie.get());
 
@@ -102,7 +104,10 @@ TOkno::TOkno(const QStringList& arguments, std::unique_ptr<TWindowDialogs> dialo
 }
 
 TOkno::~TOkno() {
-  // Its worker goes before anything it reads.
+  // Their workers go before anything they read: the board's debugger
+  // listens to the editor's document, which goes before it otherwise.
+  delete boardDebugger_;
+  boardDebugger_ = nullptr;
   liveCheck_.reset();
   // The recovery copy goes with a normal end, while the editor is there.
   session_.reset();

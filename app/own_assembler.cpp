@@ -43,7 +43,9 @@ const char* const kNamedLikeOutput =
 
 }  // namespace
 
-void TOkno::Asemblujprogramem1Click() {
+void TOkno::Asemblujprogramem1Click() { AssembleOwn(); }
+
+std::optional<TAsmResult> TOkno::AssembleOwn() {
   const auto namedLikeOutput = [this] {
     if (!AsmSourceNamedLikeOutput(QFileInfo(SciezkaPliku).fileName().toStdString())) return false;
     Dialogs().ShowError(this, "Błąd", kNamedLikeOutput);
@@ -51,12 +53,14 @@ void TOkno::Asemblujprogramem1Click() {
   };
   // Before the question, so that nothing is converted or saved for a run
   // that cannot be; and again for the name a first save chose.
-  if (namedLikeOutput()) return;
-  if (!PrepareToAssemble() || namedLikeOutput()) return;
+  if (namedLikeOutput()) return std::nullopt;
+  if (!PrepareToAssemble() || namedLikeOutput()) return std::nullopt;
   // What velmora-asm does with the file: the listing and HEX beside it.
   // A file that cannot be written is the error box's.
   const QString source = SciezkaPliku;
-  ShowOwnVerdict(AssembleFileBeside(PathToNative(source)), source);
+  TAsmResult result = AssembleFileBeside(PathToNative(source));
+  ShowOwnVerdict(result, source);
+  return result;
 }
 
 void TOkno::ShowOwnVerdict(const TAsmResult& result, const QString& source) {

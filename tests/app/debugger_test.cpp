@@ -1,0 +1,295 @@
+// The Run menu on the simulated board: a small program assembled, loaded
+// and stepped through its lines, breakpoints in the gutter, the views of
+// registers and memory, and the board's LCD and keys in the panel.
+
+#include <QAbstractItemModel>
+#include <QDockWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <functional>
+
+#include "app/board_debugger.h"
+#include "app/board_panel.h"
+#include "app/debug_views.h"
+#include "app/verdict_panel.h"
+#include "tests/app/window_fixture.h"
+
+namespace {
+
+// Lines:           1      2          3          4           5            6          7
+const char* const kSteps =
+    "\tORG\t0\r\n\tLJMP\tSTART\r\n\tORG\t100H\r\nSTART:\tMOV\tA,#1\r\n\tLCALL\tPODW\r\n\tMOV\tR2,A\r\n\tINC\tR2\r\n"
+    //  8                9                  10             11       12
+    "PETLA:\tSJMP\tPETLA\r\nPODW:\tADD\tA,ACC\r\n\tMOV\t30H,A\r\n\tRET\r\n\tEND\r\n";
+
+class DebuggerTest : public WindowTest {
+ protected:
+  // The program in a saved file, opened in a shown window.
+  TOkno& Open(const std::string& text) {
+    const QString file = Path("prog.asm");
+    WriteBytes(file, text);
+    StartShown();
+    dialogs->openChoices.push_back(file);
+    window->Otwrz1->trigger();
+    return *window;
+  }
+  TBoardDebugger& Debugger() { return window->BoardDebugger(); }
+  // A command that may assemble first: the question answered Yes.
+  void Command(QAction* item, bool assembles) {
+    if (assembles) dialogs->answers.push_back(QMessageBox::Yes);
+    item->trigger();
+  }
+  static bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
+    for (int waited = 0; waited < ms; waited += 10) {
+      if (done()) return true;
+      QTest::qWait(10);
+    }
+    return done();
+  }
+  // Waits for the board to stop and the window to show it.
+  bool Stopped() {
+    return WaitFor([&] {
+      Debugger().Refresh();
+      return !Debugger().Running() && Debugger().Runner()->Take().state == TBoardRunner::TState::Paused;
+    });
+  }
+  std::optional<int> StepTo(QAction* item) {
+    item->trigger();
+    EXPECT_TRUE(Stopped());
+    return Debugger().CurrentLine();
+  }
+  TCpuShown Cpu() { return Debugger().Runner()->Take().cpu; }
+};
+
+TEST_F(DebuggerTest, StepsIntoOverAndOutOfACallOnTheSourceLines) {
+  TOkno& w = Open(kSteps);
+  // The first step loads the program and stops at its first instruction.
+  Command(w.Krok1, true);
+  ASSERT_TRUE(Stopped());
+  EXPECT_TRUE(Debugger().BoardDock()->isVisible());
+  EXPECT_EQ(Debugger().CurrentLine(), 2);
+  EXPECT_EQ(StepTo(w.Krok1), 4);
+  EXPECT_EQ(StepTo(w.Krok1), 5);
+  EXPECT_EQ(StepTo(w.Krok1), 9) << "into the routine";
+  EXPECT_EQ(StepTo(w.Wyjdzzprocedury1), 6) << "out to the line after the call";
+  EXPECT_EQ(Cpu().Acc(), 2);
+  EXPECT_EQ(Cpu().iram[0x30], 2);
+
+  // From the start again: the call stepped over as a whole.
+  w.Zatrzymaj1->trigger();
+  ASSERT_TRUE(Stopped());
+  EXPECT_EQ(Debugger().CurrentLine(), 2);
+  EXPECT_EQ(Cpu().iram[0x30], 2) << "internal RAM survives a reset, as on the board";
+  StepTo(w.Krok1);
+  StepTo(w.Krok1);
+  EXPECT_EQ(StepTo(w.Kroknad1), 6);
+  EXPECT_EQ(Cpu().Acc(), 2);
+  // A step over a line without a call is a step.
+  EXPECT_EQ(StepTo(w.Kroknad1), 7);
+  EXPECT_EQ(Cpu().R(2), 2);
+  // A jump to itself: one step, the same line.
+  StepTo(w.Krok1);
+  EXPECT_EQ(StepTo(w.Krok1), 8);
+  EXPECT_EQ(StepTo(w.Krok1), 8);
+}
+
+TEST_F(DebuggerTest, ABreakpointStopsTheRunAndMovesWithAnEditAboveIt) {
+  TOkno& w = Open(kSteps);
+  Editor().SetCaretXY({1, 10});
+  w.Pulapka1->trigger();
+  EXPECT_EQ(Debugger().BreakpointLines(), std::vector<int>({10}));
+  Command(w.Uruchomkontynuuj1, true);
+  ASSERT_TRUE(Stopped());
+  EXPECT_EQ(Debugger().CurrentLine(), 10);
+  EXPECT_TRUE(Debugger().Note().startsWith(QStringLiteral("Pułapka"))) << Debugger().Note().toStdString();
+  EXPECT_EQ(Cpu().Acc(), 2) << "ADD ran, MOV 30H,A not yet";
+  EXPECT_EQ(Cpu().pc, 0x010B);
+
+  // A line typed above: the mark goes down with its line, the board's
+  // program is the older text's until it runs again.
+  Editor().SetCaretXY({1, 1});
+  QTest::keyClicks(w.Edytor, ";");
+  QTest::keyClick(w.Edytor, Qt::Key_Return);
+  EXPECT_EQ(Debugger().BreakpointLines(), std::vector<int>({11}));
+  EXPECT_TRUE(Debugger().Stale());
+  EXPECT_TRUE(w.BoardNote()->text().contains(QStringLiteral("starszej wersji"))) << w.BoardNote()->text().toStdString();
+  // The stop's line follows the text too.
+  EXPECT_EQ(Debugger().CurrentLine(), 10) << "computed at the stop";
+  Command(w.Uruchomkontynuuj1, true);
+  ASSERT_TRUE(Stopped());
+  EXPECT_FALSE(Debugger().Stale());
+  EXPECT_EQ(Debugger().CurrentLine(), 11);
+
+  // Taken away, the run goes on to the loop; a click in the gutter sets
+  // one again.
+  Editor().SetCaretXY({1, 2});
+  w.Pulapka1->trigger();
+  EXPECT_EQ(Debugger().BreakpointLines(), std::vector<int>({2, 11}));
+  w.Pulapka1->trigger();
+  Editor().SetCaretXY({1, 11});
+  w.Pulapka1->trigger();
+  EXPECT_TRUE(Debugger().BreakpointLines().empty());
+  const QPoint gutter(3, w.Edytor->PixelForCoord({1, 8}).y() + w.Edytor->LineHeight() / 2);
+  QTest::mouseClick(w.Edytor->viewport(), Qt::LeftButton, Qt::NoModifier, gutter);
+  EXPECT_EQ(Debugger().BreakpointLines(), std::vector<int>({8}));
+}
+
+TEST_F(DebuggerTest, RunToTheCaretPauseContinueAndReset) {
+  TOkno& w = Open(kSteps);
+  Editor().SetCaretXY({3, 7});
+  Command(w.Uruchomdokursora1, true);
+  ASSERT_TRUE(Stopped());
+  EXPECT_EQ(Debugger().CurrentLine(), 7);
+  EXPECT_EQ(Cpu().R(2), 2) << "line 6 ran, line 7 not yet";
+
+  w.Uruchomkontynuuj1->trigger();
+  EXPECT_TRUE(WaitFor([&] {
+    Debugger().Refresh();
+    return Debugger().Running();
+  }));
+  const std::uint64_t before = Cpu().cycles;
+  QTest::qWait(50);
+  EXPECT_GT(Cpu().cycles, before) << "the loop runs";
+  w.Przerwij1->trigger();
+  ASSERT_TRUE(Stopped());
+  EXPECT_EQ(Debugger().CurrentLine(), 8);
+  EXPECT_TRUE(Debugger().Note().startsWith(QStringLiteral("Przerwano"))) << Debugger().Note().toStdString();
+  const std::uint64_t paused = Cpu().cycles;
+  QTest::qWait(30);
+  EXPECT_EQ(Cpu().cycles, paused) << "paused: no time passes";
+
+  w.Uruchomkontynuuj1->trigger();
+  EXPECT_TRUE(WaitFor([&] { return Cpu().cycles > paused; }));
+  w.Zatrzymaj1->trigger();
+  ASSERT_TRUE(Stopped());
+  EXPECT_EQ(Cpu().pc, 0);
+  EXPECT_EQ(Cpu().cycles, 0u);
+  EXPECT_EQ(Debugger().CurrentLine(), 2);
+}
+
+TEST_F(DebuggerTest, RegistersAndMemoryShownChangedAndEdited) {
+  TOkno& w = Open(kSteps);
+  Editor().SetCaretXY({1, 6});
+  Command(w.Uruchomdokursora1, true);
+  ASSERT_TRUE(Stopped());
+  TRegistersView* registers = Debugger().Registers();
+  QTableWidget* table = registers->Table();
+  const int rowA = registers->RowOf("A");
+  EXPECT_EQ(table->item(rowA, 0)->text(), "02");
+  EXPECT_EQ(table->item(registers->RowOf("PC"), 0)->text(), "0105");
+  EXPECT_EQ(table->item(registers->RowOf("SP"), 0)->text(), "07");
+  TMemoryModel* iram = Debugger().InternalRam()->Model();
+  EXPECT_EQ(iram->data(iram->IndexOf(0x30), Qt::DisplayRole).toString(), "02");
+
+  // Edited while paused: A to 55H, then MOV R2,A takes it.
+  table->item(rowA, 0)->setText("55");
+  EXPECT_EQ(Cpu().Acc(), 0x55);
+  ASSERT_TRUE(iram->flags(iram->IndexOf(0x31)) & Qt::ItemIsEditable);
+  ASSERT_TRUE(iram->setData(iram->IndexOf(0x31), "AA", Qt::EditRole));
+  EXPECT_EQ(Cpu().iram[0x31], 0xAA);
+  EXPECT_FALSE(iram->setData(iram->IndexOf(0x32), "1FF", Qt::EditRole)) << "more than a byte";
+
+  EXPECT_EQ(StepTo(w.Krok1), 7);
+  EXPECT_EQ(Cpu().R(2), 0x55);
+  EXPECT_EQ(table->item(registers->RowOf("R2"), 0)->text(), "55");
+  // What the step changed is highlighted, what it left is not.
+  EXPECT_TRUE(registers->RowChanged(registers->RowOf("R2")));
+  EXPECT_TRUE(registers->RowChanged(registers->RowOf("PC")));
+  EXPECT_FALSE(registers->RowChanged(registers->RowOf("A")));
+  EXPECT_TRUE(iram->Changed(0x02)) << "R2 of bank 0 in RAM";
+  EXPECT_FALSE(iram->Changed(0x30));
+  EXPECT_TRUE(registers->TimeLabel()->text().startsWith(QStringLiteral("Cykle: ")));
+
+  // Running: nothing can be edited.
+  w.Uruchomkontynuuj1->trigger();
+  EXPECT_TRUE(WaitFor([&] {
+    Debugger().Refresh();
+    return Debugger().Running();
+  }));
+  EXPECT_FALSE(iram->flags(iram->IndexOf(0x31)) & Qt::ItemIsEditable);
+  w.Przerwij1->trigger();
+  ASSERT_TRUE(Stopped());
+
+  // The external data memory: the program's own bytes, and a go-to.
+  TMemoryView* xram = Debugger().ExternalRam();
+  EXPECT_EQ(xram->Model()->Byte(0x0000), 0x02) << "LJMP";
+  EXPECT_EQ(xram->Model()->Byte(0x0100), 0x74) << "MOV A,#";
+  xram->AddressField()->setText("7FF0");
+  QTest::keyClick(xram->AddressField(), Qt::Key_Return);
+  EXPECT_EQ(xram->Table()->currentIndex(), xram->Model()->IndexOf(0x7FF0));
+}
+
+TEST_F(DebuggerTest, AnErrorInTheTextRunsNothingAndAFaultStopsOnItsLine) {
+  TOkno& w = Open("\tMOV\tA,#1\r\n\tFOO\r\n");
+  Command(w.Uruchomkontynuuj1, true);
+  EXPECT_FALSE(Debugger().Loaded());
+  EXPECT_FALSE(Debugger().BoardDock()->isVisible());
+  EXPECT_TRUE(w.VerdictPanel->isVisible()) << "the verdict as Ctrl+F9 shows it";
+
+  Editor().SetText("\tMOV\tA,#1\r\n\tNOP\r\n\tDB\t0A5H\r\n\tNOP\r\n");
+  Command(w.Uruchomkontynuuj1, true);
+  ASSERT_TRUE(Debugger().Loaded());
+  ASSERT_TRUE(Stopped());
+  EXPECT_EQ(Debugger().CurrentLine(), 3);
+  EXPECT_TRUE(Debugger().Note().contains(QStringLiteral("błędu"))) << Debugger().Note().toStdString();
+  EXPECT_TRUE(Debugger().Note().contains(QStringLiteral("wiersz 3"))) << Debugger().Note().toStdString();
+}
+
+TEST_F(DebuggerTest, AnLcdProgramsLinesInThePanel) {
+  TOkno& w = Open(
+      "\tLCALL\tLCD_INIT\r\n\tMOV\tDPTR,#NAPIS1\r\n\tLCALL\tWRITE_TEXT\r\n\tMOV\tA,#0C0H\r\n\tLCALL\tWRITE_INSTR\r\n"
+      "\tMOV\tDPTR,#NAPIS2\r\n\tLCALL\tWRITE_TEXT\r\n\tSJMP\t$\r\nNAPIS1:\tDB\t'Witaj, DSM-51',0\r\nNAPIS2:\tDB\t'Linia 2',0\r\n");
+  Command(w.Uruchomkontynuuj1, true);
+  TBoardPanel* panel = Debugger().Panel();
+  EXPECT_TRUE(WaitFor([&] {
+    Debugger().Refresh();
+    return panel->Shown().lcd.Line(1) == "LINIA 2         ";
+  }));
+  // In capitals: the text is converted before it is assembled.
+  EXPECT_EQ(panel->Lcd()->Shown().Line(0), "WITAJ, DSM-51   ");
+  EXPECT_EQ(panel->Lcd()->Shown().Line(1), "LINIA 2         ");
+  EXPECT_TRUE(panel->Lcd()->Shown().cursorOn) << "LCD_INIT leaves the cursor on";
+}
+
+TEST_F(DebuggerTest, AKeyPressedOnThePanelReachesWaitKey) {
+  TOkno& w = Open("\tLCALL\tWAIT_KEY\r\n\tMOV\t30H,A\r\n\tSJMP\t$\r\n");
+  Command(w.Uruchomkontynuuj1, true);
+  TBoardPanel* panel = Debugger().Panel();
+  // A click on the key: held long enough in board time to be seen.
+  QTest::qWait(50);
+  QTest::mouseClick(panel->KeyButton(MatrixKey(7)), Qt::LeftButton);
+  EXPECT_TRUE(WaitFor([&] { return Cpu().pc == 0x0005; }));
+  EXPECT_EQ(Cpu().iram[0x30], 7);
+
+  // From the PC's keyboard: C is the matrix key 12.
+  w.Zatrzymaj1->trigger();
+  ASSERT_TRUE(Stopped());
+  w.Uruchomkontynuuj1->trigger();
+  panel->setFocus();
+  QTest::qWait(50);
+  QTest::keyClick(panel, Qt::Key_C);
+  EXPECT_TRUE(WaitFor([&] { return Cpu().pc == 0x0005; }));
+  EXPECT_EQ(Cpu().iram[0x30], 12);
+}
+
+TEST(PanelKeys, ThePcKeyboardsMapping) {
+  struct TCase {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    std::optional<TBoardKey> board;
+  } cases[] = {
+      {Qt::Key_0, Qt::NoModifier, MatrixKey(0)},          {Qt::Key_9, Qt::NoModifier, MatrixKey(9)},
+      {Qt::Key_A, Qt::NoModifier, MatrixKey(10)},         {Qt::Key_F, Qt::NoModifier, MatrixKey(15)},
+      {Qt::Key_Left, Qt::NoModifier, MatrixKey(10)},      {Qt::Key_Return, Qt::NoModifier, MatrixKey(15)},
+      {Qt::Key_Escape, Qt::NoModifier, MatrixKey(14)},    {Qt::Key_Return, Qt::ShiftModifier, TBoardKey::Enter},
+      {Qt::Key_Escape, Qt::ShiftModifier, TBoardKey::Esc}, {Qt::Key_Down, Qt::ShiftModifier, TBoardKey::Down},
+      {Qt::Key_G, Qt::NoModifier, std::nullopt},          {Qt::Key_5, Qt::ControlModifier, std::nullopt},
+      {Qt::Key_F5, Qt::NoModifier, std::nullopt},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(PanelKeyFor(c.key, c.modifiers), c.board) << c.key;
+}
+
+}  // namespace
