@@ -132,11 +132,13 @@ void TBoardDebugger::BuildDocks() {
   tabs_->addTab(sfrs_, QStringLiteral("SFR"));
   tabs_->addTab(iram_, QStringLiteral("Pamięć wewnętrzna"));
   tabs_->addTab(xram_, QStringLiteral("Pamięć zewnętrzna"));
+  tabs_->addTab(panel_->Terminal(), QStringLiteral("Port szeregowy"));
+  panel_->Terminal()->show();
   viewsDock_ = new QDockWidget(QStringLiteral("Rejestry i pamięć"), window_);
   viewsDock_->setObjectName("ViewsDock");
   viewsDock_->setWidget(tabs_);
   window_->addDockWidget(Qt::RightDockWidgetArea, viewsDock_);
-  window_->splitDockWidget(boardDock_, viewsDock_, Qt::Horizontal);
+  window_->splitDockWidget(boardDock_, viewsDock_, Qt::Vertical);
   viewsDock_->hide();
 
   connect(panel_, &TBoardPanel::KeyDown, this, [this](TBoardKey key) {
@@ -177,8 +179,7 @@ void TBoardDebugger::AfterEdit() {
   atLastStop_ = report.cpu;
   haveLastStop_ = true;
   xramAtLastStop_ = runner_->Xram();
-  const auto loaded = runner_->Map().LineOf(report.cpu.pc);
-  currentLine_ = loaded ? LineNow(*loaded) : std::nullopt;
+  currentLine_ = LineOfPc(report.cpu);
   // Shown without the highlight of the stop before: every value is as
   // the user left it. The views are refilled after the edit's own signal.
   QTimer::singleShot(0, this, [this, report] {
@@ -196,13 +197,21 @@ void TBoardDebugger::ShowDocks() {
     // where the screen has it.
     const QRect free = window_->screen() ? window_->screen()->availableGeometry() : QRect();
     QSize size = window_->size();
-    const QSize wanted(std::max(size.width(), 1180), std::max(size.height(), 760));
+    const QSize wanted(std::max(size.width(), 1100), std::max(size.height(), 860));
     if (free.isValid()) size = wanted.boundedTo(free.size() - QSize(16, 48));
     else size = wanted;
     window_->resize(size);
   }
+  const bool first = !boardDock_->isVisible() && !viewsDock_->isVisible();
   boardDock_->show();
   viewsDock_->show();
+  if (first) {
+    // The board as tall as it needs, the views below it taking the rest;
+    // the text keeps the width the board leaves.
+    const QSize board = panel_->sizeHint();
+    window_->resizeDocks({boardDock_, viewsDock_}, {board.height(), window_->height()}, Qt::Vertical);
+    window_->resizeDocks({boardDock_}, {board.width() + 8}, Qt::Horizontal);
+  }
 }
 
 void TBoardDebugger::Load(const TAsmResult& program) {
@@ -399,12 +408,27 @@ void TBoardDebugger::Refresh() {
   }
 }
 
+std::optional<int> TBoardDebugger::LineOfPc(const TCpuShown& cpu) const {
+  std::uint16_t pc = cpu.pc;
+  if (pc >= 0x8000) {
+    // In a monitor routine: the line of its call, whose return address
+    // is on the top of the stack.
+    const std::uint8_t sp = cpu.Sp();
+    const auto back = static_cast<std::uint16_t>(cpu.iram[sp] << 8 | cpu.iram[static_cast<std::uint8_t>(sp - 1)]);
+    pc = static_cast<std::uint16_t>(back - 1);
+  }
+  const auto loaded = runner_->Map().LineOf(pc);
+  return loaded ? LineNow(*loaded) : std::nullopt;
+}
+
 void TBoardDebugger::OnStop(const TBoardRunner::TReport& report) {
-  const auto loaded = runner_->Map().LineOf(report.cpu.pc);
-  currentLine_ = loaded ? LineNow(*loaded) : std::nullopt;
+  currentLine_ = LineOfPc(report.cpu);
   faulted_ = report.why == TBoardRunner::TWhy::Fault;
-  const QString where = currentLine_ ? QStringLiteral(" (wiersz %1)").arg(*currentLine_)
-                                     : QStringLiteral(" (adres %1H)").arg(report.cpu.pc, 4, 16, QChar('0')).toUpper();
+  const QString address = QStringLiteral("%1H").arg(report.cpu.pc, 4, 16, QChar('0')).toUpper();
+  QString where = currentLine_ ? QStringLiteral(" (wiersz %1)").arg(*currentLine_) : QStringLiteral(" (adres ") + address + ')';
+  if (report.cpu.pc >= 0x8000 && report.why != TBoardRunner::TWhy::Fault) {
+    where = QStringLiteral(" w procedurze monitora ") + address + where;
+  }
   QString note;
   switch (report.why) {
     case TBoardRunner::TWhy::Loaded: note = QStringLiteral("Program wgrany na płytkę, zatrzymany na początku."); break;

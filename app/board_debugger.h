@@ -100,6 +100,9 @@ class TBoardDebugger : public QObject {
   // The address of the first code at or after a line of the text now.
   std::optional<std::uint16_t> AddressFrom(int lineNow) const;
   void OnStop(const TBoardRunner::TReport& report);
+  // The line of PC's instruction, or of the call of the monitor routine
+  // PC is in.
+  std::optional<int> LineOfPc(const TCpuShown& cpu) const;
   void ShowViews(const TBoardRunner::TReport& report, bool stopped);
   void UpdateEditorMarks();
   // Before a command that runs the program: breakpoints sent, the stop

@@ -321,11 +321,10 @@ TBoardPanel::TBoardPanel(QWidget* parent) : QFrame(parent) {
 
   BuildKeys(layout);
 
-  auto* serial = new QGroupBox(QStringLiteral("Port szeregowy"), this);
-  auto* serialLayout = new QVBoxLayout(serial);
-  terminal_ = new TSerialTerminal(serial);
-  serialLayout->addWidget(terminal_);
-  layout->addWidget(serial, 1);
+  // The terminal is the panel's, shown where the window puts it (beside
+  // the registers and memories).
+  terminal_ = new TSerialTerminal(this);
+  terminal_->hide();
   blink_.start();
 }
 
@@ -344,6 +343,8 @@ void TBoardPanel::BuildKeys(QVBoxLayout* layout) {
     // while held, the panel's keyboard keeps its mapping.
     button->setFocusPolicy(Qt::NoFocus);
     button->setAutoDefault(false);
+    button->setMinimumWidth(10);
+    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     const auto key = static_cast<TBoardKey>(k);
     connect(button, &QPushButton::pressed, this, [this, key] { Press(key); });
     connect(button, &QPushButton::released, this, [this, key] { Release(key); });

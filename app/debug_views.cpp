@@ -26,14 +26,22 @@ QString TimeText(std::uint64_t cycles) {
   return QStringLiteral("Cykle: %1   Czas: %2 ms").arg(cycles).arg(ms, 0, 'f', 3);
 }
 
+// The bits as binary digits, then the names of those set: short enough
+// for a narrow column ("1000 0001  CY P").
 QString BitsText(std::uint8_t value, const char* const bits[8]) {
+  if (!bits[0]) return {};
   QString text;
   for (int k = 0; k < 8; ++k) {
-    if (!bits[k]) return {};
-    if (!text.isEmpty()) text += ' ';
-    text += QString::fromLatin1(bits[k]) + '=' + QChar(value & (0x80 >> k) ? '1' : '0');
+    if (k == 4) text += ' ';
+    text += QChar(value & (0x80 >> k) ? '1' : '0');
   }
-  return text;
+  QString names;
+  for (int k = 0; k < 8; ++k) {
+    if (!(value & (0x80 >> k)) || QLatin1String(bits[k]) == QLatin1String("-")) continue;
+    if (!names.isEmpty()) names += ' ';
+    names += QString::fromLatin1(bits[k]);
+  }
+  return names.isEmpty() ? text : text + QStringLiteral("  ") + names;
 }
 
 void SetCell(QTableWidget* table, int row, int column, const QString& text, bool changed, bool editable) {

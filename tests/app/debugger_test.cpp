@@ -258,6 +258,14 @@ TEST_F(DebuggerTest, AKeyPressedOnThePanelReachesWaitKey) {
   TOkno& w = Open("\tLCALL\tWAIT_KEY\r\n\tMOV\t30H,A\r\n\tSJMP\t$\r\n");
   Command(w.Uruchomkontynuuj1, true);
   TBoardPanel* panel = Debugger().Panel();
+  // Paused while the routine waits: the call's line is the one shown.
+  QTest::qWait(50);
+  w.Przerwij1->trigger();
+  ASSERT_TRUE(Stopped());
+  EXPECT_GE(Cpu().pc, 0x8000);
+  EXPECT_EQ(Debugger().CurrentLine(), 1);
+  EXPECT_TRUE(Debugger().Note().contains(QStringLiteral("procedurze monitora 811CH"))) << Debugger().Note().toStdString();
+  w.Uruchomkontynuuj1->trigger();
   // A click on the key: held long enough in board time to be seen.
   QTest::qWait(50);
   QTest::mouseClick(panel->KeyButton(MatrixKey(7)), Qt::LeftButton);
