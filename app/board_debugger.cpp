@@ -16,6 +16,10 @@
 
 namespace {
 
+// The kind the debugger's own marks of the lines with code carry; they
+// are in a set of marks of their own, never shown.
+constexpr TMarkKind kCodeLineKind = TMarkKind::CurrentLine;
+
 // How often the window looks at the board: 60 times a second at most;
 // the views of registers and memory while running, every sixth time.
 constexpr int kRefreshMs = 16;
@@ -63,7 +67,7 @@ class TBoardDebugger::TGutterOverlay : public QWidget {
     const TEditor& ed = editor_->Editor();
     const int first = ed.TopLine();
     const int last = first + ed.LinesInWindow() + 1;
-    if (const auto line = owner_.currentLine_; line && *line >= first && *line <= last) {
+    if (const auto line = owner_.CurrentLine(); line && *line >= first && *line <= last) {
       const int y = editor_->PixelForCoord({1, *line}).y();
       painter.fillRect(QRect(gutter, y, width() - gutter, height), owner_.faulted_ ? kFaultLineColor : kCurrentLineColor);
       // An arrow at the gutter's right edge.
@@ -93,7 +97,6 @@ class TBoardDebugger::TGutterOverlay : public QWidget {
 TBoardDebugger::TBoardDebugger(QMainWindow* window, TEditorView* editor, QLabel* statusNote, TTargetFactory makeTarget)
     : QObject(window), window_(window), editor_(editor), statusNote_(statusNote), makeTarget_(std::move(makeTarget)) {
   TDocument& document = editor_->Editor().Document();
-  breakpoints_ = std::make_unique<TLineMarks>(document);
   codeLines_ = std::make_unique<TLineMarks>(document);
   editWatch_ = std::make_unique<TEditWatch>(*this, document);
   overlay_ = new TGutterOverlay(*this, editor_);
@@ -179,7 +182,7 @@ void TBoardDebugger::AfterEdit() {
   atLastStop_ = report.cpu;
   haveLastStop_ = true;
   xramAtLastStop_ = runner_->Xram();
-  currentLine_ = LineOfPc(report.cpu);
+  SetCurrentLine(LineOfPc(report.cpu));
   // Shown without the highlight of the stop before: every value is as
   // the user left it. The views are refilled after the edit's own signal.
   QTimer::singleShot(0, this, [this, report] {
@@ -228,8 +231,8 @@ void TBoardDebugger::Load(const TAsmResult& program) {
     last = r.line;
     TLineMark mark;
     mark.Line = r.line;
-    mark.Kind = TMarkKind::VerdictWarning;
-    mark.Code = r.line;
+    mark.Kind = kCodeLineKind;
+    mark.Tag = static_cast<TMarkTag>(r.line);
     lines.push_back(mark);
   }
   std::sort(lines.begin(), lines.end(), [](const TLineMark& a, const TLineMark& b) { return a.Line < b.Line; });
@@ -253,8 +256,7 @@ bool TBoardDebugger::Running() const { return lastState_ == TBoardRunner::TState
 void TBoardDebugger::BeforeRun() {
   SendBreakpoints();
   faulted_ = false;
-  currentLine_.reset();
-  overlay_->update();
+  SetCurrentLine(std::nullopt);
 }
 
 void TBoardDebugger::Continue() {
@@ -315,48 +317,60 @@ void TBoardDebugger::SetRealTime(bool realTime) {
 }
 
 void TBoardDebugger::ToggleBreakpoint(int line) {
-  std::vector<TLineMark> marks = breakpoints_->All();
-  const auto at = std::find_if(marks.begin(), marks.end(), [line](const TLineMark& m) { return m.Line == line; });
-  if (at != marks.end()) {
-    marks.erase(at);
-  } else {
+  std::vector<TLineMark> marks;
+  bool had = false;
+  for (const TLineMark& m : editor_->Marks().All()) {
+    if (m.Kind != TMarkKind::Breakpoint) continue;
+    if (m.Line == line) had = true;
+    else marks.push_back(m);
+  }
+  if (!had) {
     TLineMark mark;
     mark.Line = line;
-    mark.Kind = TMarkKind::VerdictWarning;
+    mark.Kind = TMarkKind::Breakpoint;
+    mark.Tag = ++breakpointTags_;
     marks.push_back(mark);
     std::sort(marks.begin(), marks.end(), [](const TLineMark& a, const TLineMark& b) { return a.Line < b.Line; });
   }
-  breakpoints_->SetMarks(kAllMarks, std::move(marks));
+  editor_->SetMarks(MarkKindBit(TMarkKind::Breakpoint), std::move(marks));
   SendBreakpoints();
   overlay_->update();
 }
 
 std::vector<int> TBoardDebugger::BreakpointLines() const {
   std::vector<int> lines;
-  for (const TLineMark& m : breakpoints_->All()) {
+  for (const TLineMark& m : editor_->Marks().All()) {
+    if (m.Kind != TMarkKind::Breakpoint) continue;
     if (lines.empty() || lines.back() != m.Line) lines.push_back(m.Line);
   }
   return lines;
 }
 
-std::optional<int> TBoardDebugger::LineNow(int loadedLine) const {
-  for (const TLineMark& m : codeLines_->All()) {
-    if (m.Code == loadedLine) return m.Line;
-  }
-  return std::nullopt;
+std::optional<int> TBoardDebugger::CurrentLine() const {
+  return editor_->Marks().LineOf(TMarkKind::CurrentLine, 0);
 }
 
-std::optional<int> TBoardDebugger::LoadedLine(int lineNow) const {
-  const auto marks = codeLines_->MarksOf(lineNow);
-  if (marks.empty()) return std::nullopt;
-  return marks.front().Code;
+void TBoardDebugger::SetCurrentLine(std::optional<int> line) {
+  std::vector<TLineMark> marks;
+  if (line) {
+    TLineMark mark;
+    mark.Line = *line;
+    mark.Kind = TMarkKind::CurrentLine;
+    marks.push_back(mark);
+  }
+  editor_->SetMarks(MarkKindBit(TMarkKind::CurrentLine), std::move(marks));
+  overlay_->update();
+}
+
+std::optional<int> TBoardDebugger::LineNow(int loadedLine) const {
+  return codeLines_->LineOf(kCodeLineKind, static_cast<TMarkTag>(loadedLine));
 }
 
 std::optional<std::uint16_t> TBoardDebugger::AddressFrom(int lineNow) const {
   if (!runner_) return std::nullopt;
   for (const TLineMark& m : codeLines_->All()) {
     if (m.Line < lineNow) continue;
-    if (const auto address = runner_->Map().AddressOf(m.Code)) return address;
+    if (const auto address = runner_->Map().AddressOf(static_cast<int>(m.Tag))) return address;
   }
   return std::nullopt;
 }
@@ -422,10 +436,11 @@ std::optional<int> TBoardDebugger::LineOfPc(const TCpuShown& cpu) const {
 }
 
 void TBoardDebugger::OnStop(const TBoardRunner::TReport& report) {
-  currentLine_ = LineOfPc(report.cpu);
+  SetCurrentLine(LineOfPc(report.cpu));
+  const std::optional<int> currentLine = CurrentLine();
   faulted_ = report.why == TBoardRunner::TWhy::Fault;
   const QString address = QStringLiteral("%1H").arg(report.cpu.pc, 4, 16, QChar('0')).toUpper();
-  QString where = currentLine_ ? QStringLiteral(" (wiersz %1)").arg(*currentLine_) : QStringLiteral(" (adres ") + address + ')';
+  QString where = currentLine ? QStringLiteral(" (wiersz %1)").arg(*currentLine) : QStringLiteral(" (adres ") + address + ')';
   if (report.cpu.pc >= 0x8000 && report.why != TBoardRunner::TWhy::Fault) {
     where = QStringLiteral(" w procedurze monitora ") + address + where;
   }
@@ -450,11 +465,11 @@ void TBoardDebugger::OnStop(const TBoardRunner::TReport& report) {
   sfrs_->SetEditable(true);
   iram_->Model()->SetEditable(true);
   xram_->Model()->SetEditable(true);
-  if (currentLine_) {
+  if (currentLine) {
     // The line brought into view; the caret stays where the user left it.
     TEditor& ed = editor_->Editor();
-    if (*currentLine_ < ed.TopLine() || *currentLine_ >= ed.TopLine() + ed.LinesInWindow()) {
-      ed.SetTopLine(std::max(1, *currentLine_ - ed.LinesInWindow() / 2));
+    if (*currentLine < ed.TopLine() || *currentLine >= ed.TopLine() + ed.LinesInWindow()) {
+      ed.SetTopLine(std::max(1, *currentLine - ed.LinesInWindow() / 2));
     }
   }
   overlay_->update();

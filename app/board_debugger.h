@@ -64,7 +64,7 @@ class TBoardDebugger : public QObject {
   std::vector<int> BreakpointLines() const;
   // The line of the instruction at PC, in the text as it is now; none
   // while running, or when PC is on no line.
-  std::optional<int> CurrentLine() const { return currentLine_; }
+  std::optional<int> CurrentLine() const;
   // What the status bar and the panel say of the board.
   QString Note() const { return note_; }
 
@@ -96,7 +96,8 @@ class TBoardDebugger : public QObject {
   void SendBreakpoints();
   // A line of the text now for a line of the program loaded, and back.
   std::optional<int> LineNow(int loadedLine) const;
-  std::optional<int> LoadedLine(int lineNow) const;
+  // The line at PC as the editor's mark, which moves with the text.
+  void SetCurrentLine(std::optional<int> line);
   // The address of the first code at or after a line of the text now.
   std::optional<std::uint16_t> AddressFrom(int lineNow) const;
   void OnStop(const TBoardRunner::TReport& report);
@@ -116,10 +117,11 @@ class TBoardDebugger : public QObject {
   QLabel* statusNote_;
   TTargetFactory makeTarget_;
   std::unique_ptr<TBoardRunner> runner_;
-  // The lines with code when the program was loaded (each mark's Code
-  // is its line then), and the breakpoints: both move with the text.
+  // The lines with code when the program was loaded, each mark tagged
+  // with its line then: they move with the text. The breakpoints are
+  // the editor's own marks, numbered as they are set.
   std::unique_ptr<TLineMarks> codeLines_;
-  std::unique_ptr<TLineMarks> breakpoints_;
+  TMarkTag breakpointTags_ = 0;
   struct TEditWatch;
   std::unique_ptr<TEditWatch> editWatch_;
   bool loaded_ = false;
@@ -127,7 +129,6 @@ class TBoardDebugger : public QObject {
   bool stale_ = false;
   std::uint64_t stopsSeen_ = 0;
   TBoardRunner::TState lastState_ = TBoardRunner::TState::Empty;
-  std::optional<int> currentLine_;
   bool faulted_ = false;
   TCpuShown atLastStop_;
   bool haveLastStop_ = false;

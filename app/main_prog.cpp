@@ -29,7 +29,7 @@
 #include "editor/view/editor_font.h"
 #include "editor/view/editor_view.h"
 #include "highlighter/rule_highlighter.h"
-#include "platform/assembler.h"
+#include "dsm51ass/assembler.h"
 #include "text/codepage1250.h"
 #include "resources/builtin_resources.h"
 #include "velmora_version.h"
@@ -104,10 +104,13 @@ TOkno::TOkno(const QStringList& arguments, std::unique_ptr<TWindowDialogs> dialo
 }
 
 TOkno::~TOkno() {
-  // Their workers go before anything they read: the board's debugger
-  // listens to the editor's document, which goes before it otherwise.
+  // The board's debugger listens to the editor's document, which would
+  // go before it otherwise.
   delete boardDebugger_;
   boardDebugger_ = nullptr;
+  // The marks' words are read from members that go before the editor.
+  if (Edytor) Edytor->SetMarkWords({});
+  // Its worker goes before anything it reads.
   liveCheck_.reset();
   // The recovery copy goes with a normal end, while the editor is there.
   session_.reset();

@@ -23,8 +23,6 @@ if(TARGET velmora_sim)
   add_library(velmora_board STATIC
     ${CMAKE_CURRENT_LIST_DIR}/board.h
     ${CMAKE_CURRENT_LIST_DIR}/board.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/board_hex.h
-    ${CMAKE_CURRENT_LIST_DIR}/board_hex.cpp
   )
   target_link_libraries(velmora_board PUBLIC velmora_board_parts velmora_sim)
 endif()

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <exception>
+#include <initializer_list>
 #include <string>
 
 #include "platform/file_io.h"
@@ -118,6 +119,14 @@ char DigitChar(std::uint8_t segments) {
   return '?';
 }
 
+// Pieces put together with append: GCC 12 warns falsely (-Wrestrict) about
+// chains of operator+ on strings.
+std::string Join(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view p : parts) out.append(p);
+  return out;
+}
+
 std::string SerialText(const std::string& bytes) {
   std::string text;
   for (char c : bytes) {
@@ -167,13 +176,12 @@ std::optional<std::uint64_t> ParseSimTime(std::string_view text) {
 std::optional<TSimKey> ParseSimKey(std::string_view text, std::string& why) {
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos) {
-    why = "'" + std::string(text) + "' is no T:K (a time, a colon and a key)";
+    why = Join({"'", text, "' is no T:K (a time, a colon and a key)"});
     return std::nullopt;
   }
   const std::optional<std::uint64_t> cycle = ParseSimTime(text.substr(0, colon));
   if (!cycle) {
-    why = "'" + std::string(text.substr(0, colon)) + "' in '" + std::string(text) +
-          "' is no time (250ms, 3.5s, 800us)";
+    why = Join({"'", text.substr(0, colon), "' in '", text, "' is no time (250ms, 3.5s, 800us)"});
     return std::nullopt;
   }
   const std::string_view name = text.substr(colon + 1);
@@ -188,8 +196,7 @@ std::optional<TSimKey> ParseSimKey(std::string_view text, std::string& why) {
     key.key = static_cast<int>(*seq);
     return key;
   }
-  why = "'" + std::string(name) + "' in '" + std::string(text) +
-        "' is no key (0-15, ENTER, ESC, LEFT, RIGHT, UP, DOWN)";
+  why = Join({"'", name, "' in '", text, "' is no key (0-15, ENTER, ESC, LEFT, RIGHT, UP, DOWN)"});
   return std::nullopt;
 }
 
@@ -287,10 +294,10 @@ std::string SimText(const TBoard& board, std::string_view stop, const std::strin
   std::string chars;
   for (int pos = 5; pos >= 0; --pos) {
     const std::uint8_t s = view.display.seen[pos];
-    const auto on = [s](int bit, const char* yes) { return (s & (1u << bit)) ? std::string(yes) : std::string(" "); };
-    rows[0] += " " + on(0, "_") + "  ";
-    rows[1] += on(5, "|") + on(6, "_") + on(1, "|") + " ";
-    rows[2] += on(4, "|") + on(3, "_") + on(2, "|") + on(7, ".");
+    const auto on = [s](int bit, char yes) { return (s & (1u << bit)) ? yes : ' '; };
+    rows[0] += {' ', on(0, '_'), ' ', ' '};
+    rows[1] += {on(5, '|'), on(6, '_'), on(1, '|'), ' '};
+    rows[2] += {on(4, '|'), on(3, '_'), on(2, '|'), on(7, '.')};
     chars += DigitChar(s);
     if (s & 0x80) chars += '.';
   }
@@ -320,7 +327,7 @@ std::string SimText(const TBoard& board, std::string_view stop, const std::strin
                 Hex2(cpu.A()).c_str(), Hex2(cpu.B()).c_str(), Hex2(cpu.Psw()).c_str(), Hex2(cpu.Sp()).c_str(),
                 Hex4(cpu.Dptr()).c_str(), cpu.Bank());
   out += line;
-  for (int n = 0; n < 8; ++n) out += "R" + std::to_string(n) + "=" + Hex2(cpu.R(n)) + "H" + (n < 7 ? " " : "\n");
+  for (int n = 0; n < 8; ++n) out += Join({"R", std::to_string(n), "=", Hex2(cpu.R(n)), "H", n < 7 ? " " : "\n"});
   std::snprintf(line, sizeof line, "P1=%sH P3=%sH IE=%sH IP=%sH TMOD=%sH TCON=%sH SCON=%sH\n",
                 Hex2(cpu.Sfr(kSfrP1)).c_str(), Hex2(cpu.Sfr(kSfrP3)).c_str(), Hex2(cpu.Sfr(kSfrIe)).c_str(),
                 Hex2(cpu.Sfr(kSfrIp)).c_str(), Hex2(cpu.Sfr(kSfrTmod)).c_str(), Hex2(cpu.Sfr(kSfrTcon)).c_str(),

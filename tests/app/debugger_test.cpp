@@ -117,7 +117,7 @@ TEST_F(DebuggerTest, ABreakpointStopsTheRunAndMovesWithAnEditAboveIt) {
   EXPECT_TRUE(Debugger().Stale());
   EXPECT_TRUE(w.BoardNote()->text().contains(QStringLiteral("starszej wersji"))) << w.BoardNote()->text().toStdString();
   // The stop's line follows the text too.
-  EXPECT_EQ(Debugger().CurrentLine(), 10) << "computed at the stop";
+  EXPECT_EQ(Debugger().CurrentLine(), 11) << "the stop's line goes down with its text";
   Command(w.Uruchomkontynuuj1, true);
   ASSERT_TRUE(Stopped());
   EXPECT_FALSE(Debugger().Stale());

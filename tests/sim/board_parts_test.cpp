@@ -199,7 +199,6 @@ class TFakeHost : public TMonitorHost {
   std::array<std::uint8_t, 8> r{};
   std::uint16_t dptr = 0;
   bool carry = false;
-  bool interrupts = false;
   std::array<std::uint8_t, 256> iram{};
   std::array<std::uint8_t, 0x10000> code{};
   TLcd lcd;
@@ -224,7 +223,6 @@ class TFakeHost : public TMonitorHost {
   std::uint8_t Code(std::uint16_t address) const override { return code[address]; }
   TLcd& Lcd() override { return lcd; }
   const TKeyboards& Keys() const override { return keys; }
-  bool InterruptsEnabled() const override { return interrupts; }
   std::uint64_t Horizon() const override { return events.empty() ? runEnd : std::min(runEnd, events.begin()->first); }
 
   void Press(std::uint64_t at, int key, std::uint64_t forMs = 100) {
@@ -270,7 +268,7 @@ struct Monitor : ::testing::Test {
   }
 };
 
-TEST_F(Monitor, DelaysTakeTheirTimeAlsoInStepsWhenInterruptsAreOn) {
+TEST_F(Monitor, DelaysTakeTheirTimeInOneStep) {
   struct {
     std::uint16_t routine;
     std::uint8_t a;
@@ -279,18 +277,12 @@ TEST_F(Monitor, DelaysTakeTheirTimeAlsoInStepsWhenInterruptsAreOn) {
       {0x810E, 10, 26},   {0x810E, 0, 518},          {0x8110, 10, 9216},       {0x8110, 1, 922},
       {0x8110, 0, 235'930}, {0x8112, 3, 3 * 92'207}, {0x8112, 0, 256LL * 92'207},
   };
-  for (bool interrupts : {false, true}) {
-    for (const auto& c : cases) {
-      host.a = c.a;
-      host.interrupts = interrupts;
-      host.steps = 0;
-      EXPECT_EQ(host.Call(monitor, c.routine), c.cycles) << std::hex << c.routine << " A=" << int(c.a);
-      if (!interrupts) {
-        EXPECT_EQ(host.steps, 1);
-      } else if (c.cycles > 1000) {
-        EXPECT_GT(host.steps, 10) << "interrupts get their turns";
-      }
-    }
+  for (const auto& c : cases) {
+    host.a = c.a;
+    host.steps = 0;
+    EXPECT_EQ(host.Call(monitor, c.routine), c.cycles) << std::hex << c.routine << " A=" << int(c.a);
+    EXPECT_EQ(host.steps, 1);
+    EXPECT_EQ(host.a, c.a);
   }
   EXPECT_FALSE(monitor.Busy());
 }
@@ -353,23 +345,24 @@ TEST_F(Monitor, WaitKeyGetsThePressAfterTheDebounceWithoutSpinning) {
   EXPECT_EQ(host.a, 4);
 }
 
-TEST_F(Monitor, WaitingRoutinesUnderInterruptsStepAndCanBeReenteredByAnInterrupt) {
-  host.interrupts = true;
+TEST_F(Monitor, AWaitingRoutineInterruptedByOneThatCallsAnotherGoesOn) {
   host.Press(bf::CyclesFromMs(50), 15);
-  host.steps = 0;
   // WAIT_ENTER writes its text, then waits for Enter.
-  host.Call(monitor, 0x8114);
-  EXPECT_GE(host.now, bf::CyclesFromMs(60));
-  EXPECT_GT(host.steps, 100);
+  const TMonitorStep first = monitor.Enter(0x8114, host);
+  ASSERT_EQ(first.kind, TMonitorStep::TKind::Stay);
+  host.now += first.cycles;
   EXPECT_EQ(LcdLineText(host.lcd.State(), 0), "PRESS ENTER... 1");
-  // A routine part-way, interrupted by one that calls another routine.
-  host.a = 5;
-  EXPECT_EQ(monitor.Enter(0x8110, host).kind, TMonitorStep::TKind::Stay);
+  // An interrupt, deeper on the stack, calls DELAY_MS.
   host.sp = 0x0D;
   host.a = 1;
   EXPECT_EQ(host.Call(monitor, 0x8110), 922);
+  EXPECT_TRUE(monitor.Busy());
   host.sp = 0x09;
-  EXPECT_EQ(host.Call(monitor, 0x8110) + static_cast<long long>(bf::kPollCycles), 4608);
+  host.a = 0x77;
+  host.Call(monitor, 0x8114);
+  EXPECT_GE(host.now, bf::CyclesFromMs(60));
+  EXPECT_EQ(host.a, 0x40);
+  EXPECT_FALSE(monitor.Busy());
 }
 
 TEST_F(Monitor, EnterEscAndTestEnter) {
