@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include "debugger/lcd_font.h"
@@ -222,17 +223,26 @@ TSerialTerminal::TSerialTerminal(QWidget* parent) : QWidget(parent) {
     for (const QChar c : input_->text()) bytes.push_back(c.unicode() < 0x100 ? static_cast<std::uint8_t>(c.unicode()) : '?');
     bytes.push_back('\r');
     input_->clear();
+    const std::size_t from = log_.size();
     for (std::uint8_t b : bytes) log_.push_back({b, true});
-    Redraw();
+    Append(from);
     emit BytesTyped(bytes);
   });
 }
 
 void TSerialTerminal::AddSent(const std::vector<std::uint8_t>& bytes) {
   if (bytes.empty()) return;
+  const std::size_t from = log_.size();
   for (std::uint8_t b : bytes) log_.push_back({b, false});
-  if (log_.size() > kTerminalBytes) log_.erase(log_.begin(), log_.end() - static_cast<std::ptrdiff_t>(kTerminalBytes));
-  Redraw();
+  if (log_.size() > kTerminalBytes) {
+    // The oldest bytes go, and the view is drawn anew from what stays.
+    log_.erase(log_.begin(), log_.end() - static_cast<std::ptrdiff_t>(kTerminalBytes / 2));
+    Redraw();
+    return;
+  }
+  // Only the new bytes are added to what the view shows: a program that
+  // floods the port costs the window what it sent since the last look.
+  Append(from);
 }
 
 void TSerialTerminal::Clear() {
@@ -270,23 +280,33 @@ QString TSerialTerminal::Hex() const {
   return text;
 }
 
-void TSerialTerminal::Redraw() {
-  // The whole log at once, at most a repaint's worth of work: the log is
-  // short, and a program that floods the port is drawn once a slice.
+QString TSerialTerminal::Shown(std::size_t from) const {
   QString shown;
   if (hex_->isChecked()) {
-    int column = 0;
-    for (const TByte& b : log_) {
+    for (std::size_t k = from; k < log_.size(); ++k) {
+      const TByte& b = log_[k];
       shown += QStringLiteral("%1%2").arg(b.value, 2, 16, QChar('0')).arg(b.fromPc ? "<" : " ").toUpper();
-      if (++column == 16) {
-        shown += '\n';
-        column = 0;
-      }
+      if (k % 16 == 15) shown += '\n';
     }
-  } else {
-    shown = Text();
+    return shown;
   }
-  view_->setPlainText(shown);
+  for (std::size_t k = from; k < log_.size(); ++k) {
+    const std::uint8_t b = log_[k].value;
+    if (b == '\n') shown += '\n';
+    else if (b != '\r') shown += ShownChar(b);
+  }
+  return shown;
+}
+
+void TSerialTerminal::Redraw() {
+  view_->setPlainText(Shown(0));
+  view_->verticalScrollBar()->setValue(view_->verticalScrollBar()->maximum());
+}
+
+void TSerialTerminal::Append(std::size_t from) {
+  QTextCursor end(view_->document());
+  end.movePosition(QTextCursor::End);
+  end.insertText(Shown(from));
   view_->verticalScrollBar()->setValue(view_->verticalScrollBar()->maximum());
 }
 

@@ -101,6 +101,9 @@ class TSerialTerminal : public QWidget {
 
  private:
   void Redraw();
+  // The log's bytes from from on as the view shows them, and added to it.
+  QString Shown(std::size_t from) const;
+  void Append(std::size_t from);
   struct TByte {
     std::uint8_t value;
     bool fromPc;
@@ -109,7 +112,6 @@ class TSerialTerminal : public QWidget {
   QPlainTextEdit* view_ = nullptr;
   QCheckBox* hex_ = nullptr;
   QLineEdit* input_ = nullptr;
-  bool dirty_ = false;
 };
 
 class TBoardPanel : public QFrame {

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QTabWidget>
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -69,6 +70,8 @@ struct TBoardFixture {
     debugger = new TBoardDebugger(&window, view, nullptr, [] { return MakeBoardTarget(); });
     window.show();
     view->setFocus();
+    // The serial terminal in front: the view a flood reaches.
+    debugger->ViewTabs()->setCurrentWidget(debugger->Panel()->Terminal());
     const TAsmResult result = Assemble(program);
     debugger->Load(result);
     debugger->SetRealTime(false);

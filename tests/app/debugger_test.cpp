@@ -283,6 +283,29 @@ TEST_F(DebuggerTest, AKeyPressedOnThePanelReachesWaitKey) {
   EXPECT_EQ(Cpu().iram[0x30], 12);
 }
 
+TEST_F(DebuggerTest, TheSerialTerminalShowsWhatTheProgramSendsAndSendsWhatIsTyped) {
+  // An echo at 19200 baud after a greeting.
+  TOkno& w = Open(
+      "\tMOV\tTMOD,#20H\r\n\tMOV\tTH1,#0FDH\r\n\tMOV\tPCON,#80H\r\n\tSETB\tTR1\r\n\tMOV\tSCON,#50H\r\n"
+      "\tMOV\tA,#'H'\r\n\tACALL\tSLIJ\r\n\tMOV\tA,#'I'\r\n\tACALL\tSLIJ\r\n"
+      "ECHO:\tJNB\tRI,$\r\n\tCLR\tRI\r\n\tMOV\tA,SBUF\r\n\tACALL\tSLIJ\r\n\tSJMP\tECHO\r\n"
+      "SLIJ:\tMOV\tSBUF,A\r\n\tJNB\tTI,$\r\n\tCLR\tTI\r\n\tRET\r\n");
+  Command(w.Uruchomkontynuuj1, true);
+  TSerialTerminal* terminal = Debugger().Panel()->Terminal();
+  EXPECT_TRUE(WaitFor([&] {
+    Debugger().Refresh();
+    return terminal->Text() == "HI";
+  })) << terminal->Text().toStdString();
+  terminal->Input()->setText("ok");
+  QTest::keyClick(terminal->Input(), Qt::Key_Return);
+  EXPECT_TRUE(WaitFor([&] {
+    Debugger().Refresh();
+    return terminal->Text() == "HIokok";
+  })) << terminal->Text().toStdString();
+  // Typed bytes marked '<' in the hex form, the CR that Enter sends too.
+  EXPECT_EQ(terminal->Hex(), "48 49 6F< 6B< 0D< 6F 6B 0D");
+}
+
 TEST(PanelKeys, ThePcKeyboardsMapping) {
   struct TCase {
     int key;
