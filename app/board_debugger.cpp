@@ -26,6 +26,7 @@ constexpr int kRefreshMs = 16;
 constexpr int kViewsEvery = 6;
 
 const QColor kBreakpointColor(200, 30, 30);
+const QColor kBreakpointTint(230, 40, 40, 90);
 const QColor kCurrentLineColor(255, 230, 0, 90);
 const QColor kFaultLineColor(255, 60, 60, 90);
 const QColor kArrowColor(230, 170, 0);
@@ -43,7 +44,8 @@ struct TBoardDebugger::TEditWatch final : TDocumentListener {
     if (!owner.loaded_ || owner.stale_) return;
     owner.stale_ = true;
     owner.SetNote(QStringLiteral("Tekst zmieniono: na płytce jest program ze starszej wersji tekstu, "
-                                 "do ponownego uruchomienia (F5)."));
+                                 "do ponownego uruchomienia (F5)."),
+                  QStringLiteral("Na płytce starsza wersja tekstu"));
   }
 };
 
@@ -67,25 +69,27 @@ class TBoardDebugger::TGutterOverlay : public QWidget {
     const TEditor& ed = editor_->Editor();
     const int first = ed.TopLine();
     const int last = first + ed.LinesInWindow() + 1;
+    // The line numbers stay readable: the marks tint the gutter's cell
+    // of their line, with a frame, rather than cover its digits.
     if (const auto line = owner_.CurrentLine(); line && *line >= first && *line <= last) {
       const int y = editor_->PixelForCoord({1, *line}).y();
       painter.fillRect(QRect(gutter, y, width() - gutter, height), owner_.faulted_ ? kFaultLineColor : kCurrentLineColor);
-      // An arrow at the gutter's right edge.
+      // An arrow in the gutter's right edge.
       const double h = height;
       QPolygonF arrow;
-      arrow << QPointF(gutter - h * 0.55, y + h * 0.2) << QPointF(gutter - 2, y + h * 0.5)
-            << QPointF(gutter - h * 0.55, y + h * 0.8);
-      painter.setPen(QPen(Qt::black, 1));
+      arrow << QPointF(gutter - h * 0.35, y + h * 0.2) << QPointF(gutter - 1, y + h * 0.5)
+            << QPointF(gutter - h * 0.35, y + h * 0.8);
+      painter.setPen(Qt::NoPen);
       painter.setBrush(owner_.faulted_ ? kBreakpointColor : kArrowColor);
       painter.drawPolygon(arrow);
     }
-    painter.setPen(QPen(Qt::black, 1));
-    painter.setBrush(kBreakpointColor);
     for (int line : owner_.BreakpointLines()) {
       if (line < first || line > last) continue;
       const int y = editor_->PixelForCoord({1, line}).y();
-      const double d = height * 0.6;
-      painter.drawEllipse(QRectF(2, y + (height - d) / 2, d, d));
+      const QRectF cell(1.5, y + 1.5, gutter - 4, height - 3);
+      painter.setPen(QPen(kBreakpointColor, 1.5));
+      painter.setBrush(kBreakpointTint);
+      painter.drawRoundedRect(cell, 3, 3);
     }
   }
 
@@ -385,11 +389,14 @@ void TBoardDebugger::SendBreakpoints() {
   runner_->SetBreakpoints(addresses);
 }
 
-void TBoardDebugger::SetNote(const QString& note) {
+void TBoardDebugger::SetNote(const QString& note, const QString& shortNote) {
   note_ = note;
   panel_->SetNote(note);
   if (statusNote_) {
-    statusNote_->setText(note);
+    // The status bar has little room: the short form, the whole note as
+    // its tooltip.
+    statusNote_->setText(shortNote.isEmpty() ? note : shortNote);
+    statusNote_->setToolTip(note);
     statusNote_->setVisible(!note.isEmpty());
   }
 }
@@ -456,10 +463,12 @@ void TBoardDebugger::OnStop(const TBoardRunner::TReport& report) {
       break;
     case TBoardRunner::TWhy::None: break;
   }
+  QString shortNote = note;
   if (stale_ && report.why != TBoardRunner::TWhy::Fault) {
     note += QStringLiteral(" Na płytce jest program ze starszej wersji tekstu.");
+    shortNote = QStringLiteral("Na płytce starsza wersja tekstu");
   }
-  SetNote(note);
+  SetNote(note, shortNote);
   ShowViews(report, true);
   registers_->SetEditable(true);
   sfrs_->SetEditable(true);

@@ -91,7 +91,8 @@ class TBoardDebugger : public QObject {
  private:
   void BuildDocks();
   void ShowDocks();
-  void SetNote(const QString& note);
+  // The note in the panel, and in the status bar (the short form when given).
+  void SetNote(const QString& note, const QString& shortNote = {});
   // The addresses of the breakpoints' lines, to the runner.
   void SendBreakpoints();
   // A line of the text now for a line of the program loaded, and back.
