@@ -337,6 +337,16 @@ TBoardPanel::TBoardPanel(QWidget* parent) : QFrame(parent) {
   lamps->addWidget(buzzer_);
   lamps->addStretch(1);
   showsLayout->addLayout(lamps);
+  // The lamps of the display's seventh position (CSDS bit 6).
+  auto* board = new QHBoxLayout();
+  static const char* const kLampCaptions[6] = {"F1", "F2", "F3", "F4", "OK", "ER"};
+  for (int n = 0; n < 6; ++n) {
+    lamps_[n] = new TLampView(QString::fromLatin1(kLampCaptions[n]), QColor(255, 40, 30), shows);
+    lamps_[n]->setObjectName(QStringLiteral("Lamp%1").arg(kLampCaptions[n]));
+    board->addWidget(lamps_[n]);
+  }
+  board->addStretch(1);
+  showsLayout->addLayout(board);
   layout->addWidget(shows);
 
   BuildKeys(layout);
@@ -402,8 +412,13 @@ void TBoardPanel::Show(const TBoardShown& shown) {
   digits_->Show(shown.digits);
   led_->SetLit(shown.led);
   buzzer_->SetLit(shown.buzzer);
-  // Heard where the system can: one beep as it starts to sound.
-  if (shown.buzzer && !buzzerWas_) QApplication::beep();
+  for (int n = 0; n < 6; ++n) lamps_[n]->SetLit(shown.lamps & (1 << n));
+  // Heard where the system can: one beep as it starts to sound, and no
+  // more than three a second for a program that makes a tone with it.
+  if (shown.buzzer && !buzzerWas_ && (!lastBeep_.isValid() || lastBeep_.elapsed() > 300)) {
+    QApplication::beep();
+    lastBeep_.start();
+  }
   buzzerWas_ = shown.buzzer;
 }
 

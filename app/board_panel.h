@@ -132,6 +132,8 @@ class TBoardPanel : public QFrame {
   TDigitsView* Digits() const { return digits_; }
   TLampView* Led() const { return led_; }
   TLampView* Buzzer() const { return buzzer_; }
+  // The six lamps beside the digits: F1, F2, F3, F4, OK, ER.
+  TLampView* Lamp(int n) const { return lamps_[n]; }
   TSerialTerminal* Terminal() const { return terminal_; }
   QPushButton* KeyButton(TBoardKey key) const { return keys_[static_cast<int>(key)]; }
   // Whether the key is held down from the panel now.
@@ -157,9 +159,11 @@ class TBoardPanel : public QFrame {
   TDigitsView* digits_ = nullptr;
   TLampView* led_ = nullptr;
   TLampView* buzzer_ = nullptr;
+  TLampView* lamps_[6] = {};
   TSerialTerminal* terminal_ = nullptr;
   QPushButton* keys_[22] = {};
   bool held_[22] = {};
   QElapsedTimer blink_;
   bool buzzerWas_ = false;
+  QElapsedTimer lastBeep_;
 };

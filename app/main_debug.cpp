@@ -19,18 +19,24 @@ void TOkno::BuildBoardDebugger() {
   boardDebugger_ = new TBoardDebugger(this, Edytor, boardNote_, [] { return MakeBoardTarget(); });
 }
 
-bool TOkno::EnsureProgramLoaded() {
+bool TOkno::EnsureProgramLoaded(bool& fresh) {
   TBoardDebugger& debugger = *boardDebugger_;
+  fresh = false;
   if (debugger.Loaded() && !debugger.Stale()) return true;
   const std::optional<TAsmResult> result = AssembleOwn();
+  // Not assembled (the question answered Nie, the save cancelled): the
+  // program on the board, if any, goes on as it was.
+  if (!result) return debugger.Loaded();
   // An error in the text: the verdict shows it, and nothing runs.
-  if (!result || result->errors != 0 || result->hex.empty()) return false;
+  if (result->errors != 0 || result->hex.empty()) return false;
   debugger.Load(*result);
+  fresh = true;
   return true;
 }
 
 void TOkno::Uruchomkontynuuj1Click() {
-  if (!EnsureProgramLoaded()) return;
+  bool fresh = false;
+  if (!EnsureProgramLoaded(fresh)) return;
   boardDebugger_->Continue();
 }
 
@@ -41,26 +47,24 @@ void TOkno::Zatrzymaj1Click() { boardDebugger_->Reset(); }
 // A step with nothing on the board loads the program and stops at its
 // first line: the step is the one after it.
 void TOkno::Krok1Click() {
-  const bool fresh = !boardDebugger_->Loaded() || boardDebugger_->Stale();
-  if (!EnsureProgramLoaded() || fresh) return;
-  boardDebugger_->StepInto();
+  bool fresh = false;
+  if (EnsureProgramLoaded(fresh) && !fresh) boardDebugger_->StepInto();
 }
 
 void TOkno::Kroknad1Click() {
-  const bool fresh = !boardDebugger_->Loaded() || boardDebugger_->Stale();
-  if (!EnsureProgramLoaded() || fresh) return;
-  boardDebugger_->StepOver();
+  bool fresh = false;
+  if (EnsureProgramLoaded(fresh) && !fresh) boardDebugger_->StepOver();
 }
 
 void TOkno::Wyjdzzprocedury1Click() {
-  const bool fresh = !boardDebugger_->Loaded() || boardDebugger_->Stale();
-  if (!EnsureProgramLoaded() || fresh) return;
-  boardDebugger_->StepOut();
+  bool fresh = false;
+  if (EnsureProgramLoaded(fresh) && !fresh) boardDebugger_->StepOut();
 }
 
 void TOkno::Uruchomdokursora1Click() {
   const int line = Edytor->Editor().CaretY();
-  if (!EnsureProgramLoaded()) return;
+  bool fresh = false;
+  if (!EnsureProgramLoaded(fresh)) return;
   if (!boardDebugger_->RunToLine(line)) {
     Dialogs().ShowWarning(this, "Uwaga", "Od wiersza z kursorem do końca tekstu nie ma żadnej instrukcji.");
   }

@@ -301,8 +301,9 @@ class TOkno : public QMainWindow, public TWindowParts {
   void BuildBoardDebugger();
   // Before a command of the Run menu that needs a program on the board:
   // the text assembled with Ctrl+F9's way and loaded when none is loaded
-  // or the text changed since; false when there is none to run.
-  bool EnsureProgramLoaded();
+  // or the text changed since (fresh: it was loaded now); false when
+  // there is none to go on with.
+  bool EnsureProgramLoaded(bool& fresh);
   // Runs a handler: an error ends the handler and shows the error box.
   void Guarded(const std::function<void()>& handler);
   // A shortcut of the Options menu's items about to act: the menu's handler

@@ -115,9 +115,18 @@ TEST_F(DebuggerTest, ABreakpointStopsTheRunAndMovesWithAnEditAboveIt) {
   QTest::keyClick(w.Edytor, Qt::Key_Return);
   EXPECT_EQ(Debugger().BreakpointLines(), std::vector<int>({11}));
   EXPECT_TRUE(Debugger().Stale());
-  EXPECT_TRUE(w.BoardNote()->text().contains(QStringLiteral("starszej wersji"))) << w.BoardNote()->text().toStdString();
+  EXPECT_EQ(w.BoardNote()->text(), QStringLiteral("Na płytce starsza wersja tekstu"));
+  EXPECT_TRUE(Debugger().Note().contains(QStringLiteral("starszej wersji tekstu"))) << Debugger().Note().toStdString();
   // The stop's line follows the text too.
   EXPECT_EQ(Debugger().CurrentLine(), 11) << "the stop's line goes down with its text";
+  // Not assembled again (Nie): the older program steps on.
+  dialogs->answers.push_back(QMessageBox::No);
+  EXPECT_EQ(StepTo(w.Krok1), 12) << "MOV 30H,A done, on RET's line";
+  EXPECT_TRUE(Debugger().Stale());
+  EXPECT_EQ(Cpu().iram[0x30], 2);
+  // Run again from the new text: a new question, Tak.
+  w.Zatrzymaj1->trigger();
+  ASSERT_TRUE(Stopped());
   Command(w.Uruchomkontynuuj1, true);
   ASSERT_TRUE(Stopped());
   EXPECT_FALSE(Debugger().Stale());
@@ -252,6 +261,28 @@ TEST_F(DebuggerTest, AnLcdProgramsLinesInThePanel) {
   EXPECT_EQ(panel->Lcd()->Shown().Line(0), "WITAJ, DSM-51   ");
   EXPECT_EQ(panel->Lcd()->Shown().Line(1), "LINIA 2         ");
   EXPECT_TRUE(panel->Lcd()->Shown().cursorOn) << "LCD_INIT leaves the cursor on";
+}
+
+TEST_F(DebuggerTest, TheDigitsLampsLedAndBuzzerInThePanel) {
+  // "1" on the rightmost digit, OK among the lamps, the LED and the
+  // buzzer on.
+  TOkno& w = Open(
+      "\tCLR\tP1.6\r\n\tCLR\tP1.7\r\n\tCLR\tP1.5\r\n"
+      "PETLA:\tMOV\tR0,#CSDS\r\n\tMOV\tA,#01H\r\n\tMOVX\t@R0,A\r\n\tMOV\tR0,#CSDB\r\n\tMOV\tA,#06H\r\n\tMOVX\t@R0,A\r\n"
+      "\tMOV\tA,#1\r\n\tLCALL\tDELAY_MS\r\n"
+      "\tMOV\tR0,#CSDS\r\n\tMOV\tA,#40H\r\n\tMOVX\t@R0,A\r\n\tMOV\tR0,#CSDB\r\n\tMOV\tA,#10H\r\n\tMOVX\t@R0,A\r\n"
+      "\tMOV\tA,#1\r\n\tLCALL\tDELAY_MS\r\n\tSJMP\tPETLA\r\n");
+  Command(w.Uruchomkontynuuj1, true);
+  TBoardPanel* panel = Debugger().Panel();
+  EXPECT_TRUE(WaitFor([&] {
+    Debugger().Refresh();
+    return panel->Shown().digits[0] == 0x06 && panel->Shown().lamps == 0x10;
+  })) << int(panel->Shown().digits[0]) << " " << int(panel->Shown().lamps);
+  for (int k = 1; k < 6; ++k) EXPECT_EQ(panel->Shown().digits[static_cast<std::size_t>(k)], 0) << k;
+  EXPECT_TRUE(panel->Led()->Lit());
+  EXPECT_TRUE(panel->Buzzer()->Lit());
+  EXPECT_TRUE(panel->Lamp(4)->Lit()) << "OK";
+  EXPECT_FALSE(panel->Lamp(0)->Lit());
 }
 
 TEST_F(DebuggerTest, AKeyPressedOnThePanelReachesWaitKey) {
