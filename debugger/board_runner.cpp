@@ -269,7 +269,7 @@ void TBoardRunner::ReleaseKeysDue() {
 void TBoardRunner::Work() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (true) {
-    wake_.wait(lock, [this] { return quit_ || (mode_ != TMode::None && waiting_ == 0); });
+    wake_.wait(lock, [this] { return quit_ || mode_ != TMode::None; });
     if (quit_) return;
     std::uint64_t budget = Budget();
     if (budget == 0) {
@@ -294,10 +294,11 @@ void TBoardRunner::Work() {
       else if (took > kFastSlice) fastBudget_ = std::max<std::uint64_t>(fastBudget_ / 2, 1000);
     }
     if (mode_ != TMode::None && TClock::now() - lastPublish_ >= kPublishEvery) Publish();
-    // A command waiting for the board gets it now.
+    // A command waiting for the board gets it now: the lock is let go
+    // until the command has taken it (a mutex promises no order).
     if (waiting_ > 0) {
       lock.unlock();
-      std::this_thread::yield();
+      for (int spins = 0; waiting_ > 0 && spins < 10000; ++spins) std::this_thread::yield();
       lock.lock();
     }
   }
