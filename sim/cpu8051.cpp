@@ -43,6 +43,9 @@ void TCpu8051::ResetForProgram() {
 }
 
 TCpuState TCpu8051::State() const {
+  // The timers are counted lazily; bringing them up to now changes nothing
+  // that a program could tell apart.
+  const_cast<TCpu8051*>(this)->SyncTimers();
   TCpuState copy = state_;
   copy.Sfr(kSfrPsw) = static_cast<std::uint8_t>((copy.Psw() & 0xFE) | kParity[copy.A()]);
   return copy;
@@ -313,8 +316,11 @@ bool TCpu8051::MonitorStep(std::uint64_t end) {
     s.cycles = target;
   };
   if (s.monitorBusy && s.pc == s.monitorPc && s.Sp() == s.monitorSp) {
-    if (s.cycles < s.monitorUntil) {
-      spend(s.monitorUntil);
+    if (s.monitorLeft > 0) {
+      const std::uint64_t from = s.cycles;
+      spend(s.cycles + s.monitorLeft);
+      const std::uint64_t spent = s.cycles - from;
+      s.monitorLeft -= spent < s.monitorLeft ? spent : s.monitorLeft;
       return true;
     }
     s.monitorBusy = false;
@@ -342,7 +348,7 @@ bool TCpu8051::MonitorStep(std::uint64_t end) {
       s.monitorBusy = true;
       s.monitorPc = pc;
       s.monitorSp = s.Sp();
-      s.monitorUntil = s.cycles + action.cycles;
+      s.monitorLeft = action.cycles;
       return true;
     case TMonitorAction::TKind::Wait:
       s.monitorWaiting = true;

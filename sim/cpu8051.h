@@ -99,12 +99,13 @@ struct TCpuState {
   std::size_t serialInNext = 0;
 
   // A monitor routine that is done but still spending its time
-  // (TMonitorAction::Return with cycles): at monitorPc with monitorSp until
-  // monitorUntil, then it returns as RET would.
+  // (TMonitorAction::Return with cycles): at monitorPc with monitorSp it
+  // has monitorLeft cycles to go (interrupt handlers' time not counted, as
+  // a delay loop's is not), then it returns as RET would.
   bool monitorBusy = false;
   std::uint16_t monitorPc = 0;
   std::uint8_t monitorSp = 0;
-  std::uint64_t monitorUntil = 0;
+  std::uint64_t monitorLeft = 0;
   // A wait the monitor asked for (TMonitorAction::Wait): the routine at
   // waitPc is asked again at waitUntil.
   bool monitorWaiting = false;
@@ -209,7 +210,9 @@ public:
   // From a callback: the run returns (reason Stopped) after this instruction.
   void RequestStop();
 
-  TCpuState State() const;  // a copy, PSW's parity bit up to date
+  // A copy, with the timers counted up to now and PSW's parity bit set.
+  TCpuState State() const;
+  // The state as it is kept: TL/TH may lag behind the cycle count.
   const TCpuState& Raw() const { return state_; }
   void SetState(const TCpuState& state);
 
