@@ -6,6 +6,8 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
@@ -63,6 +65,59 @@ class DebuggerTest : public WindowTest {
   }
   TCpuShown Cpu() { return Debugger().Runner()->Take().cpu; }
 };
+
+TEST_F(DebuggerTest, TheRunMenuAfterInformacjeWithKeysOfItsOwnThatWorkInTheText) {
+  TOkno& w = Open(kSteps);
+  const QList<QAction*> top = w.Menu->actions();
+  ASSERT_EQ(top.size(), 5);
+  EXPECT_EQ(top[3]->menu(), w.Informacje1);
+  EXPECT_EQ(top[4]->menu(), w.Uruchom1);
+  struct TItem {
+    QAction* item;
+    const char* caption;
+    QKeySequence key;
+  } items[] = {
+      {w.Uruchomkontynuuj1, "Uruchom / Kontynuuj", QKeySequence(Qt::Key_F5)},
+      {w.Przerwij1, "Przerwij", QKeySequence(Qt::Key_F6)},
+      {w.Zatrzymaj1, "Zatrzymaj (od początku)", QKeySequence(Qt::SHIFT | Qt::Key_F5)},
+      {w.Krok1, "Krok", QKeySequence(Qt::Key_F7)},
+      {w.Kroknad1, "Krok nad", QKeySequence(Qt::CTRL | Qt::Key_F7)},
+      {w.Wyjdzzprocedury1, "Wyjdź z procedury", QKeySequence(Qt::SHIFT | Qt::Key_F7)},
+      {w.Uruchomdokursora1, "Uruchom do kursora", QKeySequence(Qt::Key_F4)},
+      {w.Pulapka1, "Pułapka", QKeySequence(Qt::CTRL | Qt::Key_B)},
+  };
+  for (const TItem& i : items) {
+    EXPECT_EQ(i.item->text(), QString::fromUtf8(i.caption));
+    EXPECT_EQ(i.item->shortcut(), i.key) << i.caption;
+    EXPECT_TRUE(w.Uruchom1->actions().contains(i.item)) << i.caption;
+  }
+  EXPECT_TRUE(w.Czasrzeczywisty1->isChecked());
+  EXPECT_FALSE(w.Jaknajszybciej1->isChecked());
+  // No two items of the window share a key.
+  QList<QKeySequence> keys;
+  for (const QAction* a : w.actions()) {
+    if (a->shortcut().isEmpty()) continue;
+    EXPECT_FALSE(keys.contains(a->shortcut())) << a->text().toStdString();
+    keys.append(a->shortcut());
+  }
+
+  // The keys pressed in the text: F7 loads and stops at the start, F7
+  // steps, Ctrl+B sets a breakpoint on the caret's line, F5 runs to it.
+  dialogs->answers.push_back(QMessageBox::Yes);
+  QTest::keyClick(w.Edytor, Qt::Key_F7);
+  ASSERT_TRUE(Stopped());
+  EXPECT_EQ(Debugger().CurrentLine(), 2);
+  QTest::keyClick(w.Edytor, Qt::Key_F7);
+  ASSERT_TRUE(Stopped());
+  EXPECT_EQ(Debugger().CurrentLine(), 4);
+  Editor().SetCaretXY({1, 7});
+  QTest::keyClick(w.Edytor, Qt::Key_B, Qt::ControlModifier);
+  EXPECT_EQ(Debugger().BreakpointLines(), std::vector<int>({7}));
+  EXPECT_EQ(Editor().LineBytes(6), "\tINC\tR2") << "the key typed nothing";
+  QTest::keyClick(w.Edytor, Qt::Key_F5);
+  ASSERT_TRUE(Stopped());
+  EXPECT_EQ(Debugger().CurrentLine(), 7);
+}
 
 TEST_F(DebuggerTest, StepsIntoOverAndOutOfACallOnTheSourceLines) {
   TOkno& w = Open(kSteps);
