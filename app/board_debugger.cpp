@@ -258,6 +258,8 @@ void TBoardDebugger::Load(const TAsmResult& program) {
 bool TBoardDebugger::Running() const { return lastState_ == TBoardRunner::TState::Running; }
 
 void TBoardDebugger::BeforeRun() {
+  // Docks the user closed come back with the board's next run.
+  ShowDocks();
   SendBreakpoints();
   faulted_ = false;
   SetCurrentLine(std::nullopt);

@@ -40,7 +40,7 @@ constexpr int kDigitHeight = 54;
 constexpr int kSegment = 5;
 const QColor kDigitBack(25, 10, 10);
 const QColor kSegmentOn(255, 40, 30);
-const QColor kSegmentOff(60, 25, 25);
+const QColor kSegmentOff(48, 18, 18);
 
 // Bytes the terminal keeps: a program that floods the port leaves the
 // last of them, and the view never grows without end.

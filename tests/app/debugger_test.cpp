@@ -209,7 +209,10 @@ TEST_F(DebuggerTest, RunToTheCaretPauseContinueAndReset) {
   EXPECT_EQ(Debugger().CurrentLine(), 7);
   EXPECT_EQ(Cpu().R(2), 2) << "line 6 ran, line 7 not yet";
 
+  // A closed dock comes back as the program goes on.
+  Debugger().BoardDock()->close();
   w.Uruchomkontynuuj1->trigger();
+  EXPECT_TRUE(Debugger().BoardDock()->isVisible());
   EXPECT_TRUE(WaitFor([&] {
     Debugger().Refresh();
     return Debugger().Running();
