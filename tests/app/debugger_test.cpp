@@ -17,6 +17,7 @@
 #include "app/board_panel.h"
 #include "app/debug_views.h"
 #include "app/verdict_panel.h"
+#include "debugger/lcd_font.h"
 #include "tests/app/window_fixture.h"
 
 namespace {
@@ -308,17 +309,57 @@ TEST_F(DebuggerTest, AnErrorInTheTextRunsNothingAndAFaultStopsOnItsLine) {
 TEST_F(DebuggerTest, AnLcdProgramsLinesInThePanel) {
   TOkno& w = Open(
       "\tLCALL\tLCD_INIT\r\n\tMOV\tDPTR,#NAPIS1\r\n\tLCALL\tWRITE_TEXT\r\n\tMOV\tA,#0C0H\r\n\tLCALL\tWRITE_INSTR\r\n"
-      "\tMOV\tDPTR,#NAPIS2\r\n\tLCALL\tWRITE_TEXT\r\n\tSJMP\t$\r\nNAPIS1:\tDB\t'Witaj, DSM-51',0\r\nNAPIS2:\tDB\t'Linia 2',0\r\n");
+      "\tMOV\tDPTR,#NAPIS2\r\n\tLCALL\tWRITE_TEXT\r\n"
+      // An own character: a frame, at the end of line 2.
+      "\tMOV\tA,#40H\r\n\tLCALL\tWRITE_INSTR\r\n\tMOV\tR2,#8\r\n\tMOV\tDPTR,#WZOR\r\n"
+      "RYSUJ:\tCLR\tA\r\n\tMOVC\tA,@A+DPTR\r\n\tINC\tDPTR\r\n\tLCALL\tWRITE_DATA\r\n\tDJNZ\tR2,RYSUJ\r\n"
+      "\tMOV\tA,#0CFH\r\n\tLCALL\tWRITE_INSTR\r\n\tMOV\tA,#0\r\n\tLCALL\tWRITE_DATA\r\n"
+      "\tSJMP\t$\r\nWZOR:\tDB\t1FH,11H,11H,11H,11H,11H,1FH,0\r\nNAPIS1:\tDB\t'Witaj, DSM-51',0\r\nNAPIS2:\tDB\t'Linia 2',0\r\n");
   Command(w.Uruchomkontynuuj1, true);
   TBoardPanel* panel = Debugger().Panel();
   EXPECT_TRUE(WaitFor([&] {
     Debugger().Refresh();
-    return panel->Shown().lcd.Line(1) == "LINIA 2         ";
+    return panel->Shown().lcd.Line(1) == "LINIA 2        ?";
   }));
   // In capitals: the text is converted before it is assembled.
-  EXPECT_EQ(panel->Lcd()->Shown().Line(0), "WITAJ, DSM-51   ");
-  EXPECT_EQ(panel->Lcd()->Shown().Line(1), "LINIA 2         ");
+  const TLcdShown& lcd = panel->Lcd()->Shown();
+  EXPECT_EQ(lcd.Line(0), "WITAJ, DSM-51   ");
+  EXPECT_EQ(lcd.Line(1), "LINIA 2        ?");
+  const TLcdGlyph frame = LcdGlyph(lcd.At(1, 15), lcd.cgram.data());
+  EXPECT_EQ(frame, TLcdGlyph({0x1F, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1F, 0}));
   EXPECT_TRUE(panel->Lcd()->Shown().cursorOn) << "LCD_INIT leaves the cursor on";
+}
+
+// The LCD's dots and the digits' segments where the eye sees them.
+TEST(BoardPanelDrawing, DotsAndSegments) {
+  TBoardPanel panel;
+  TBoardShown shown;
+  shown.lcd.ddram.fill(0x20);
+  shown.lcd.ddram[0] = 'T';
+  shown.digits[0] = 0x01;  // segment a of the rightmost digit
+  panel.Show(shown);
+  panel.resize(panel.sizeHint());
+  const QImage lcd = panel.Lcd()->grab().toImage();
+  // 'T': the top row lit across, the row below only in the middle. The
+  // first character's dots start 8 pixels in, 3 pixels each.
+  const auto dot = [&](int column, int row) { return lcd.pixelColor(8 + column * 3 + 1, 8 + row * 3 + 1); };
+  const QColor on = dot(0, 0);
+  const QColor off = dot(0, 1);
+  EXPECT_NE(on, off);
+  EXPECT_LT(on.lightness(), off.lightness()) << "lit dots are the dark ones";
+  for (int x = 0; x < 5; ++x) EXPECT_EQ(dot(x, 0), on) << x;
+  EXPECT_EQ(dot(2, 1), on);
+  EXPECT_EQ(dot(1, 1), off);
+  EXPECT_EQ(dot(0, 7), off) << "no cursor";
+
+  const QImage digits = panel.Digits()->grab().toImage();
+  // Segment a's middle on the sixth (rightmost) digit, and on the first.
+  const double scale = (54 - 6) / 42.0;
+  const auto at = [&](int position) {
+    return digits.pixelColor(static_cast<int>(8 + position * 34 + 14 * scale), static_cast<int>(8 + 2 * scale));
+  };
+  EXPECT_GT(at(5).red(), 200) << "lit";
+  EXPECT_LT(at(0).red(), 100) << "dark";
 }
 
 TEST_F(DebuggerTest, TheDigitsLampsLedAndBuzzerInThePanel) {
