@@ -56,6 +56,7 @@ struct TBoard::TImpl final : TBus8051, TMonitorHost {
   std::uint8_t daOutput = 0;
   std::array<std::uint8_t, 4> ppi{};
   std::string serialOut;
+  std::uint64_t serialSent = 0;
   std::uint8_t p1 = 0xFF;
   std::uint64_t p1Since = 0;
   std::uint64_t ledOn = 0;
@@ -68,8 +69,13 @@ struct TBoard::TImpl final : TBus8051, TMonitorHost {
   std::uint8_t XRead(std::uint16_t address) override {
     if (address < bf::kIoStart) return bf::kUnmappedRead;
     const std::uint64_t now = Now();
-    if (address == io.lcdrc) return lcd.ReadStatus(now);
-    if (address == io.lcdrd) return lcd.ReadData(now);
+    // The LCD's four registers repeat through its block of eight.
+    if (Block(address) == Block(io.lcdwc)) {
+      const auto reg = static_cast<std::uint16_t>(Block(io.lcdwc) | (address & 3));
+      if (reg == io.lcdrc) return lcd.ReadStatus(now);
+      if (reg == io.lcdrd) return lcd.ReadData(now);
+      return bf::kIdleBusRead;
+    }
     if (address == io.cskb0) return keys.ReadKb0();
     if (address == io.cskb1) return keys.ReadKb1();
     if (Block(address) == Block(io.cskb0) && (address & 7) == 3) return keys.ReadKb0() & keys.ReadKb1();
@@ -81,10 +87,10 @@ struct TBoard::TImpl final : TBus8051, TMonitorHost {
   void XWrite(std::uint16_t address, std::uint8_t value) override {
     if (address < bf::kIoStart) return;
     const std::uint64_t now = Now();
-    if (address == io.lcdwc) {
-      lcd.WriteInstruction(value, now);
-    } else if (address == io.lcdwd) {
-      lcd.WriteData(value, now);
+    const auto lcdReg = static_cast<std::uint16_t>(Block(io.lcdwc) | (address & 3));
+    if (Block(address) == Block(io.lcdwc)) {
+      if (lcdReg == io.lcdwc) lcd.WriteInstruction(value, now);
+      if (lcdReg == io.lcdwd) lcd.WriteData(value, now);
     } else if (Block(address) == io.csds) {
       display.WriteSelect(value, now);
       UpdateSequentialLine();
@@ -106,7 +112,10 @@ struct TBoard::TImpl final : TBus8051, TMonitorHost {
     display.SetBlanked((latch & bf::kP1Blank) != 0, Now());
   }
 
-  void SerialOut(std::uint8_t byte) override { serialOut.push_back(static_cast<char>(byte)); }
+  void SerialOut(std::uint8_t byte) override {
+    if (serialOut.size() < bf::kSerialKeptBytes) serialOut.push_back(static_cast<char>(byte));
+    ++serialSent;
+  }
 
   TMonitorAction Monitor(TCpu8051&) override {
     const TMonitorStep step = monitor.Enter(cpu.Pc(), *this);
@@ -183,6 +192,7 @@ struct TBoard::TImpl final : TBus8051, TMonitorHost {
     daOutput = 0;
     ppi.fill(0);
     serialOut.clear();
+    serialSent = 0;
     p1 = 0xFF;
     p1Since = 0;
     ledOn = buzzerOn = 0;
@@ -311,6 +321,7 @@ void TBoard::View(TBoardView& v) const {
   v.daOutput = b.daOutput;
   v.ppi = b.ppi;
   v.serialOut.assign(b.serialOut);
+  v.serialSent = b.serialSent;
 }
 
 TBoardView TBoard::View() const {

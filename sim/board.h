@@ -52,7 +52,8 @@ struct TBoardView {
   std::uint8_t adInput = 0;
   std::uint8_t daOutput = 0;
   std::array<std::uint8_t, 4> ppi{};  // 8255 ports A, B, C and control as last written
-  std::string serialOut;          // every byte the program sent, in order
+  std::string serialOut;          // the bytes the program sent, in order (the first 1 MB)
+  std::uint64_t serialSent = 0;   // how many it sent in all
 };
 
 enum class TBoardStop : std::uint8_t {

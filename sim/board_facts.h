@@ -5,6 +5,7 @@
 // users. The addresses that the assembler also knows (the chip selects and
 // the monitor's routines) come from its table of built-in names instead.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace board_facts {
@@ -94,6 +95,11 @@ inline constexpr std::uint64_t kMul22Cycles = 60;
 inline constexpr std::uint64_t kMul31Cycles = 40;
 inline constexpr std::uint64_t kDiv21Cycles = 200;
 inline constexpr std::uint64_t kDiv42Cycles = 900;
+
+// ---- Serial port -----------------------------------------------------------
+// The bytes the program sends are kept up to this many (a day at 57600
+// baud would be 500 MB); the rest are only counted.
+inline constexpr std::size_t kSerialKeptBytes = std::size_t{1} << 20;
 
 // ---- When a program starts ---------------------------------------------------
 inline constexpr const char* kStartLine1 = "DSM-51v2  MODE 1";

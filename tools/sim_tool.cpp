@@ -244,6 +244,7 @@ std::string SimJson(const TBoard& board, std::string_view stop, const std::strin
   // Beyond the fields above.
   out += ",\"seconds\":" + std::to_string(static_cast<double>(cpu.cycles) / bf::kCyclesPerSecond);
   out += ",\"instructions\":" + std::to_string(cpu.instructions);
+  out += ",\"serial_sent\":" + std::to_string(view.serialSent);
   out += ",\"lamps\":" + std::to_string(view.display.seen[6]);
   out += ",\"led_ms\":" + std::to_string(view.ledOnCycles * 1000 / bf::kCyclesPerSecond);
   out += ",\"buzzer_ms\":" + std::to_string(view.buzzerOnCycles * 1000 / bf::kCyclesPerSecond);
@@ -288,6 +289,31 @@ std::string SimText(const TBoard& board, std::string_view stop, const std::strin
       out += line;
     }
   }
+  // The program's own characters on the glass, drawn from CGRAM.
+  {
+    std::vector<int> used;
+    for (int l = 0; l < 2; ++l)
+      for (int c = 0; c < 16; ++c) {
+        const int code = view.lcd.CodeAt(l, c);
+        if (code >= 0 && code < 16 && std::find(used.begin(), used.end(), code & 7) == used.end())
+          used.push_back(code & 7);
+      }
+    std::sort(used.begin(), used.end());
+    if (!used.empty()) {
+      out += "znaki własne:";
+      for (int code : used) out += Join({"  ", LcdCharText(static_cast<std::uint8_t>(code)), "    "});
+      out += "\n";
+      for (int row = 0; row < 8; ++row) {
+        out += "             ";
+        for (int code : used) {
+          out += "  ";
+          const std::uint8_t bits = view.lcd.cgram[code * 8 + row];
+          for (int dot = 4; dot >= 0; --dot) out += (bits >> dot) & 1 ? "█" : "·";
+        }
+        out += "\n";
+      }
+    }
+  }
   // The digits as segments, the leftmost (CSDS bit 5) first.
   out += "\nWyświetlacz\n";
   std::string rows[3];
@@ -314,13 +340,13 @@ std::string SimText(const TBoard& board, std::string_view stop, const std::strin
                 view.buzzer ? "brzęczy" : "cicho",
                 static_cast<unsigned long long>(view.buzzerOnCycles * 1000 / bf::kCyclesPerSecond));
   out += line;
-  out += "Port szeregowy: " + std::to_string(view.serialOut.size()) + " B";
+  out += Join({"Port szeregowy: ", std::to_string(view.serialSent), " B"});
   if (!view.serialOut.empty()) {
     out += ":";
     const std::size_t shown = std::min<std::size_t>(view.serialOut.size(), 64);
-    for (std::size_t i = 0; i < shown; ++i) out += " " + Hex2(static_cast<unsigned char>(view.serialOut[i]));
+    for (std::size_t i = 0; i < shown; ++i) out += Join({" ", Hex2(static_cast<unsigned char>(view.serialOut[i]))});
     if (shown < view.serialOut.size()) out += " ...";
-    out += "\n  \"" + SerialText(view.serialOut.substr(0, 256)) + (view.serialOut.size() > 256 ? "\"..." : "\"");
+    out += Join({"\n  \"", SerialText(view.serialOut.substr(0, 256)), view.serialOut.size() > 256 ? "\"..." : "\""});
   }
   out += "\n\nRejestry\n";
   std::snprintf(line, sizeof line, "PC=%sH A=%sH B=%sH PSW=%sH SP=%sH DPTR=%sH bank %d\n", Hex4(cpu.pc).c_str(),

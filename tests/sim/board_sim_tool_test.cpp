@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 struct TRun {
   int status = -1;
-  std::string output;  // standard output and error together
+  std::string output;  // standard output and error together, LF lines
 };
 
 // Runs velmora-sim; a run that has not ended after a minute is a hang.
@@ -41,6 +41,8 @@ TRun RunSim(const std::vector<std::string>& args) {
     process->WaitForOutput(200);
   }
   run.status = process->Wait();
+  // On Windows the tool's text streams end lines with CR LF.
+  std::erase(run.output, '\r');
   return run;
 }
 
@@ -106,6 +108,13 @@ TEST_F(SimTool, TextForAPerson) {
   EXPECT_TRUE(Has(run.output, "Dioda TEST: świeci")) << run.output;
   EXPECT_TRUE(Has(run.output, "Brzęczyk: cicho (brzęczał 200 ms)")) << run.output;
   EXPECT_TRUE(Has(run.output, "Czas: 1.000000 s")) << run.output;
+  // The program's own characters, drawn dot by dot under the frame.
+  run = RunSim({"--time", "100ms", Hex("cgram")});
+  EXPECT_TRUE(Has(run.output, "│Znaki: <₀₁>     │")) << run.output;
+  EXPECT_TRUE(Has(run.output, "znaki własne:  ₀      ₁    \n               ·███·  █████\n")) << run.output;
+  run = RunSim({Hex("serial")});
+  EXPECT_TRUE(Has(run.output, "Port szeregowy: 13 B: 48 65 6C 6C 6F 2C 20 44 53 4D 21 0D 0A\n  \"Hello, DSM!..\""))
+      << run.output;
 }
 
 TEST_F(SimTool, FaultsAndBrokenHexExitWithOne) {

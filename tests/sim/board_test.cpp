@@ -135,6 +135,31 @@ TEST_F(Board, SerialOutputIsKeptInOrder) {
   EXPECT_EQ(board.View().serialOut, "Hello, DSM!\r\n");
 }
 
+TEST_F(Board, SerialInputReachesTheProgram) {
+  LoadSource({
+      "\tORG\t0",
+      "\tMOV\tTMOD,#20H",
+      "\tMOV\tTH1,#0FDH",
+      "\tMOV\tTL1,#0FDH",
+      "\tMOV\tSCON,#50H",
+      "\tSETB\tTR1",
+      "\tMOV\tR0,#40H",
+      "WAIT:\tJNB\tRI,WAIT",
+      "\tCLR\tRI",
+      "\tMOV\tA,SBUF",
+      "\tMOV\t@R0,A",
+      "\tINC\tR0",
+      "\tSJMP\tWAIT",
+      "\tEND",
+  });
+  board.Run(Ms(5));
+  for (std::uint8_t byte : {0x31, 0x32, 0x0D}) board.SerialIn(byte);
+  board.Run(Ms(20));
+  EXPECT_EQ(Ram(0x40), 0x31);
+  EXPECT_EQ(Ram(0x41), 0x32);
+  EXPECT_EQ(Ram(0x42), 0x0D);
+}
+
 TEST_F(Board, BuzzerAndLed) {
   Load("buzzer_led");
   board.RunUntil(Ms(100));
