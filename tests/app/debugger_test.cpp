@@ -288,6 +288,22 @@ TEST_F(DebuggerTest, RegistersAndMemoryShownChangedAndEdited) {
   xram->AddressField()->setText("7FF0");
   QTest::keyClick(xram->AddressField(), Qt::Key_Return);
   EXPECT_EQ(xram->Table()->currentIndex(), xram->Model()->IndexOf(0x7FF0));
+  ASSERT_TRUE(xram->Model()->setData(xram->Model()->IndexOf(0x7FF0), "5A", Qt::EditRole));
+  EXPECT_EQ(Debugger().Runner()->Xram()[0x7FF0], 0x5A);
+
+  // An SFR by its row, and the PC: the line shown goes with it.
+  QTableWidget* sfrs = Debugger().Sfrs()->Table();
+  int rowB = -1;
+  for (int row = 0; row < sfrs->rowCount(); ++row) {
+    if (sfrs->verticalHeaderItem(row)->text() == "B") rowB = row;
+  }
+  ASSERT_GE(rowB, 0);
+  sfrs->item(rowB, 1)->setText("C3");
+  EXPECT_EQ(Cpu().B(), 0xC3);
+  table->item(registers->RowOf("PC"), 0)->setText("0109");
+  EXPECT_EQ(Cpu().pc, 0x0109);
+  EXPECT_EQ(Debugger().CurrentLine(), 9);
+  EXPECT_EQ(StepTo(w.Krok1), 10) << "the program goes on from the PC set";
 }
 
 TEST_F(DebuggerTest, AnErrorInTheTextRunsNothingAndAFaultStopsOnItsLine) {
