@@ -1,6 +1,7 @@
 #include "debugger/board_runner.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -324,7 +325,24 @@ bool TBoardRunner::LineStepDone(std::uint16_t pc) const {
   return map_.AddressOf(stepLine_) == pc;
 }
 
+bool TBoardRunner::StackOverflowed() {
+  // The basic 8051 has no RAM above 7FH: a stack grown past it loses what
+  // it pushes there, and the program's returns go astray.
+  const std::uint8_t sp = target_->Cpu().Sp();
+  if (sp <= 0x7F) return false;
+  char text[120];
+  std::snprintf(text, sizeof text, "stos przekroczył koniec pamięci wewnętrznej (SP = %02XH): powyżej 7FH 8051 nie ma RAM",
+                sp);
+  Stop(TWhy::Fault, text);
+  return true;
+}
+
 void TBoardRunner::Slice(std::uint64_t budget) {
+  SliceOfMode(budget);
+  if (mode_ != TMode::None) StackOverflowed();
+}
+
+void TBoardRunner::SliceOfMode(std::uint64_t budget) {
   if (mode_ == TMode::Run || overReturn_) {
     const TTargetRun run = target_->Run(budget);
     if (run.end == TTargetRun::TEnd::Fault) {
@@ -377,6 +395,7 @@ void TBoardRunner::SliceSteps(std::uint64_t budget) {
       return;
     }
     const TCpuShown after = target_->Cpu();
+    if (StackOverflowed()) return;
     if (run.interrupt && mode_ == TMode::StepOver) {
       // An interrupt taken on the way is stepped over like a call: its
       // RETI comes back to where it came in.

@@ -96,8 +96,11 @@ class TBoardRunner {
   void Start(TMode mode);
   void Stop(TWhy why, std::string fault = {});
   // One slice of the current mode, of about budget cycles.
+  // Then the stack's check: a fault when SP has gone past 7FH.
   void Slice(std::uint64_t budget);
+  void SliceOfMode(std::uint64_t budget);
   void SliceSteps(std::uint64_t budget);
+  bool StackOverflowed();
   bool LineStepDone(std::uint16_t pc) const;
   bool IsCall(std::uint16_t pc, std::uint16_t& returnTo) const;
   std::uint64_t Budget();

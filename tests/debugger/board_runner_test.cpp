@@ -143,6 +143,22 @@ TEST_F(BoardRunnerTest, AFaultStopsWithItsReason) {
   EXPECT_EQ(report.why, TBoardRunner::TWhy::Fault);
   EXPECT_FALSE(report.fault.empty());
   EXPECT_EQ(Line(), 2);
+  // A stack grown past 7FH, where the 8051 has no RAM.
+  Load({"\tMOV\tSP,#70H", "GLEBIEJ:\tACALL\tGLEBIEJ"});
+  runner.Continue();
+  const TBoardRunner::TReport deep = Wait();
+  EXPECT_EQ(deep.why, TBoardRunner::TWhy::Fault);
+  EXPECT_NE(deep.fault.find("stos"), std::string::npos) << deep.fault;
+  runner.Reset();
+  Wait();
+  runner.StepInto();
+  Wait();
+  for (int k = 0; k < 8; ++k) {
+    runner.StepInto();
+    if (Wait().why == TBoardRunner::TWhy::Fault) break;
+  }
+  EXPECT_EQ(runner.Take().why, TBoardRunner::TWhy::Fault) << "found by steps too";
+  EXPECT_EQ(runner.Take().cpu.Sp(), 0x80);
   // A broken HEX is refused with the reason and leaves the board as it was.
   EXPECT_THROW(runner.Load(":00000001FE\r\n", {}), std::runtime_error);
 }
