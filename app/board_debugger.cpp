@@ -68,28 +68,37 @@ class TBoardDebugger::TGutterOverlay : public QWidget {
     const int gutter = editor_->GutterWidth();
     const TEditor& ed = editor_->Editor();
     const int first = ed.TopLine();
-    const int last = first + ed.LinesInWindow() + 1;
-    // The line numbers stay readable: the marks tint the gutter's cell
-    // of their line, with a frame, rather than cover its digits.
-    if (const auto line = owner_.CurrentLine(); line && *line >= first && *line <= last) {
-      const int y = editor_->PixelForCoord({1, *line}).y();
-      painter.fillRect(QRect(gutter, y, width() - gutter, height), owner_.faulted_ ? kFaultLineColor : kCurrentLineColor);
-      // An arrow in the gutter's right edge.
-      const double h = height;
-      QPolygonF arrow;
-      arrow << QPointF(gutter - h * 0.35, y + h * 0.2) << QPointF(gutter - 1, y + h * 0.5)
-            << QPointF(gutter - h * 0.35, y + h * 0.8);
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(owner_.faulted_ ? kBreakpointColor : kArrowColor);
-      painter.drawPolygon(arrow);
-    }
-    for (int line : owner_.BreakpointLines()) {
-      if (line < first || line > last) continue;
+    const int last = std::min(ed.LineCount(), first + ed.LinesInWindow() + 1);
+    // Only the lines on the screen are asked for their marks: a paint of
+    // the text costs the debugger nothing more in a long file.
+    for (int line = first; line <= last; ++line) {
+      bool current = false;
+      bool breakpoint = false;
+      for (const TLineMark& m : editor_->Marks().MarksOf(line)) {
+        current = current || m.Kind == TMarkKind::CurrentLine;
+        breakpoint = breakpoint || m.Kind == TMarkKind::Breakpoint;
+      }
+      if (!current && !breakpoint) continue;
       const int y = editor_->PixelForCoord({1, line}).y();
-      const QRectF cell(1.5, y + 1.5, gutter - 4, height - 3);
-      painter.setPen(QPen(kBreakpointColor, 1.5));
-      painter.setBrush(kBreakpointTint);
-      painter.drawRoundedRect(cell, 3, 3);
+      // The line numbers stay readable: the marks tint the gutter's cell
+      // of their line, with a frame, rather than cover its digits.
+      if (current) {
+        painter.fillRect(QRect(gutter, y, width() - gutter, height), owner_.faulted_ ? kFaultLineColor : kCurrentLineColor);
+        // An arrow in the gutter's right edge.
+        const double h = height;
+        QPolygonF arrow;
+        arrow << QPointF(gutter - h * 0.35, y + h * 0.2) << QPointF(gutter - 1, y + h * 0.5)
+              << QPointF(gutter - h * 0.35, y + h * 0.8);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(owner_.faulted_ ? kBreakpointColor : kArrowColor);
+        painter.drawPolygon(arrow);
+      }
+      if (breakpoint) {
+        const QRectF cell(1.5, y + 1.5, gutter - 4, height - 3);
+        painter.setPen(QPen(kBreakpointColor, 1.5));
+        painter.setBrush(kBreakpointTint);
+        painter.drawRoundedRect(cell, 3, 3);
+      }
     }
   }
 
