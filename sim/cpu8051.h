@@ -35,11 +35,17 @@
 // cycles. Time spent waiting in a monitor routine is skipped over in one go,
 // up to the next event, so a waiting program costs the host next to nothing.
 //
-// What the basic 8051 lacks, in one place (sim/cpu8051_sfr_p.h holds the
+// What the basic 8051 lacks, in one place (sim/cpu8051_p.h holds the
 // table): an SFR address with no register reads FFH and takes no writes;
 // indirect access (@R0, @R1, PUSH, POP, calls) above 7FH reads FFH and
 // writes nothing, as there is no RAM there. A5H is no instruction: the run
 // stops with a fault naming its address.
+//
+// Simplifications, each a choice: an SFR is read and written at its
+// instruction's first cycle; a serial frame's length comes from the mode,
+// SMOD and Timer 1 as they are when it starts (with Timer 1 stopped it
+// never ends); PCON's IDL and PD bits are kept and do nothing. The core's
+// own memory is under 1 KB (8 KB more once a breakpoint is set).
 
 #include <array>
 #include <cstdint>
@@ -132,7 +138,8 @@ struct TMonitorAction {
   enum class TKind {
     // The routine has done its work on the CPU's state; the core spends
     // `cycles` at this address (interrupts may be taken meanwhile and return
-    // here) and then returns as RET would.
+    // here; their time does not count) and then returns as RET would. A
+    // routine that moved the PC itself is not returned from again.
     Return,
     // Not done yet (waiting for a key): stay at this address for `cycles`,
     // with timers and interrupts running, then ask again.
