@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "app/native_path.h"
 #include "platform/file_guard.h"
 
 class QFileSystemWatcher;
@@ -22,10 +23,6 @@ class TRecoveryStore;
 class TRecoveryWriter;
 class TWindowDialogs;
 struct TRecoveryCopy;
-
-// A path as the editor control and the launcher take it: UTF-8 on
-// Windows, the file system's own bytes elsewhere.
-std::string PathToNative(const QString& path);
 
 class TDocumentSession : public QObject {
   Q_OBJECT
@@ -130,8 +127,12 @@ class TDocumentSession : public QObject {
   QString name_;
   QString lastFolder_;
   QString fileNote_;
-  // The file as read, written or last accepted by the user.
+  // The file as read, written or restored: what a save may replace
+  // without a question.
   TFileGuard fileGuard_;
+  // Another program's version of the file that the user chose not to
+  // read: not asked about again, but a save over it still asks.
+  TFileGuard declined_;
   QFileSystemWatcher* watcher_ = nullptr;
   bool checking_ = false;
   // Read from a file that looks binary, and not yet saved with the user's

@@ -4,23 +4,15 @@
 #include <span>
 #include <utility>
 
+#include "app/record_marks.h"
 #include "assembler/assembler.h"
-#include "editor/view/editor_view.h"
+#include "verdict/verdict.h"
 #include "text/codepage1250.h"
 #include "text/file_codec.h"
 #include "text/ascii.h"
 
-std::string WholeTextCapitals(std::string_view text, const TFileEncoding& encoding) {
-  if (encoding.Raw) {
-    std::string out(text);
-    UpperCaseAscii(std::span<char>(out));
-    return out;
-  }
-  return Cp1250UpperCase(text);
-}
-
-TLiveCheck::TLiveCheck(TEditorView& view, QObject* parent)
-    : QObject(parent), view_(view), document_(view.Editor().Document()) {
+TLiveCheck::TLiveCheck(TDocument& document, TMarkPlace& place, QObject* parent)
+    : QObject(parent), document_(document), place_(place) {
   pause_.setSingleShot(true);
   pause_.setInterval(kPauseMs);
   connect(&pause_, &QTimer::timeout, this, [this] { Start(); });
@@ -62,7 +54,8 @@ void TLiveCheck::SetEnabled(bool enabled) {
       std::lock_guard lock(mutex_);
       next_.reset();
     }
-    view_.ClearMarks(kLiveMarks);
+    place_.ClearMarks(kLiveMarks);
+    records_.clear();
   }
 }
 
@@ -92,7 +85,7 @@ void TLiveCheck::Start() {
   TJob& job = *copying_;
   job.revision = revision_;
   // A change during the copy ends it, so the stamp holds for every slice.
-  job.stamp = view_.MarkStamp();
+  job.stamp = place_.MarkStamp();
   const TFileEncoding& encoding = document_.Encoding();
   job.capitalsAscii = encoding.Raw;
   job.utf8 = encoding.Kind == TTextEncoding::Utf8 && !encoding.Raw;
@@ -126,11 +119,13 @@ void TLiveCheck::CopySlice() {
   wake_.notify_one();
 }
 
-void TLiveCheck::Finished(std::uint64_t revision, TMarkStamp stamp, std::vector<TLineMark> marks) {
+void TLiveCheck::Finished(std::uint64_t revision, TMarkStamp stamp, std::vector<TVerdictRecord> records,
+                          std::vector<TLineMark> marks) {
   if (!enabled_) return;
   if (revision == revision_) {
     shown_ = revision;
-    view_.SetMarks(kLiveMarks, std::move(marks));
+    records_ = std::move(records);
+    place_.SetMarks(kLiveMarks, std::move(marks));
     emit Checked();
     return;
   }
@@ -138,7 +133,8 @@ void TLiveCheck::Finished(std::uint64_t revision, TMarkStamp stamp, std::vector<
   // the edits since, unless a whole new text came in between (its marks
   // would be cleared, and its own check is on the way).
   if (wholeText_ > revision) return;
-  view_.SetMarks(kLiveMarks, std::move(marks), stamp);
+  records_ = std::move(records);
+  place_.SetMarks(kLiveMarks, std::move(marks), stamp);
 }
 
 void TLiveCheck::Work() {
@@ -171,23 +167,17 @@ void TLiveCheck::Work() {
     if (job.bom && !lines.empty()) lines.front().insert(0, kUtf8Bom);
     const TAsmResult result = Assemble(lines, TAsmOptions{.checkOnly = true});
     lines = {};
-    std::vector<TLineMark> marks;
+    std::vector<TVerdictRecord> records;
     for (const TAsmRecord& record : result.records) {
       // Warnings wait for the assembler's verdict: a line being written is
       // flagged only where the assembler would refuse it.
-      if (record.kind != TAsmRecord::TKind::Error) continue;
-      TLineMark mark;
-      mark.Line = record.line;
-      mark.Kind = TMarkKind::LiveError;
-      mark.Code = record.code;
-      mark.Text = Cp1250ToUtf8(record.text);
-      marks.push_back(std::move(mark));
+      if (record.kind == TAsmRecord::TKind::Error) records.push_back(RecordOf(record));
     }
+    std::vector<TLineMark> marks = RecordMarks(records, true);
     QMetaObject::invokeMethod(
         this,
-        [this, revision = job.revision, stamp = job.stamp, marks = std::move(marks)]() mutable {
-          Finished(revision, stamp, std::move(marks));
-        },
+        [this, revision = job.revision, stamp = job.stamp, records = std::move(records),
+         marks = std::move(marks)]() mutable { Finished(revision, stamp, std::move(records), std::move(marks)); },
         Qt::QueuedConnection);
   }
 }

@@ -18,15 +18,8 @@
 
 #include "editor/document.h"
 #include "editor/line_marks.h"
+#include "verdict/verdict_record.h"
 
-class TEditorView;
-struct TFileEncoding;
-
-// The whole text in capitals, as the conversion before assembling makes
-// it: every small letter of Windows-1250 becomes its capital, but a
-// document held as raw UTF-8 bytes changes only a to z, so that no byte
-// above 127 changes.
-std::string WholeTextCapitals(std::string_view text, const TFileEncoding& encoding);
 
 class TLiveCheck final : public QObject, private TDocumentListener {
   Q_OBJECT
@@ -35,8 +28,9 @@ class TLiveCheck final : public QObject, private TDocumentListener {
   // The pause after the last change before the text is checked.
   static constexpr int kPauseMs = 300;
 
-  // Checks the view's document, on from now while enabled (it starts so).
-  explicit TLiveCheck(TEditorView& view, QObject* parent = nullptr);
+  // Checks document, on from now while enabled (it starts so), and puts
+  // the errors found in place as live marks. Both must outlive it.
+  TLiveCheck(TDocument& document, TMarkPlace& place, QObject* parent = nullptr);
   ~TLiveCheck() override;
 
   // Off: the live marks go and nothing is checked; on: the text is checked
@@ -54,6 +48,9 @@ class TLiveCheck final : public QObject, private TDocumentListener {
   // True while the marks may not yet be those of the text as it stands: a
   // pause is running, or an assembly whose result is still to come.
   bool Busy() const;
+
+  // The errors whose marks are shown; a live mark's tag is its place here.
+  const std::vector<TVerdictRecord>& Records() const { return records_; }
 
  signals:
   // The live marks now tell what is wrong with the text as it stands.
@@ -78,17 +75,19 @@ class TLiveCheck final : public QObject, private TDocumentListener {
   // ends the copy, the text having changed), then go to the worker.
   void Start();
   void CopySlice();
-  void Finished(std::uint64_t revision, TMarkStamp stamp, std::vector<TLineMark> marks);
+  void Finished(std::uint64_t revision, TMarkStamp stamp, std::vector<TVerdictRecord> records,
+                std::vector<TLineMark> marks);
   void Work();
 
-  TEditorView& view_;
   TDocument& document_;
+  TMarkPlace& place_;
   QTimer pause_;
   QTimer slice_;
   // The snapshot being copied, from line copied_ on.
   std::optional<TJob> copying_;
   int copied_ = 0;
   bool enabled_ = true;
+  std::vector<TVerdictRecord> records_;
   // Counts the text's changes. A result for an older text is moved
   // through the edits since, until the one for the text as it stands
   // comes (it is on its way: every change starts the pause again).

@@ -24,11 +24,12 @@
 #include "app/command_line.h"
 #include "app/find_bar.h"
 #include "app/live_check.h"
+#include "text/file_codec.h"
 #include "app/menu_pictures.h"
 #include "editor/view/editor_font.h"
 #include "editor/view/editor_view.h"
 #include "highlighter/rule_highlighter.h"
-#include "platform/assembler.h"
+#include "dsm51ass/assembler.h"
 #include "text/codepage1250.h"
 #include "resources/builtin_resources.h"
 #include "velmora_version.h"
@@ -102,6 +103,8 @@ TOkno::TOkno(const QStringList& arguments, std::unique_ptr<TWindowDialogs> dialo
 }
 
 TOkno::~TOkno() {
+  // The marks' words are read from members that go before the editor.
+  if (Edytor) Edytor->SetMarkWords({});
   // Its worker goes before anything it reads.
   liveCheck_.reset();
   // The recovery copy goes with a normal end, while the editor is there.

@@ -6,6 +6,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
+
+#include "verdict/verdict_text.h"
 
 namespace {
 
@@ -13,10 +16,8 @@ constexpr int kShownRecords = 6;
 // Where a record's source line is kept in its row.
 constexpr int kLineRole = Qt::UserRole;
 
-QString RecordCaption(const TLineMark& record) {
-  const QString message = QString::fromStdString(MarkMessage(record));
-  if (record.Line < 1) return message;
-  return QStringLiteral("Wiersz %1: %2").arg(record.Line).arg(message);
+QString RecordCaption(const TVerdictRecord& record, int line) {
+  return QString::fromStdString(RecordLine(record, line));
 }
 
 }  // namespace
@@ -60,23 +61,41 @@ TVerdictPanel::TVerdictPanel(QWidget* parent) : QWidget(parent) {
 
 TVerdictPanel::~TVerdictPanel() = default;
 
-void TVerdictPanel::SetVerdict(const std::vector<TLineMark>& records, const QString& summary) {
+void TVerdictPanel::SetVerdict(const std::vector<TVerdictRecord>& records, const QString& summary) {
   summary_->setText(summary);
   list_->clear();
-  for (const TLineMark& record : records) {
-    auto* item = new QListWidgetItem(RecordCaption(record), list_);
-    if (record.Line >= 1) item->setData(kLineRole, record.Line);
+  for (const TVerdictRecord& record : records) {
+    auto* item = new QListWidgetItem(RecordCaption(record, record.line), list_);
+    if (record.line >= 1) item->setData(kLineRole, record.line);
   }
   if (list_->count() > 0) list_->setCurrentRow(0);
 }
 
 void TVerdictPanel::Clear() { SetVerdict({}, QString()); }
 
+void TVerdictPanel::SetRecordLines(const std::vector<TVerdictRecord>& records, const std::vector<int>& lines) {
+  const int rows = std::min({list_->count(), static_cast<int>(records.size()), static_cast<int>(lines.size())});
+  for (int row = 0; row < rows; ++row) {
+    const std::size_t i = static_cast<std::size_t>(row);
+    // A record of no line stays so.
+    if (records[i].line < 1) continue;
+    QListWidgetItem* item = list_->item(row);
+    if (item->data(kLineRole).toInt() == lines[i]) continue;
+    item->setText(RecordCaption(records[i], lines[i]));
+    item->setData(kLineRole, lines[i]);
+  }
+}
+
 int TVerdictPanel::RecordCount() const { return list_->count(); }
 
 QString TVerdictPanel::RecordText(int row) const {
   const QListWidgetItem* item = list_->item(row);
   return item ? item->text() : QString();
+}
+
+int TVerdictPanel::RecordLine(int row) const {
+  const QListWidgetItem* item = list_->item(row);
+  return item ? item->data(kLineRole).toInt() : 0;
 }
 
 QString TVerdictPanel::Summary() const { return summary_->text(); }

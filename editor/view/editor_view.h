@@ -22,7 +22,7 @@
 
 class QDrag;
 
-class TEditorView : public QAbstractScrollArea {
+class TEditorView : public QAbstractScrollArea, public TMarkPlace {
   Q_OBJECT
 
  public:
@@ -77,14 +77,14 @@ class TEditorView : public QAbstractScrollArea {
 
   // Marks on lines (editor/line_marks.h): they follow the text until their
   // kinds are set again. Setting replaces every mark of the kinds given.
-  void SetMarks(TMarkKinds kinds, std::vector<TLineMark> marks);
+  void SetMarks(TMarkKinds kinds, std::vector<TLineMark> marks) override;
   // Marks found in the text as it was at a stamp taken then (a check over
   // a copy of the lines, the assembler's run on the saved file), moved
   // through the edits since; false when a new text came in between (the
   // kinds' marks are cleared then). See TLineMarks::Stamp.
-  TMarkStamp MarkStamp() const;
-  bool SetMarks(TMarkKinds kinds, std::vector<TLineMark> marks, TMarkStamp since);
-  void ClearMarks(TMarkKinds kinds = kAllMarks);
+  TMarkStamp MarkStamp() const override;
+  bool SetMarks(TMarkKinds kinds, std::vector<TLineMark> marks, TMarkStamp since) override;
+  void ClearMarks(TMarkKinds kinds) override;
   const TLineMarks& Marks() const;
   // Puts the caret on a line (1-based) where its first mark begins (the
   // line's start without one) and scrolls the line to the middle of the
@@ -92,9 +92,13 @@ class TEditorView : public QAbstractScrollArea {
   void ShowMarkedLine(int line);
   // The same for the next (previous) line with a mark of the kinds after
   // the caret's, going on from the other end; false when there is none.
-  bool GoToMark(bool forward, TMarkKinds kinds = kAllMarks);
-  // The messages of a line's marks ("BŁĄD 10: ZŁY OPERAND 1"), joined by
-  // separator; empty for a line without marks.
+  bool GoToMark(bool forward, TMarkKinds kinds = kProblemMarks);
+  // What a mark says, from whoever set it (the marks hold no words); an
+  // empty text: nothing. Without it, marks say nothing.
+  using TMarkWords = std::function<QString(const TLineMark& mark)>;
+  void SetMarkWords(TMarkWords words);
+  // The words of a line's marks, joined by separator, each text once;
+  // empty for a line without marks that say something.
   QString MarkMessages(int line, const QString& separator) const;
   // The caret line's, joined by "; " (for the status bar).
   QString CaretMarkMessage() const;

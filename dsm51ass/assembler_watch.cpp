@@ -1,0 +1,91 @@
+#include "dsm51ass/assembler_watch.h"
+
+#include <filesystem>
+
+#include "text/ascii.h"
+#include "text/output_names.h"
+
+namespace {
+
+// Far beyond any listing of a 64 KB program; a file that large is not one.
+constexpr std::uint64_t kMaxListingBytes = 64u << 20;
+
+#ifndef _WIN32
+// wine opens an existing file whatever its letter case, so an old
+// "PROG.LST" is the one the run writes over; a name that is there in no
+// case is created as given.
+std::filesystem::path AsWineFindsIt(const std::filesystem::path& folder, const std::string& name) {
+  const std::filesystem::path exact = folder / PathFromUtf8(name);
+  std::error_code ec;
+  if (std::filesystem::exists(exact, ec)) return exact;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    if (SameAsciiLetters(Utf8FromPath(entry.path().filename()), name)) return entry.path();
+  }
+  return exact;
+}
+#endif
+
+}  // namespace
+
+std::unique_ptr<TAssemblerWatch> TAssemblerWatch::Start(const std::string& program, const std::string& fileName,
+                                                        const std::string& workDir, const std::string& windowHelper) {
+#ifdef _WIN32
+  const std::string listing = Utf8FromPath(PathFromUtf8(workDir) / PathFromUtf8(ListingNameFor(fileName)));
+#else
+  const std::string listing = Utf8FromPath(AsWineFindsIt(PathFromUtf8(workDir), ListingNameFor(fileName)));
+#endif
+  // Before the start, so that nothing the run writes is taken for the old.
+  const TFileIdentity before = FileIdentityOf(listing);
+  return std::make_unique<TAssemblerWatch>(StartWatchedAssembler(program, fileName, workDir, windowHelper), listing,
+                                           before);
+}
+
+TAssemblerWatch::TAssemblerWatch(std::unique_ptr<TAssemblerRun> run, std::string listingPath, TFileIdentity before)
+    : run_(std::move(run)), listingPath_(std::move(listingPath)), before_(before) {}
+
+std::string TAssemblerWatch::HexPath() const {
+  const std::filesystem::path listing = PathFromUtf8(listingPath_);
+  return Utf8FromPath(listing.parent_path() / PathFromUtf8(HexNameFor(Utf8FromPath(listing.filename()))));
+}
+
+TAssemblerWatch::TNews TAssemblerWatch::Poll(TClock::time_point now) {
+  TNews news;
+  if (!ended_ && run_->Poll()) {
+    ended_ = true;
+    news.ended = true;
+  }
+  // Looked at after the end is known: a listing seen after the program's
+  // end is all it will ever write.
+  if (!listingReady_ && ListingComplete(now)) {
+    listingReady_ = true;
+    news.listingReady = true;
+  }
+  return news;
+}
+
+bool TAssemblerWatch::ListingComplete(TClock::time_point now) {
+  const TFileIdentity current = FileIdentityOf(listingPath_);
+  if (!current.exists || !current.regular || current == before_) {
+    seen_ = {};
+    return false;
+  }
+  if (!(current == seen_)) {
+    seen_ = current;
+    seenSince_ = now;
+  }
+  if (!ended_ && now - seenSince_ < (current.size == 0 ? kEmptyStable : kStable)) return false;
+  std::string bytes;
+  TFileIdentity read;
+  try {
+    read = ReadFileInPieces(listingPath_, [&](std::string_view piece) { bytes.append(piece); }, kMaxListingBytes);
+  } catch (const EFOpenError&) {
+    return false;
+  }
+  // Written again between the look and the read: not complete after all.
+  if (!(read == current) || bytes.size() != current.size) {
+    if (!(FileIdentityOf(listingPath_) == seen_)) seen_ = {};
+    return false;
+  }
+  listing_ = std::move(bytes);
+  return true;
+}

@@ -1,0 +1,129 @@
+#include "dsm51ass/assembler_window.h"
+
+#ifndef _WIN32
+
+#include <cerrno>
+#include <cstdio>
+#include <string_view>
+#include <unistd.h>
+
+#include "dsm51ass/assembler.h"
+#include "dsm51ass/assembler_output.h"
+#include "text/console_decoder.h"
+#include "platform/process.h"
+
+namespace {
+
+void WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+bool WriteFile(const std::string& path, std::string_view text) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+// Runs command in folder with its standard output and error into one pipe,
+// each piece passed to onOutput, and onOutput with nothing when it has been
+// quiet for a moment; returns its exit status, or sets failure when it
+// could not be started.
+template <typename F>
+int RunCommand(const std::vector<std::string>& command, const std::string& folder, std::string& failure,
+               F&& onOutput) {
+  std::unique_ptr<TProcess> process;
+  try {
+    // The program shares the terminal: what it asks, the user answers
+    // there.
+    process = TProcess::Start(command, {folder, TProcessOutput::Captured, {}, false});
+  } catch (const EProcessStart& e) {
+    failure = e.Detail();
+    return e.Stage() == EProcessStart::TStage::Program ? 127 : 126;
+  }
+  // Until the program ends, not until the pipe's end: wine's server, which
+  // it may start, holds the pipe open long after.
+  std::string piece;
+  bool open = true;
+  for (;;) {
+    if (open && !process->WaitForOutput(200)) onOutput(std::string_view(), true);
+    piece.clear();
+    open = process->ReadOutput(piece) && open;
+    if (!piece.empty()) onOutput(std::string_view(piece), false);
+    if (!open) break;
+    if (process->Poll()) break;
+  }
+  const int status = process->Wait();
+  // Whatever is still in the pipe, without waiting for helpers that hold it.
+  piece.clear();
+  process->ReadOutput(piece);
+  if (!piece.empty()) onOutput(std::string_view(piece), false);
+  return status;
+}
+
+}  // namespace
+
+int RunAssemblerWindow(const std::vector<std::string>& args) {
+  if (args.size() < 5 || args[3] != "--") {
+    std::fprintf(stderr, "usage: REPORT TITLE FOLDER -- PROGRAM ARGS...\n");
+    return 2;
+  }
+  const std::string& report = args[0];
+  const std::string& title = args[1];
+  const std::string& folder = args[2];
+  const std::vector<std::string> command(args.begin() + 4, args.end());
+
+  // The window's title, by the escape sequence terminals share.
+  WriteAll(1, "\033]0;" + title + "\007");
+
+  // Through wine, wine's own chatter is left out of the window (it stays
+  // in the report, where the editor looks for wine's failures).
+  const std::string& program = command[0];
+  const bool throughWine = program.size() >= 4 && program.compare(program.size() - 4, 4, "wine") == 0;
+  TConsoleDecoder decoder;
+  std::string lines;
+  const auto show = [&](std::string decoded, bool partial) {
+    if (!throughWine) {
+      WriteAll(1, decoded);
+      return;
+    }
+    lines += decoded;
+    const std::size_t end = partial ? lines.size() : lines.rfind('\n') + 1;
+    if (end == 0) return;  // no complete line yet (rfind gave npos)
+    WriteAll(1, WithoutWineNoise(std::string_view(lines).substr(0, end)));
+    lines.erase(0, end);
+  };
+  std::string raw;
+  std::string failure;
+  const int status = RunCommand(command, folder, failure, [&](std::string_view piece, bool idle) {
+    // A line the program has not finished shows once it has been quiet
+    // for a moment (a prompt, a progress mark).
+    if (idle) {
+      show(decoder.Flush(), true);
+      return;
+    }
+    raw.append(piece);
+    show(decoder.Feed(piece), false);
+  });
+  show(decoder.Flush(), true);
+  if (!failure.empty()) WriteAll(1, "Nie udało się uruchomić programu: " + failure + "\n");
+
+  // The status last, under its final name, so the editor never reads half.
+  WriteFile(report + "/errors", raw);
+  if (!failure.empty()) WriteFile(report + "/failure", failure);
+  WriteFile(report + "/status.part", std::to_string(status) + "\n");
+  std::rename((report + "/status.part").c_str(), (report + "/status").c_str());
+
+  WriteAll(1, "\nKod wyjścia: " + std::to_string(status) + "\n\n" + assembler_detail::kPressEnter + " ");
+  char answer[256];
+  while (::read(0, answer, sizeof answer) < 0 && errno == EINTR) {
+  }
+  return 0;
+}
+
+#endif

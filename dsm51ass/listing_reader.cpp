@@ -1,0 +1,162 @@
+#include "dsm51ass/listing_reader.h"
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <system_error>
+
+#include "text/codepage1250.h"
+
+namespace {
+
+constexpr std::string_view kProblem = "nie można odczytać listingu: ";
+constexpr std::string_view kRecordEdge = "*****";
+constexpr std::string_view kErrorWord = "B\xA3\xA5" "D";             // BŁĄD
+constexpr std::string_view kWarningWord = "OSTRZE\xAF" "ENIE";      // OSTRZEŻENIE
+// A source line may be as long as the editor lets it be; the copy kept
+// with each message is only for showing, and a bound keeps many messages
+// after one huge line from costing that line's size each.
+constexpr std::size_t kListingLineKept = 4096;
+// More digits than this cannot be a line number or a code (and would not fit an int).
+constexpr std::size_t kMaxDigits = 9;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The number at the start of text: its value and how many digits it took.
+std::optional<std::pair<int, std::size_t>> LeadingNumber(std::string_view text) {
+  std::size_t n = 0;
+  int value = 0;
+  while (n < text.size() && IsDigit(text[n])) {
+    if (n == kMaxDigits) return std::nullopt;
+    value = value * 10 + (text[n] - '0');
+    ++n;
+  }
+  if (n == 0) return std::nullopt;
+  return std::pair{value, n};
+}
+
+// The number of a numbered line: blanks, then digits that end in the sixth
+// column or beyond (wider numbers push the rest right), then a blank or the
+// line's end. field is where the number's columns start.
+std::optional<int> LineNumber(std::string_view line, std::size_t field, std::size_t width) {
+  std::size_t i = field;
+  while (i < line.size() && line[i] == ' ') ++i;
+  const auto number = LeadingNumber(line.substr(i));
+  if (!number) return std::nullopt;
+  const std::size_t end = i + number->second;
+  if (end < field + width) return std::nullopt;
+  if (end < line.size() && line[end] != ' ') return std::nullopt;
+  return number->first;
+}
+
+// "***** BŁĄD 26 : NIEZNANY SYMBOL *****" and its kin.
+std::optional<TListingRecord> ParseRecord(std::string_view line) {
+  constexpr std::string_view kStart = "***** ";
+  constexpr std::string_view kEnd = " *****";
+  if (!line.starts_with(kStart) || !line.ends_with(kEnd) || line.size() < kStart.size() + kEnd.size())
+    return std::nullopt;
+  std::string_view body = line.substr(kStart.size(), line.size() - kStart.size() - kEnd.size());
+  TListingRecord record;
+  if (body.starts_with(kErrorWord)) {
+    record.kind = TRecordKind::Error;
+    body.remove_prefix(kErrorWord.size());
+  } else if (body.starts_with(kWarningWord)) {
+    record.kind = TRecordKind::Warning;
+    body.remove_prefix(kWarningWord.size());
+  } else {
+    return std::nullopt;
+  }
+  if (!body.starts_with(' ')) return std::nullopt;
+  body.remove_prefix(1);
+  const auto code = LeadingNumber(body);
+  if (!code) return std::nullopt;
+  body.remove_prefix(code->second);
+  constexpr std::string_view kColon = " : ";
+  if (!body.starts_with(kColon) || body.size() == kColon.size()) return std::nullopt;
+  record.code = code->first;
+  record.text = std::string(body.substr(kColon.size()));
+  return record;
+}
+
+TListingResult Failed(const std::string& why) {
+  TListingResult result;
+  result.problem = std::string(kProblem) + why;
+  return result;
+}
+
+std::string At(std::size_t listingLine) { return "wiersz " + std::to_string(listingLine); }
+
+std::string Hex(unsigned char byte) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  return std::string("0x") + kDigits[byte >> 4] + kDigits[byte & 15];
+}
+
+std::string FileName(const std::filesystem::path& path) {
+  const std::u8string name = path.filename().u8string();
+  return std::string(name.begin(), name.end());
+}
+
+}  // namespace
+
+std::string TListingRecord::TextUtf8() const { return Cp1250ToUtf8(text); }
+std::string TListingRecord::ListingLineUtf8() const { return Cp1250ToUtf8(listingLine); }
+
+TListingResult ReadListing(std::string_view bytes) {
+  if (bytes.empty()) return Failed("plik jest pusty");
+  TListingResult result;
+  int sourceLine = 0;           // the line that messages belong to; 0 before the first
+  std::string_view ownerLine;   // the numbered or expansion line they follow
+  std::size_t number = 0;       // the listing line being read, 1-based
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    ++number;
+    const std::size_t lf = bytes.find('\n', pos);
+    // The real program ends every line with CR LF, the last one too: a
+    // line without a break is one that was being written.
+    if (lf == std::string_view::npos) return Failed(At(number) + " jest urwany (brak końca wiersza)");
+    std::string_view line = bytes.substr(pos, lf - pos);
+    pos = lf + 1;
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    for (const char c : line) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (c == '\r') return Failed(At(number) + " zawiera CR bez LF");
+      if ((byte < 0x20 && c != '\t') || byte == 0x7F)
+        return Failed(At(number) + " zawiera bajt " + Hex(byte) + " (to nie jest tekst)");
+    }
+    if (line.empty()) continue;
+    if (line.starts_with(kRecordEdge)) {
+      auto record = ParseRecord(line);
+      if (!record) return Failed(At(number) + ": nieznany komunikat");
+      if (sourceLine == 0) return Failed(At(number) + ": komunikat przed pierwszym wierszem programu");
+      record->line = sourceLine;
+      record->listingLine = std::string(ownerLine.substr(0, kListingLineKept));
+      ++(record->kind == TRecordKind::Error ? result.errors : result.warnings);
+      result.records.push_back(std::move(*record));
+    } else if (line.front() == '>') {
+      // An expansion is numbered within its macro; its messages belong to
+      // the line that called the macro.
+      if (!LineNumber(line, 1, 5)) return Failed(At(number) + " nie jest wierszem listingu");
+      if (sourceLine == 0) return Failed(At(number) + ": rozwinięcie makra przed pierwszym wierszem programu");
+      ownerLine = line;
+    } else if (const auto n = LineNumber(line, 0, 6)) {
+      sourceLine = *n;
+      ownerLine = line;
+      if (*n > result.sourceLines) result.sourceLines = *n;
+    } else if (line.front() != ' ') {
+      // Lines of further code bytes start with blanks; nothing else does.
+      return Failed(At(number) + " nie jest wierszem listingu");
+    }
+  }
+  if (sourceLine == 0) return Failed("brak wierszy programu");
+  return result;
+}
+
+TListingResult ReadListingFile(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) return Failed("brak pliku " + FileName(path));
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Failed("nie można otworzyć pliku " + FileName(path));
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return Failed("błąd odczytu pliku " + FileName(path));
+  return ReadListing(bytes);
+}
