@@ -7,6 +7,9 @@
 
 #include <cstdio>
 
+int InstructionLength(std::uint8_t opcode) { return kLengths[opcode]; }
+int InstructionCycles(std::uint8_t opcode) { return kCycles[opcode]; }
+
 TMonitorAction TBus8051::Monitor(TCpu8051& cpu) {
   char text[80];
   std::snprintf(text, sizeof text, "Skok do obszaru monitora pod adres %04XH", cpu.Pc());

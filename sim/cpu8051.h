@@ -133,6 +133,11 @@ struct TCpuState {
   bool Carry() const { return (Psw() & kPswCy) != 0; }
 };
 
+// An opcode's bytes and machine cycles (A5H: 1 and 1), for a debugger's
+// step over a call and its disassembly.
+int InstructionLength(std::uint8_t opcode);
+int InstructionCycles(std::uint8_t opcode);
+
 // What a monitor routine does when the PC reaches it.
 struct TMonitorAction {
   enum class TKind {
