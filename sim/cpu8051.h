@@ -104,14 +104,18 @@ struct TCpuState {
   std::vector<std::uint8_t> serialIn;
   std::size_t serialInNext = 0;
 
-  // A monitor routine that is done but still spending its time
-  // (TMonitorAction::Return with cycles): at monitorPc with monitorSp it
-  // has monitorLeft cycles to go (interrupt handlers' time not counted, as
-  // a delay loop's is not), then it returns as RET would.
-  bool monitorBusy = false;
-  std::uint16_t monitorPc = 0;
-  std::uint8_t monitorSp = 0;
-  std::uint64_t monitorLeft = 0;
+  // Monitor routines that are done but still spending their time
+  // (TMonitorAction::Return with cycles), innermost last: the one at pc
+  // with sp has `left` cycles to go (interrupt handlers' time not counted,
+  // as a delay loop's is not), then it returns as RET would. A handler
+  // may call a routine while the code it interrupted is in one.
+  struct TMonitorBusy {
+    std::uint16_t pc = 0;
+    std::uint8_t sp = 0;
+    std::uint64_t left = 0;
+  };
+  std::array<TMonitorBusy, 4> monitorBusy{};
+  int monitorBusyCount = 0;
   // A wait the monitor asked for (TMonitorAction::Wait): the routine at
   // waitPc is asked again at waitUntil.
   bool monitorWaiting = false;
@@ -143,8 +147,9 @@ struct TMonitorAction {
   enum class TKind {
     // The routine has done its work on the CPU's state; the core spends
     // `cycles` at this address (interrupts may be taken meanwhile and return
-    // here; their time does not count) and then returns as RET would. A
-    // routine that moved the PC itself is not returned from again.
+    // here; their time does not count) and then returns as RET would
+    // (`cycles` include the routine's own RET). A routine that moved the
+    // PC itself is not returned from again.
     Return,
     // Not done yet (waiting for a key): stay at this address for `cycles`,
     // with timers and interrupts running, then ask again.
