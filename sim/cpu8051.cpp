@@ -303,9 +303,27 @@ bool TCpu8051::TakeInterrupt() {
   Push(static_cast<std::uint8_t>(s.pc >> 8));
   s.pc = static_cast<std::uint16_t>(0x03 + 8 * n);
   s.inService |= isHigh ? 2 : 1;
+  s.Sfr(kSfrPcon) &= static_cast<std::uint8_t>(~0x01);  // an interrupt ends the idle mode
   s.cycles += 2;
   irqCheck_ = true;  // a high-priority request may interrupt this handler
   ScheduleEvents();
+  return true;
+}
+
+// ---- PCON's modes.
+
+// In the idle mode time goes on to the next event (or the run's end), where
+// an interrupt may wake the program.
+bool TCpu8051::Idle(bool single) {
+  TCpuState& s = state_;
+  if (s.Sfr(kSfrPcon) & 0x02) {
+    s.fault = "Bit PD w PCON zatrzymał procesor (wznowi go tylko reset)";
+    return false;
+  }
+  std::uint64_t target = nextEvent_;
+  if (!single && runEnd_ < target) target = runEnd_;
+  if (target <= s.cycles || target == kNeverCycle) target = s.cycles + 1;
+  s.cycles = target;
   return true;
 }
 

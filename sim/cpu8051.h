@@ -44,8 +44,10 @@
 // Simplifications, each a choice: an SFR is read and written at its
 // instruction's first cycle; a serial frame's length comes from the mode,
 // SMOD and Timer 1 as they are when it starts (with Timer 1 stopped it
-// never ends); PCON's IDL and PD bits are kept and do nothing. The core's
-// own memory is under 1 KB (8 KB more once a breakpoint is set).
+// never ends). PCON's IDL stops the instructions, not the time, until an
+// interrupt is taken; PD stops the run with a fault (only a reset would
+// wake the chip). The core's own memory is under 1 KB (8 KB more once a
+// breakpoint is set).
 
 #include <array>
 #include <cstdint>
@@ -296,6 +298,7 @@ private:
   std::uint64_t FrameCycles(int bits) const;
   std::uint8_t P3Pins() const { return state_.Sfr(kSfrP3) & state_.portInput[3]; }
   bool MonitorStep(std::uint64_t end);
+  bool Idle(bool single);
 
   TCpuState state_;
   std::uint8_t* memory_;
