@@ -11,12 +11,6 @@
 // account and SET warns when a kind changes.
 enum class TSymKind : std::uint8_t { Number, Code, Bit, Register };
 
-struct TBuiltinSymbol {
-  std::string_view name;
-  int value;
-  TSymKind kind;
-};
-
 // The fixed register names and operand shapes an operand's text can be.
 enum class TOperandKind : std::uint8_t {
   Expr,      // anything else: an expression (direct, bit, address)
@@ -49,5 +43,4 @@ struct TMnemonic {
 };
 
 const TMnemonic* FindMnemonic(std::string_view name);
-const TBuiltinSymbol* FindBuiltin(std::string_view name);
 bool IsSfrAddress(int address);  // a byte address 80H..FFH that has a register
