@@ -4,6 +4,7 @@
 // every call of Assemble.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -49,5 +50,8 @@ struct TMnemonic {
 };
 
 const TMnemonic* FindMnemonic(std::string_view name);
+// The whole tables, for the code that describes them.
+const std::vector<TMnemonic>& AllMnemonics();
+std::span<const TBuiltinSymbol> AllBuiltins();
 const TBuiltinSymbol* FindBuiltin(std::string_view name);
 bool IsSfrAddress(int address);  // a byte address 80H..FFH that has a register

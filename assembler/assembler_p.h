@@ -58,7 +58,7 @@ enum class TField { Blank, Address, Value, IfDepth };
 class TAssembler {
  public:
   TAssembler(const std::vector<std::string>& lines, const TAsmOptions& options)
-      : lines_(lines), list_(!options.checkOnly) {}
+      : lines_(lines), list_(!options.checkOnly), sink_(options.symbols) {}
 
   TAsmResult Run();
 
@@ -90,6 +90,9 @@ class TAssembler {
 
   // ---- symbols ----
   void Define(std::string_view name, std::int32_t value, TSymKind kind, TDefKind def);
+  // Tells the symbol sink, if any, of a definition that took effect
+  // (asm_symbol_sink.cpp); macro is true for a macro's name.
+  void TellDefinition(std::string_view name, std::int32_t value, TSymKind kind, TDefKind def, bool macro);
   // On the path of every name in an expression, so inline.
   const TSymbol* Lookup(std::string_view name, TSymbol& builtin) const {
     const auto it = symbols_.find(std::string(name));
@@ -129,6 +132,7 @@ class TAssembler {
 
   const std::vector<std::string>& lines_;
   const bool list_;
+  TAsmSymbolSink* const sink_;
   TAsmResult result_;
   std::unordered_map<std::string, TSymbol> symbols_;
   std::unordered_map<std::string, TMacro> macros_;
