@@ -1,6 +1,7 @@
 #include "tools/lsp_text.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "text/codepage1250.h"
 #include "text/utf8.h"
@@ -45,9 +46,18 @@ void TLspText::SetText(std::string_view utf8) {
 }
 
 bool TLspText::Replace(int line1, int column1, int line2, int column2, std::string_view utf8) {
+  // A position past the last line is the text's end.
   const int last = LineCount() - 1;
-  line1 = std::clamp(line1, 0, last);
-  line2 = std::clamp(line2, 0, last);
+  if (line1 > last) {
+    line1 = last;
+    column1 = std::numeric_limits<int>::max();
+  }
+  if (line2 > last) {
+    line2 = last;
+    column2 = std::numeric_limits<int>::max();
+  }
+  line1 = std::max(line1, 0);
+  line2 = std::max(line2, 0);
   if (line2 < line1 || (line2 == line1 && column2 < column1)) return false;
   const std::string& first = utf8_[static_cast<std::size_t>(line1)];
   const std::string& end = utf8_[static_cast<std::size_t>(line2)];
