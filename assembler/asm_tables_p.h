@@ -12,12 +12,6 @@
 // account and SET warns when a kind changes.
 enum class TSymKind : std::uint8_t { Number, Code, Bit, Register };
 
-struct TBuiltinSymbol {
-  std::string_view name;
-  int value;
-  TSymKind kind;
-};
-
 // The fixed register names and operand shapes an operand's text can be.
 enum class TOperandKind : std::uint8_t {
   Expr,      // anything else: an expression (direct, bit, address)
@@ -50,8 +44,6 @@ struct TMnemonic {
 };
 
 const TMnemonic* FindMnemonic(std::string_view name);
-// The whole tables, for the code that describes them.
+// The whole table, for the code that describes it.
 const std::vector<TMnemonic>& AllMnemonics();
-std::span<const TBuiltinSymbol> AllBuiltins();
-const TBuiltinSymbol* FindBuiltin(std::string_view name);
 bool IsSfrAddress(int address);  // a byte address 80H..FFH that has a register

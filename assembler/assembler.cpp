@@ -136,7 +136,7 @@ TMacro* TAssembler::Statement(std::string_view text, int line, int number, bool 
           Record(eLabelChar);
         } else {
           auto [it, isNew] = macros_.try_emplace(std::string(p.label));
-          if (!isNew || FindBuiltin(p.label) != nullptr) Record(eRedefined);
+          if (!isNew || FindBuiltinName(p.label) != nullptr) Record(eRedefined);
           else if (sink_ != nullptr) TellDefinition(p.label, 0, TSymKind::Number, TDefKind::Equ, true);
           it->second.body.clear();
           opened = &it->second;

@@ -15,6 +15,7 @@
 #include "assembler/asm_syntax_p.h"
 #include "assembler/asm_tables_p.h"
 #include "assembler/assembler.h"
+#include "assembler/builtin_names.h"
 
 namespace asm51 {
 
@@ -35,6 +36,17 @@ constexpr int kMaxIfDepth = 16;
 constexpr int kMaxMacroDepth = 16;
 
 enum class TDefKind : std::uint8_t { Label, Equ, Set, Bit, Reg };
+
+// What a built-in name is to an expression.
+inline TSymKind BuiltinKind(TBuiltinKind k) {
+  switch (k) {
+    case TBuiltinKind::Sfr: return TSymKind::Register;
+    case TBuiltinKind::Bit: return TSymKind::Bit;
+    case TBuiltinKind::IoAddress: return TSymKind::Number;
+    case TBuiltinKind::Routine: return TSymKind::Code;
+  }
+  return TSymKind::Number;
+}
 
 struct TSymbol {
   std::int32_t value = 0;
@@ -97,8 +109,8 @@ class TAssembler {
   const TSymbol* Lookup(std::string_view name, TSymbol& builtin) const {
     const auto it = symbols_.find(std::string(name));
     if (it != symbols_.end()) return &it->second;
-    if (const TBuiltinSymbol* b = FindBuiltin(name)) {
-      builtin = {b->value, b->kind, TDefKind::Equ, 0};
+    if (const TBuiltinName* b = FindBuiltinName(name)) {
+      builtin = {static_cast<std::int32_t>(b->value), BuiltinKind(b->kind), TDefKind::Equ, 0};
       return &builtin;
     }
     return nullptr;

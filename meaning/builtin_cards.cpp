@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "assembler/asm_tables_p.h"
+#include "assembler/builtin_names.h"
 
 // The forms, bytes and cycles come from the assembler's table and the
 // 8051's timing per opcode; the texts here say only what each name does,
@@ -201,6 +202,16 @@ const TNameCard kNameTexts[] = {
     {"F0", K::Bit, -1, "PSW.5: znacznik do dowolnego użytku.", "", ""},
     {"AC", K::Bit, -1, "PSW.6: przeniesienie pomocnicze (z bitu 3).", "", ""},
     {"CY", K::Bit, -1, "PSW.7: przeniesienie C.", "", ""},
+    {"CSIC", K::BoardAddress, -1, "Sterownik przerwań.", "", ""},
+    {"CSDA", K::BoardAddress, -1, "Przetwornik cyfrowo-analogowy.", "", ""},
+    {"CSAD", K::BoardAddress, -1, "Przetwornik analogowo-cyfrowy.", "", ""},
+    {"CSMX", K::BoardAddress, -1, "Multiplekser analogowy.", "", ""},
+    {"CS55A", K::BoardAddress, -1, "Układ 8255: port A.", "", ""},
+    {"CS55B", K::BoardAddress, -1, "Układ 8255: port B.", "", ""},
+    {"CS55C", K::BoardAddress, -1, "Układ 8255: port C.", "", ""},
+    {"CS55D", K::BoardAddress, -1, "Układ 8255: rejestr sterujący.", "", ""},
+    {"CSMOD", K::BoardAddress, -1, "Tryb dekodera adresów (monitor wpisuje FFH przed startem programu).", "", ""},
+    {"CSX", K::BoardAddress, -1, "Szyna zewnętrzna.", "", ""},
     {"CSKB0", K::BoardAddress, -1, "Klawiatura matrycowa, klawisze 0-7 (MOVX, bit = 0 gdy wciśnięty).", "", ""},
     {"CSKB1", K::BoardAddress, -1, "Klawiatura matrycowa, klawisze 8-15: 8, 9, ←, →, ↑, ↓, Esc, Enter.", "", ""},
     {"CSDS", K::BoardAddress, -1, "Wyświetlacz: wybór pozycji (bit 0 skrajna prawa, bit 6 lampki); wybór klawisza klawiatury sekwencyjnej.", "", ""},
@@ -222,7 +233,7 @@ const TNameCard kNameTexts[] = {
     {"WAIT_ENTER", K::Routine, -1, "Wypisuje „PRESS ENTER...” i czeka na Enter.", "we: —; wy: DPTR zachowany", "4"},
     {"WAIT_ENTER_NW", K::Routine, -1, "Czeka na puszczenie, potem wciśnięcie Enter (bez napisu).", "we: —; wy: —", "2"},
     {"TEST_ENTER", K::Routine, -1, "Sprawdza jednym odczytem, czy wciśnięty Enter.", "we: —; wy: C = 0 gdy wciśnięty, 1 gdy nie", "1"},
-    {"WAIT_ENTER_ESC", K::Routine, -1, "Czeka na Enter albo Esc.", "we: —; wy: C = 0 Enter, C = 1 Esc", "2"},
+    {"WAIT_ENT_ESC", K::Routine, -1, "Czeka na Enter albo Esc.", "we: —; wy: C = 0 Enter, C = 1 Esc", "2"},
     {"WAIT_KEY", K::Routine, -1, "Czeka na wciśnięcie klawisza klawiatury matrycowej (nie czeka na puszczenie).", "we: —; wy: A = numer klawisza 0-15, C = 1", "2"},
     {"GET_NUM", K::Routine, -1, "Wczytuje z klawiatury do 4 cyfr dziesiętnych (echo na LCD).", "we: R0 = adres 2 bajtów; wy: BCD pod @R0 (młodszy bajt pierwszy), C = 0 Enter, C = 1 Esc", "4"},
     {"BCD_HEX", K::Routine, -1, "Zamienia 2 bajty BCD na liczbę dwójkową, w miejscu.", "we: R0 = adres 2 bajtów BCD; wy: liczba pod @R0", "0"},
@@ -269,16 +280,16 @@ std::vector<TNameCard> BuildNameCards() {
   std::unordered_map<std::string_view, const TNameCard*> texts;
   for (const TNameCard& t : kNameTexts) texts.emplace(t.name, &t);
   std::vector<TNameCard> cards;
-  for (const TBuiltinSymbol& b : AllBuiltins()) {
+  for (const TBuiltinName& b : BuiltinNames()) {
     TNameCard card;
     if (const auto it = texts.find(b.name); it != texts.end()) card = *it->second;
     card.name = b.name;
-    card.value = b.value;
-    if (card.description.empty()) {
-      card.kind = b.kind == TSymKind::Register ? K::Sfr
-                  : b.kind == TSymKind::Bit    ? K::Bit
-                  : b.kind == TSymKind::Code   ? K::Routine
-                                               : K::BoardAddress;
+    card.value = static_cast<int>(b.value);
+    switch (b.kind) {
+      case TBuiltinKind::Sfr: card.kind = K::Sfr; break;
+      case TBuiltinKind::Bit: card.kind = K::Bit; break;
+      case TBuiltinKind::IoAddress: card.kind = K::BoardAddress; break;
+      case TBuiltinKind::Routine: card.kind = K::Routine; break;
     }
     cards.push_back(card);
   }
@@ -390,6 +401,8 @@ std::string CardText(const TNameCard& card, bool markdown) {
   out += " — ";
   out += NameKindWord(card.kind);
   if (card.value >= 0) out += ", " + Hex(card.value, card.value > 0xFF ? 4 : 2);
+  // A board address is the low byte: P2 = FFH gives the high one.
+  if (card.kind == K::BoardAddress) out += " (" + Hex(0xFF00 | card.value, 4) + ")";
   out += "\n";
   out += card.description;
   out += "\n";

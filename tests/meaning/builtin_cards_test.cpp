@@ -8,6 +8,7 @@
 #include "assembler/asm_syntax_p.h"
 #include "assembler/asm_tables_p.h"
 #include "assembler/assembler.h"
+#include "assembler/builtin_names.h"
 
 using meaning::TFormCard;
 using meaning::TInstructionCard;
@@ -69,7 +70,10 @@ TEST(BuiltinCards, FormsAgreeWithTheAssembler) {
     std::vector<std::size_t> pick(static_cast<std::size_t>(card.operands), 0);
     for (;;) {
       std::string line = "        " + std::string(card.mnemonic);
-      for (std::size_t i = 0; i < pick.size(); ++i) line += (i == 0 ? " " : ",") + std::string(samples[pick[i]].text);
+      for (std::size_t i = 0; i < pick.size(); ++i) {
+        line += i == 0 ? ' ' : ',';
+        line += samples[pick[i]].text;
+      }
       SCOPED_TRACE(line);
       // The form a card gives for these operands, if any.
       int match = -1;
@@ -143,17 +147,17 @@ TEST(BuiltinCards, CyclesOfKnownForms) {
 // Every name the assembler knows has a card of the right kind with a
 // description, its value the assembler's.
 TEST(BuiltinCards, EveryBuiltinNameHasACard) {
-  for (const TBuiltinSymbol& b : AllBuiltins()) {
+  for (const TBuiltinName& b : BuiltinNames()) {
     SCOPED_TRACE(std::string(b.name));
     const meaning::TNameCard* card = meaning::FindNameCard(b.name);
     ASSERT_NE(card, nullptr);
     EXPECT_FALSE(card->description.empty());
-    EXPECT_EQ(card->value, b.value);
+    EXPECT_EQ(card->value, static_cast<int>(b.value));
     switch (b.kind) {
-      case TSymKind::Register: EXPECT_EQ(card->kind, meaning::TNameKind::Sfr); break;
-      case TSymKind::Bit: EXPECT_EQ(card->kind, meaning::TNameKind::Bit); break;
-      case TSymKind::Code: EXPECT_EQ(card->kind, meaning::TNameKind::Routine); break;
-      case TSymKind::Number: EXPECT_EQ(card->kind, meaning::TNameKind::BoardAddress); break;
+      case TBuiltinKind::Sfr: EXPECT_EQ(card->kind, meaning::TNameKind::Sfr); break;
+      case TBuiltinKind::Bit: EXPECT_EQ(card->kind, meaning::TNameKind::Bit); break;
+      case TBuiltinKind::Routine: EXPECT_EQ(card->kind, meaning::TNameKind::Routine); break;
+      case TBuiltinKind::IoAddress: EXPECT_EQ(card->kind, meaning::TNameKind::BoardAddress); break;
     }
     if (card->kind == meaning::TNameKind::Routine) {
       EXPECT_FALSE(card->inOut.empty());
