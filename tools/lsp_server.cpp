@@ -7,6 +7,7 @@
 
 #include "assembler/asm_syntax_p.h"
 #include "meaning/builtin_cards.h"
+#include "meaning/describe.h"
 #include "text/codepage1250.h"
 
 using nlohmann::json;
@@ -34,15 +35,6 @@ struct TLspError : std::runtime_error {
 
 std::string Utf8(std::string_view cp1250) { return Cp1250ToUtf8(cp1250); }
 
-std::string HexValue(std::int32_t value) {
-  char buffer[16];
-  const unsigned v = static_cast<unsigned>(value);
-  std::snprintf(buffer, sizeof buffer, v > 0xFFFF ? "%08XH" : v > 0xFF ? "%04XH" : "%02XH", v);
-  std::string out = buffer;
-  if (out[0] > '9') out.insert(out.begin(), '0');
-  return out;
-}
-
 // LSP's SymbolKind and CompletionItemKind for each kind of name.
 int SymbolKindOf(TSymbolKind kind) {
   switch (kind) {
@@ -68,24 +60,18 @@ int CompletionKindOf(TSymbolKind kind) {
   return 6;
 }
 
-int CompletionKindOf(meaning::TNameKind kind) {
+int CompletionKindOf(meaning::TCompletionKind kind) {
   switch (kind) {
-    case meaning::TNameKind::Sfr: return 5;         // Field
-    case meaning::TNameKind::Bit: return 21;        // Constant
-    case meaning::TNameKind::BoardAddress: return 21;
-    case meaning::TNameKind::Routine: return 3;     // Function
-    case meaning::TNameKind::Directive: return 14;  // Keyword
-    case meaning::TNameKind::Register: return 6;    // Variable
+    case meaning::TCompletionKind::Symbol: return 6;        // Variable
+    case meaning::TCompletionKind::Instruction: return 14;  // Keyword
+    case meaning::TCompletionKind::Directive: return 14;
+    case meaning::TCompletionKind::Register: return 6;
+    case meaning::TCompletionKind::Sfr: return 5;           // Field
+    case meaning::TCompletionKind::Bit: return 21;          // Constant
+    case meaning::TCompletionKind::BoardAddress: return 21;
+    case meaning::TCompletionKind::Routine: return 3;       // Function
   }
   return 1;
-}
-
-std::string SymbolCard(const TSymbol& s) {
-  std::string out = "**" + s.name + "** — " + meaning::KindWord(s.kind);
-  if (s.kind != TSymbolKind::Macro) out += ", " + HexValue(s.value) + " (" + std::to_string(s.value) + ")";
-  out += "\n\nwiersz " + std::to_string(s.definition.line);
-  if (!s.comment.empty()) out += "\n\n" + Utf8(s.comment);
-  return out;
 }
 
 }  // namespace
@@ -264,10 +250,8 @@ json TLspServer::Hover(const json& params) {
   TDocument& doc = DocumentOf(params);
   TSpan span;
   std::string word;
-  std::string card;
-  if (const TSymbol* s = SymbolAt(doc, params, &span, &word)) card = SymbolCard(*s);
-  else if (const meaning::TInstructionCard* i = meaning::FindInstruction(word)) card = meaning::CardText(*i, true);
-  else if (const meaning::TNameCard* n = meaning::FindNameCard(word)) card = meaning::CardText(*n, true);
+  SymbolAt(doc, params, &span, &word);
+  const std::string card = meaning::DescribeName(doc.symbols, word, true);
   if (card.empty()) return nullptr;
   return {{"contents", {{"kind", "markdown"}, {"value", card}}}, {"range", Range(doc, span)}};
 }
@@ -303,7 +287,7 @@ json TLspServer::DocumentSymbols(const json& params) {
     std::string detail = meaning::KindWord(s.kind);
     if (s.kind != TSymbolKind::Macro) {
       detail += ' ';
-      detail += HexValue(s.value);
+      detail += meaning::HexText(s.value);
     }
     out.push_back({{"name", s.name}, {"detail", detail}, {"kind", SymbolKindOf(s.kind)}, {"range", range}, {"selectionRange", range}});
   }
@@ -312,29 +296,11 @@ json TLspServer::DocumentSymbols(const json& params) {
 
 json TLspServer::Completion(const json& params) {
   TDocument& doc = DocumentOf(params);
-  // The built-in part is the same for every request: made once.
-  static const json builtins = [] {
-    json items = json::array();
-    for (const meaning::TInstructionCard& c : meaning::InstructionCards())
-      items.push_back({{"label", c.mnemonic}, {"kind", 14}, {"detail", c.description}});
-    for (const meaning::TNameCard& c : meaning::NameCards()) {
-      std::string detail = meaning::NameKindWord(c.kind);
-      if (c.value >= 0) {
-        detail += ' ';
-        detail += HexValue(c.value);
-      }
-      items.push_back({{"label", c.name}, {"kind", CompletionKindOf(c.kind)}, {"detail", detail}, {"documentation", c.description}});
-    }
-    return items;
-  }();
-  json items = builtins;
-  for (const TSymbol& s : doc.symbols.Symbols()) {
-    std::string detail = meaning::KindWord(s.kind);
-    if (s.kind != TSymbolKind::Macro) {
-      detail += ' ';
-      detail += HexValue(s.value);
-    }
-    items.push_back({{"label", s.name}, {"kind", CompletionKindOf(s.kind)}, {"detail", detail}});
+  // Every name: the client filters by what is typed.
+  json items = json::array();
+  for (const meaning::TCompletionItem& item : meaning::CompletionItems(doc.symbols, "")) {
+    const int kind = item.symbol != nullptr ? CompletionKindOf(item.symbol->kind) : CompletionKindOf(item.kind);
+    items.push_back({{"label", item.label}, {"kind", kind}, {"detail", item.detail}});
   }
   return {{"isIncomplete", false}, {"items", std::move(items)}};
 }
