@@ -220,6 +220,7 @@ bool TDocumentSession::Restore(const TRecoveryCopy& copy) {
     editor_.SetModified(true);
   });
   binary_ = false;
+  declined_.Forget();
   // The file as it is now is what a save replaces: restoring was the answer.
   if (path.isEmpty()) {
     fileGuard_.Forget();
@@ -263,6 +264,7 @@ void TDocumentSession::Read(const QString& path, bool ask) {
 }
 
 void TDocumentSession::Loaded(const QString& path) {
+  declined_.Forget();
   editor_.SetModified(false);
   RemoveRecoveryCopy();
   Adopt(path);
@@ -331,6 +333,7 @@ void TDocumentSession::CheckFile() {
   const std::string path = PathToNative(path_);
   const TFileGuard::TState state = fileGuard_.Look(path);
   if (state == TFileGuard::TState::Same || state == TFileGuard::TState::Unknown) return;
+  if (state == TFileGuard::TState::Changed && declined_.Look(path) == TFileGuard::TState::Same) return;
   if (state == TFileGuard::TState::Gone) {
     // Deleted or moved away (or something else in its place): the text
     // exists only here now.
@@ -354,8 +357,9 @@ void TDocumentSession::CheckFile() {
                                    QString::fromUtf8(losing ? kChangedOutsideLosing : kChangedOutside).arg(name_),
                                    QMessageBox::Yes | QMessageBox::No, losing ? QMessageBox::No : QMessageBox::Yes);
   if (answer != QMessageBox::Yes) {
-    // Kept as it is; the same change is not asked about again.
-    fileGuard_.Remember(path);
+    // The text here is kept and the same change is not asked about again;
+    // the file on disk is still another program's, so a save over it asks.
+    declined_.Remember(path);
     fileNote_.clear();
     emit Changed();
     return;

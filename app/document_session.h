@@ -130,8 +130,12 @@ class TDocumentSession : public QObject {
   QString name_;
   QString lastFolder_;
   QString fileNote_;
-  // The file as read, written or last accepted by the user.
+  // The file as read, written or restored: what a save may replace
+  // without a question.
   TFileGuard fileGuard_;
+  // Another program's version of the file that the user chose not to
+  // read: not asked about again, but a save over it still asks.
+  TFileGuard declined_;
   QFileSystemWatcher* watcher_ = nullptr;
   bool checking_ = false;
   // Read from a file that looks binary, and not yet saved with the user's

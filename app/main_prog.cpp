@@ -28,7 +28,7 @@
 #include "editor/view/editor_font.h"
 #include "editor/view/editor_view.h"
 #include "highlighter/rule_highlighter.h"
-#include "platform/assembler.h"
+#include "dsm51ass/assembler.h"
 #include "text/codepage1250.h"
 #include "resources/builtin_resources.h"
 #include "velmora_version.h"

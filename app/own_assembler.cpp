@@ -11,7 +11,7 @@
 #include "app/main_prog.h"
 #include "assembler/assembler.h"
 #include "editor/view/editor_view.h"
-#include "listing/verdict_text.h"
+#include "verdict/verdict_text.h"
 #include "text/codepage1250.h"
 #include "tools/asm_tool.h"
 

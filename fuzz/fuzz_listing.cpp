@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "listing/listing_reader.h"
-#include "listing/verdict_text.h"
+#include "dsm51ass/listing_reader.h"
+#include "verdict/verdict_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -96,6 +97,47 @@ TEST_F(OutsideChange, NoKeepsTheTextAndIsNotAskedAgainForTheSameChange) {
   EXPECT_EQ(ReadBytes(file), "NOP\nINNY PROGRAM\n");
 }
 
+// A real other writer appends to the file while it is open here.
+void AnotherProcessAppends(const QString& path, const QString& line) {
+  ASSERT_EQ(QProcess::execute("/bin/sh", {"-c", "printf '%s\\n' \"$1\" >> \"$0\"", path, line}), 0);
+}
+
+TEST_F(OutsideChange, NoToTheReloadKeepsTheTextButTheNextSaveStillAsksBeforeReplacingTheOtherProgramsChange) {
+  Open();
+  Editor().ExecuteCommand(ecChar, 'X');
+  dialogs->answers = {QMessageBox::No};
+  AnotherProcessAppends(file, "DOPISANY");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs->questions.empty(); }, 5000));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"XNOP", ""}));
+  const QString replace =
+      "Plik „ext.asm” został zmieniony przez inny program. Zapisać mimo to i zastąpić jego treść?";
+
+  // Ctrl+S asks, with Nie the default, and Nie leaves the appended line.
+  dialogs->answers = {QMessageBox::No};
+  QTest::keyClick(window->Edytor, Qt::Key_S, Qt::ControlModifier);
+  ASSERT_EQ(dialogs->questions.size(), 2u);
+  EXPECT_EQ(dialogs->questions[1].text, replace);
+  EXPECT_EQ(dialogs->defaults[1], QMessageBox::No);
+  EXPECT_EQ(ReadBytes(file), "NOP\nDOPISANY\n");
+  EXPECT_TRUE(Editor().Modified());
+
+  // The declined change is not asked about again; a further one is.
+  window->CheckFileNow();
+  EXPECT_EQ(dialogs->questions.size(), 2u);
+  dialogs->answers = {QMessageBox::No};
+  AnotherProcessAppends(file, "JESZCZE");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs->questions.size() == 3; }, 5000));
+  EXPECT_TRUE(dialogs->questions[2].text.startsWith("Plik „ext.asm” został zmieniony przez inny program. Wczytać"));
+
+  // Tak replaces the file with the text here.
+  dialogs->answers = {QMessageBox::Yes};
+  QTest::keyClick(window->Edytor, Qt::Key_S, Qt::ControlModifier);
+  ASSERT_EQ(dialogs->questions.size(), 4u);
+  EXPECT_EQ(dialogs->questions[3].text, replace);
+  EXPECT_EQ(ReadBytes(file), "XNOP\n");
+  EXPECT_FALSE(Editor().Modified());
+}
+
 TEST_F(OutsideChange, AChangeWhileAnotherWindowIsActiveWaitsForTheWindowAndDefaultsToKeepingUnsavedText) {
   Open();
   Editor().ExecuteCommand(ecChar, 'X');
@@ -123,12 +165,14 @@ TEST_F(OutsideChange, AChangeWhileAnotherWindowIsActiveWaitsForTheWindowAndDefau
   EXPECT_FALSE(window->FileNote()->isVisibleTo(window.get()));
 
   // Without unsaved changes a reload loses nothing: Tak is the default.
+  // (The save replaces the declined change only when told to.)
+  dialogs->answers = {QMessageBox::Yes};
   window->Zapisz1->trigger();
   dialogs->answers = {QMessageBox::Yes};
   OtherProgramWrites(file, "RET\n");
   window->CheckFileNow();
-  ASSERT_EQ(dialogs->defaults.size(), 2u);
-  EXPECT_EQ(dialogs->defaults[1], QMessageBox::Yes);
+  ASSERT_EQ(dialogs->defaults.size(), 3u);
+  EXPECT_EQ(dialogs->defaults[2], QMessageBox::Yes);
   EXPECT_EQ(Lines(), (std::vector<std::string>{"RET", ""}));
 }
 

@@ -1,11 +1,11 @@
-#include "listing/verdict_text.h"
+#include "verdict/verdict_text.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <string>
 
-#include "tests/listing/dsm51_cases.h"
+#include "tests/dsm51ass/dsm51_cases.h"
 
 namespace {
 

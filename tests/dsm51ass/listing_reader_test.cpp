@@ -1,4 +1,4 @@
-#include "listing/listing_reader.h"
+#include "dsm51ass/listing_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/listing/dsm51_cases.h"
+#include "tests/dsm51ass/dsm51_cases.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "listing/listing_reader.h"
+#include "dsm51ass/listing_reader.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "listing/verdict_text.h"
+#include "verdict/verdict_text.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "listing/listing_reader.h"
+#include "dsm51ass/listing_reader.h"
 
 // The noun that goes with count in Polish: one for 1, few for counts
 // ending in 2-4 (but not 12-14), many for the rest (0, 5-21, 25, ...).
