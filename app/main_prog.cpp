@@ -1,4 +1,5 @@
 #include "app/main_prog.h"
+#include "app/naming_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -92,6 +93,7 @@ TOkno::TOkno(const QStringList& arguments, std::unique_ptr<TWindowDialogs> dialo
   BuildMenu();
   BuildContextMenu();
   BuildLiveCheck();
+  naming_ = new TNaming(*this);
   Kolorowanie = std::make_unique<TRuleHighlighter>();
   Edytor->Editor().SetHighlighter(Kolorowanie.get());
 
@@ -102,6 +104,9 @@ TOkno::TOkno(const QStringList& arguments, std::unique_ptr<TWindowDialogs> dialo
 }
 
 TOkno::~TOkno() {
+  // It listens to the editor's document: it goes while that is there.
+  delete naming_;
+  naming_ = nullptr;
   // Its worker goes before anything it reads.
   liveCheck_.reset();
   // The recovery copy goes with a normal end, while the editor is there.

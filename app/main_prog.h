@@ -42,6 +42,7 @@ class QStatusBar;
 class TEditorView;
 class TFindBar;
 class TLiveCheck;
+class TNaming;
 class TRuleHighlighter;
 class TVerdictPanel;
 struct TAssemblerOutcome;
@@ -158,6 +159,8 @@ class TOkno : public QMainWindow, public TWindowParts {
   // What the assembler is doing or said last: "Asembler pracuje...", the
   // verdict's summary, or why its listing could not be read.
   QLabel* AssemblerNote() const { return assemblerNote_; }
+  // The menu "Nawigacja" and what it knows of the program's names.
+  TNaming& Naming() { return *naming_; }
   // Whether an assembler still runs on the file (an absolute path).
   bool AssemblerRunning(const QString& path) const;
 
@@ -299,6 +302,8 @@ class TOkno : public QMainWindow, public TWindowParts {
   QLabel* encodingPanel_ = nullptr;
   QLabel* markNote_ = nullptr;
   std::unique_ptr<TLiveCheck> liveCheck_;
+  // A child of the window, deleted first when the window goes.
+  TNaming* naming_ = nullptr;
   std::unique_ptr<TDocumentSession> session_;
   // What the file dialogs write into Qt's settings, taken back when they go.
   std::unique_ptr<TDialogSettingsKeeper> dialogSettings_;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "assembler/asm_syntax_p.h"
 #include "text/codepage1250.h"
 
 namespace meaning {
@@ -42,6 +43,18 @@ std::string DescribeName(const TProgramSymbols& symbols, std::string_view name, 
   const std::string upper = Cp1250UpperCase(name);
   if (const TInstructionCard* i = FindInstruction(upper)) return CardText(*i, markdown);
   if (const TNameCard* n = FindNameCard(upper)) return CardText(*n, markdown);
+  return {};
+}
+
+std::string RenameRefusal(const TProgramSymbols& symbols, const TSymbol& renamed, std::string_view newName) {
+  const std::string quoted = "„" + std::string(newName) + "”";
+  const std::string bytes = Cp1250UpperCase(Cp1250FromUtf8(newName));
+  if (!asm51::ValidName(bytes))
+    return quoted + " nie jest poprawną nazwą: litery A-Z, cyfry i _, na początku litera lub _";
+  if (FindInstruction(bytes) != nullptr) return quoted + " to nazwa rozkazu";
+  if (const TNameCard* card = FindNameCard(bytes)) return quoted + " to nazwa wbudowana (" + NameKindWord(card->kind) + ")";
+  if (const TSymbol* taken = symbols.Find(bytes); taken != nullptr && taken != &renamed)
+    return "Nazwa " + quoted + " jest już zajęta (wiersz " + std::to_string(taken->definition.line) + ")";
   return {};
 }
 

@@ -19,6 +19,13 @@ std::string SymbolCardText(const TSymbol& symbol, bool markdown = false);
 // the instruction, else the built-in name; "" for none.
 std::string DescribeName(const TProgramSymbols& symbols, std::string_view name, bool markdown = false);
 
+// Why a symbol may not be renamed to newName (UTF-8, as typed): the
+// Polish message, or "" when it may. Refused: a name that is no valid
+// label (letters A-Z, digits and '_', not starting with a digit), an
+// instruction's, a directive's, a register's or another built-in name,
+// and a name another symbol of the program has.
+std::string RenameRefusal(const TProgramSymbols& symbols, const TSymbol& renamed, std::string_view newName);
+
 // "0AH", "1234H": a value as the dialect writes numbers.
 std::string HexText(std::int32_t value);
 

@@ -324,15 +324,8 @@ json TLspServer::Rename(const json& params) {
   const TSymbol* s = SymbolAt(doc, params, &span, &word);
   if (s == nullptr) throw TLspError(kRequestFailed, "Tu nie ma nazwy zdefiniowanej w tym programie");
   const std::string newName = params.at("newName");
-  const std::string bytes = Cp1250UpperCase(Cp1250FromUtf8(newName));
-  if (!asm51::ValidName(bytes))
-    throw TLspError(kRequestFailed, "„" + newName + "” nie jest poprawną nazwą: litery A-Z, cyfry i _, na początku litera lub _");
-  if (meaning::FindInstruction(bytes) != nullptr)
-    throw TLspError(kRequestFailed, "„" + newName + "” to nazwa rozkazu");
-  if (const meaning::TNameCard* card = meaning::FindNameCard(bytes))
-    throw TLspError(kRequestFailed, "„" + newName + "” to nazwa wbudowana (" + meaning::NameKindWord(card->kind) + ")");
-  if (const TSymbol* taken = doc.symbols.Find(bytes); taken != nullptr && taken != s)
-    throw TLspError(kRequestFailed, "Nazwa „" + newName + "” jest już zajęta (wiersz " + std::to_string(taken->definition.line) + ")");
+  if (const std::string refusal = meaning::RenameRefusal(doc.symbols, *s, newName); !refusal.empty())
+    throw TLspError(kRequestFailed, refusal);
   json edits = json::array();
   for (const TSpan& at : doc.symbols.Occurrences(*s)) {
     if (at.begin == at.end) continue;  // defined by a macro's expansion: the name is in the body
