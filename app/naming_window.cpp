@@ -105,11 +105,59 @@ TNaming::TNaming(TOkno& window) : QObject(&window), window_(window) {
 
   window_.Edytor->viewport()->installEventFilter(this);
   window_.Edytor->Editor().Document().AddListener(this);
+
+  // The view has one marker: the find bar's matches while it is open,
+  // else the uses of the caret's name.
+  window_.Edytor->SetLineMarker([this](int index, std::vector<TLineMatch>& out) {
+    window_.FindBar->MarkLine(index, out);
+    if (out.empty() && !window_.FindBar->isVisible()) MarkedUses(index, out);
+  });
+  // After an edit the names are read again once typing pauses; a caret
+  // move over the same text marks at once.
+  markPause_ = new QTimer(this);
+  markPause_->setSingleShot(true);
+  markPause_->setInterval(300);
+  connect(markPause_, &QTimer::timeout, this, [this] { UpdateMarkedUses(); });
+  connect(window_.Edytor, &TEditorView::StatusChanged, this, [this] {
+    if (!stale_) UpdateMarkedUses();
+  });
 }
 
 TNaming::~TNaming() { window_.Edytor->Editor().Document().RemoveListener(this); }
 
-void TNaming::TextChanged(const TTextChange&) { stale_ = true; }
+void TNaming::TextChanged(const TTextChange&) {
+  stale_ = true;
+  // The places moved with the edit: none is marked until the names are
+  // read again.
+  if (!marked_.empty()) {
+    marked_.clear();
+    window_.Edytor->viewport()->update();
+  }
+  if (markPause_ != nullptr) markPause_->start();
+}
+
+void TNaming::UpdateMarkedUses() {
+  std::vector<meaning::TSpan> uses;
+  if (!stale_ || window_.Edytor->Editor().LineCount() <= kMarkUsesUpTo) {
+    meaning::TSpan span;
+    const std::string name = NameAtCaret(&span);
+    if (const meaning::TSymbol* s = name.empty() ? nullptr : Symbols().Find(name)) {
+      for (const meaning::TSpan& at : Symbols().Occurrences(*s))
+        if (at.end > at.begin) uses.push_back(at);
+    }
+  }
+  if (uses == marked_) return;
+  marked_ = std::move(uses);
+  window_.Edytor->viewport()->update();
+}
+
+void TNaming::MarkedUses(int index, std::vector<TLineMatch>& out) const {
+  const int line = index + 1;
+  auto it = std::lower_bound(marked_.begin(), marked_.end(), line,
+                             [](const meaning::TSpan& s, int l) { return s.line < l; });
+  for (; it != marked_.end() && it->line == line; ++it)
+    out.push_back({static_cast<std::size_t>(it->begin), static_cast<std::size_t>(it->end - it->begin)});
+}
 
 const meaning::TProgramSymbols& TNaming::Symbols() {
   if (stale_) {

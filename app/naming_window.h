@@ -15,9 +15,11 @@
 
 #include "editor/buffer_coord.h"
 #include "editor/document.h"
+#include "editor/search.h"
 #include "meaning/symbols.h"
 
 class QAction;
+class QTimer;
 class QMenu;
 class TCompletionBox;
 class TOkno;
@@ -54,6 +56,14 @@ class TNaming final : public QObject, private TDocumentListener {
   // The symbols of the text as it stands.
   const meaning::TProgramSymbols& Symbols();
 
+  // The uses of the name at the caret, lightly marked in the view (as the
+  // find bar's matches are, which come first while it is open): the
+  // places on a line (0-based), as bytes.
+  void MarkedUses(int index, std::vector<TLineMatch>& out) const;
+  // Beyond this many lines the program's names are read only when a
+  // command asks, not after every pause in typing.
+  static constexpr int kMarkUsesUpTo = 20000;
+
   void GoToDefinition();
   void GoBack();
   void FindReferences();
@@ -74,6 +84,8 @@ class TNaming final : public QObject, private TDocumentListener {
   void ShowReferences();
   void CloseReferences();
   QString LineText(int line) const;
+  // The marked uses for the caret's name as the text stands.
+  void UpdateMarkedUses();
 
   TOkno& window_;
   TReferencesPanel* references_ = nullptr;
@@ -83,6 +95,8 @@ class TNaming final : public QObject, private TDocumentListener {
   bool stale_ = true;
   std::vector<TBufferCoord> back_;
   QString lastCard_;
+  std::vector<meaning::TSpan> marked_;
+  QTimer* markPause_ = nullptr;
   // Where the name being completed starts (its caret line's byte, 1-based).
   TBufferCoord completionStart_;
 };

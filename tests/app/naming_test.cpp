@@ -201,3 +201,33 @@ TEST_F(NamingTest, TheTooltipShowsTheCardOfTheNameUnderThePointer) {
   EXPECT_EQ(Naming().LastCard(), start);
   EXPECT_EQ(QToolTip::text(), start);
 }
+
+TEST_F(NamingTest, TheUsesOfTheCaretsNameAreMarkedAndAnEditClearsThemUntilAPause) {
+  const auto marked = [this](int index) {
+    std::vector<TLineMatch> out;
+    Naming().MarkedUses(index, out);
+    return out;
+  };
+  // The text just read: its names are read once typing would pause.
+  CaretAt(4, 3);  // in START's definition
+  EXPECT_TRUE(marked(0).empty());
+  QTest::qWait(500);
+  EXPECT_EQ(marked(0), (std::vector<TLineMatch>{{13, 5}}));
+  EXPECT_EQ(marked(3), (std::vector<TLineMatch>{{0, 5}}));
+  EXPECT_EQ(marked(4), (std::vector<TLineMatch>{{17, 5}}));
+  EXPECT_TRUE(marked(1).empty());
+  // Onto a name with no definition: nothing.
+  Editor().SetCaretXY({10, 4});
+  EXPECT_TRUE(marked(0).empty());
+  // Back, then an edit before them: cleared, then found again at their new
+  // places after the pause.
+  Editor().SetCaretXY({3, 4});
+  EXPECT_FALSE(marked(0).empty());
+  Editor().SetCaretXY({1, 1});
+  QTest::keyClick(window->Edytor, Qt::Key_Space);
+  EXPECT_TRUE(marked(0).empty());
+  Editor().SetCaretXY({3, 4});
+  EXPECT_TRUE(marked(3).empty());
+  QTest::qWait(500);
+  EXPECT_EQ(marked(0), (std::vector<TLineMatch>{{14, 5}}));
+}
