@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 // ------------------------------------------------------- references ---
 
@@ -151,6 +152,11 @@ void TCompletionBox::SetItems(const QStringList& names, const QStringList& detai
   for (int i = 0; i < names.size(); ++i)
     list_->addItem(details.value(i).isEmpty() ? names[i] : names[i] + QStringLiteral(" — ") + details[i]);
   if (!names.isEmpty()) list_->setCurrentRow(0);
+  // Up to ten rows high, as wide as the widest row allows.
+  const int rows = std::clamp(static_cast<int>(names.size()), 1, 10);
+  const int rowHeight = std::max(list_->sizeHintForRow(0), list_->fontMetrics().height());
+  const int width = std::clamp(list_->sizeHintForColumn(0) + 32, 200, 560);
+  resize(width, rows * rowHeight + 2 * list_->frameWidth() + 4);
 }
 
 QString TCompletionBox::CurrentName() const {
