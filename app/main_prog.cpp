@@ -107,6 +107,8 @@ TOkno::~TOkno() {
   // It listens to the editor's document: it goes while that is there.
   delete naming_;
   naming_ = nullptr;
+  // The marks' words are read from members that go before the editor.
+  if (Edytor) Edytor->SetMarkWords({});
   // Its worker goes before anything it reads.
   liveCheck_.reset();
   // The recovery copy goes with a normal end, while the editor is there.
