@@ -50,7 +50,7 @@ std::string RenameRefusal(const TProgramSymbols& symbols, const TSymbol& renamed
   const std::string quoted = "„" + std::string(newName) + "”";
   const std::string bytes = Cp1250UpperCase(Cp1250FromUtf8(newName));
   if (!asm51::ValidName(bytes))
-    return quoted + " nie jest poprawną nazwą: litery A-Z, cyfry i _, na początku litera lub _";
+    return quoted + " nie jest poprawną nazwą etykiety";
   if (FindInstruction(bytes) != nullptr) return quoted + " to nazwa rozkazu";
   if (const TNameCard* card = FindNameCard(bytes)) return quoted + " to nazwa wbudowana (" + NameKindWord(card->kind) + ")";
   if (const TSymbol* taken = symbols.Find(bytes); taken != nullptr && taken != &renamed)

@@ -21,7 +21,7 @@ std::string DescribeName(const TProgramSymbols& symbols, std::string_view name, 
 
 // Why a symbol may not be renamed to newName (UTF-8, as typed): the
 // Polish message, or "" when it may. Refused: a name that is no valid
-// label (letters A-Z, digits and '_', not starting with a digit), an
+// label by the assembler's own rule for names, an
 // instruction's, a directive's, a register's or another built-in name,
 // and a name another symbol of the program has.
 std::string RenameRefusal(const TProgramSymbols& symbols, const TSymbol& renamed, std::string_view newName);

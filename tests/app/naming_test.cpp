@@ -122,7 +122,7 @@ TEST_F(NamingTest, RenameIsOneUndoStepAndRefusalsSayWhy) {
   };
   const TRefused refused[] = {
       {"MOV", "to nazwa rozkazu"}, {"P1", "to nazwa wbudowana (rejestr SFR)"}, {"R3", "to nazwa wbudowana (rejestr)"},
-      {"KONIEC", "jest już zajęta (wiersz 6)"}, {"2X", "nie jest poprawną nazwą"}, {"ŻABA", "nie jest poprawną nazwą"},
+      {"KONIEC", "jest już zajęta (wiersz 6)"}, {"2X", "nie jest poprawną nazwą"}, {"A-B", "nie jest poprawną nazwą"},
   };
   for (const TRefused& r : refused) {
     dialogs->names.push_back(QString::fromUtf8(r.name));

@@ -113,7 +113,7 @@ async function session() {
     [[1, 15, 'ILE'], [2, 16, 'ILE'], [3, 0, 'ILE']]);
   const refused = [
     ['MOV', /rozkazu/], ['ACC', /wbudowana/], ['R0', /wbudowana/], ['EQU', /wbudowana/], ['WRITE_TEXT', /wbudowana/],
-    ['INNA', /zajęta \(wiersz 8\)/], ['start', /zajęta/], ['1ABC', /nie jest poprawną nazwą/], ['żaba', /nie jest poprawną nazwą/],
+    ['INNA', /zajęta \(wiersz 8\)/], ['start', /zajęta/], ['1ABC', /nie jest poprawną nazwą/], ['A+B', /nie jest poprawną nazwą/],
     ['', /nie jest poprawną nazwą/],
   ];
   for (const [newName, message] of refused) {
