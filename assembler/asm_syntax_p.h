@@ -9,11 +9,12 @@
 
 namespace asm51 {
 
-inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// A form feed reads as a blank.
+inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\f'; }
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 inline bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-inline bool IsNameStart(char c) { return IsLetter(c) || c == '_'; }
-inline bool IsNameChar(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
+inline bool IsNameStart(char c) { return IsLetter(c) || c == '_' || static_cast<unsigned char>(c) >= 0x80; }
+inline bool IsNameChar(char c) { return IsNameStart(c) || IsDigit(c) || c == '@'; }
 
 inline std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -25,22 +26,37 @@ inline std::string_view Trim(std::string_view s) {
 // leaves the rest of the field in the last operand.
 std::vector<std::string_view> SplitOperands(std::string_view field);
 
+// Whether a quote (' or ") is left open; a doubled quote closes and opens.
 inline bool HasOpenQuote(std::string_view s) {
-  bool quoted = false;
-  for (char c : s)
-    if (c == '\'') quoted = !quoted;
-  return quoted;
+  char quote = 0;
+  for (char c : s) {
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    }
+  }
+  return quote != 0;
 }
 
 enum class TDirective { None, Equ, Set, Bit, Reg, Macro, Org, Db, Dw, End, If, Else, Endif, Endm };
 
-TDirective FindDirective(std::string_view w);
+// What a directive's label is: a code label like any other, the name of
+// a value (EQU, SET, BIT, REG) or of a macro, both written without ':'.
+enum class TDefines { Nothing, Name, Macro };
 
-// The directives whose label is the name they define (written without ':').
-inline bool DefinesName(TDirective d) {
-  return d == TDirective::Equ || d == TDirective::Set || d == TDirective::Bit || d == TDirective::Reg ||
-         d == TDirective::Macro;
-}
+struct TDirectiveInfo {
+  std::string_view name;
+  TDirective id;
+  TDefines defines;
+  bool labelAllowed;       // a code label on it is no error
+  bool seenWhileSkipping;  // read in a part that IF skips
+};
+
+// The directive of a mnemonic field, TDirective::None for any other word.
+TDirective FindDirective(std::string_view w);
+// Its line of the directives' table; TDirective::None has one too.
+const TDirectiveInfo& DirectiveInfo(TDirective d);
 
 // A statement's parts: label field, mnemonic and operand field.
 struct TParsed {

@@ -8,9 +8,13 @@
 #include <string_view>
 #include <vector>
 
-// What a symbol stands for; a bit selection takes its base's kind into
-// account and SET warns when a kind changes.
-enum class TSymKind : std::uint8_t { Number, Code, Bit, Register };
+// What a value stands for, which decides where it may be used: a number,
+// a code address (labels and $), a bit, a register's direct address, a
+// bit selected with '.' (P1.0), a register word of the operand forms (A,
+// R0, DPTR ...), which no expression may use, or a board's address (its
+// devices and routines: used as a code address, but a kind of its own to
+// SET, which warns when a name's kind changes).
+enum class TSymKind : std::uint8_t { Number, Code, Bit, Register, Selected, Keyword, Board };
 
 // The fixed register names and operand shapes an operand's text can be.
 enum class TOperandKind : std::uint8_t {

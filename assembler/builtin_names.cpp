@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 namespace {
 
@@ -72,12 +73,37 @@ constexpr std::array<const TBuiltinName*, kCount> SortedByName() {
 
 constexpr std::array<const TBuiltinName*, kCount> kByName = SortedByName();
 
+// Where the names of each first letter start in kByName.
+constexpr std::array<std::uint8_t, 257> FirstLetterStarts() {
+  std::array<std::uint8_t, 257> starts{};
+  std::size_t k = 0;
+  for (int c = 0; c < 256; ++c) {
+    starts[c] = static_cast<std::uint8_t>(k);
+    while (k < kCount && static_cast<unsigned char>(kByName[k]->name[0]) == c) ++k;
+  }
+  starts[256] = static_cast<std::uint8_t>(kCount);
+  return starts;
+}
+
+constexpr std::array<std::uint8_t, 257> kStarts = FirstLetterStarts();
+
+constexpr std::size_t LongestName() {
+  std::size_t longest = 0;
+  for (const TBuiltinName& n : kNames) longest = std::max(longest, n.name.size());
+  return longest;
+}
+
 }  // namespace
 
 std::span<const TBuiltinName> BuiltinNames() { return kNames; }
 
 const TBuiltinName* FindBuiltinName(std::string_view upperName) {
-  const auto it = std::lower_bound(kByName.begin(), kByName.end(), upperName,
-                                   [](const TBuiltinName* entry, std::string_view name) { return entry->name < name; });
-  return it != kByName.end() && (*it)->name == upperName ? *it : nullptr;
+  if (upperName.empty() || upperName.size() > LongestName()) return nullptr;
+  const unsigned char first = static_cast<unsigned char>(upperName[0]);
+  // A few names share a first letter: look at each of them, length first.
+  for (std::size_t k = kStarts[first]; k < kStarts[first + 1]; ++k) {
+    const std::string_view name = kByName[k]->name;
+    if (name.size() == upperName.size() && name == upperName) return kByName[k];
+  }
+  return nullptr;
 }

@@ -7,7 +7,6 @@
 #include "assembler/assembler.h"
 #include "text/codepage1250.h"
 #include "platform/file_io.h"
-#include "text/line_split.h"
 
 const char* const kAsmHelp =
     "Usage: velmora-asm [OPTION]... FILE\n"
@@ -59,14 +58,7 @@ bool AsmSourceNamedLikeOutput(const std::string& source) {
   return ext == ".hex" || ext == ".lst";
 }
 
-std::vector<std::string> SplitAsmSource(std::string_view bytes) {
-  std::vector<std::string> lines;
-  TLineSplitter splitter(TFinalBreak::NoLine);
-  const auto onLine = [&lines](std::string_view line) { lines.emplace_back(line); };
-  splitter.Feed(bytes, onLine);
-  splitter.Finish(onLine);
-  return lines;
-}
+std::vector<std::string> SplitAsmSource(std::string_view bytes) { return Dsm51SourceLines(bytes); }
 
 std::string AsmOutputName(const std::string& source, std::string_view extension) {
   // Only the last part of the name can hold the extension; a dot in a
