@@ -28,7 +28,7 @@ function start() {
 const program = [
   '; pętla główna: żółw',          // 0
   'START:  MOV A,#LICZ',           // 1: LICZ at 15
-  "        DB '😀',LICZ ; ąę",      // 2: the emoji is 2 units, 1 byte: LICZ at 16 (byte 15)
+  "        MOV R1,#'😀'+LICZ ; ąę", // 2: the emoji is 2 units, 1 byte: LICZ at 21 (byte 20)
   'LICZ    EQU 10 ; ile razy',     // 3
   '        MOV A,#NIEMA',          // 4: unknown symbol
   '        LCALL WRITE_TEXT',      // 5
@@ -70,10 +70,10 @@ async function session() {
 
   // Hover: a user symbol with its comment (Polish letters intact), an
   // instruction's forms, a routine of the board; nothing over a comment.
-  let hover = await connection.sendRequest(HoverRequest.type, at(2, 17));
+  let hover = await connection.sendRequest(HoverRequest.type, at(2, 22));
   assert.match(hover.contents.value, /LICZ.*stała \(EQU\), 0AH \(10\)/s);
   assert.match(hover.contents.value, /ile razy/);
-  assert.deepEqual(hover.range, { start: { line: 2, character: 16 }, end: { line: 2, character: 20 } });
+  assert.deepEqual(hover.range, { start: { line: 2, character: 21 }, end: { line: 2, character: 25 } });
   hover = await connection.sendRequest(HoverRequest.type, at(1, 0));
   assert.match(hover.contents.value, /pętla główna: żółw/);
   hover = await connection.sendRequest(HoverRequest.type, at(1, 9));
@@ -84,7 +84,7 @@ async function session() {
   assert.equal(await connection.sendRequest(HoverRequest.type, at(3, 20)), null);
 
   // Definition, from a use past the emoji and from a backward jump.
-  let def = await connection.sendRequest(DefinitionRequest.type, at(2, 18));
+  let def = await connection.sendRequest(DefinitionRequest.type, at(2, 23));
   assert.deepEqual(def.range, { start: { line: 3, character: 0 }, end: { line: 3, character: 4 } });
   def = await connection.sendRequest(DefinitionRequest.type, at(6, 14));
   assert.deepEqual(def.range, { start: { line: 1, character: 0 }, end: { line: 1, character: 5 } });
@@ -93,7 +93,7 @@ async function session() {
   // References, with and without the definition.
   let refs = await connection.sendRequest(ReferencesRequest.type, { ...at(1, 16), context: { includeDeclaration: true } });
   assert.deepEqual(refs.map((r) => [r.range.start.line, r.range.start.character, r.range.end.character]),
-    [[1, 15, 19], [2, 16, 20], [3, 0, 4]]);
+    [[1, 15, 19], [2, 21, 25], [3, 0, 4]]);
   refs = await connection.sendRequest(ReferencesRequest.type, { ...at(1, 16), context: { includeDeclaration: false } });
   assert.equal(refs.length, 2);
 
@@ -106,18 +106,18 @@ async function session() {
 
   // Rename: every occurrence, in UTF-16 columns; refusals are LSP errors
   // with a Polish message.
-  const prepared = await connection.sendRequest(PrepareRenameRequest.type, at(2, 16));
-  assert.deepEqual(prepared.range, { start: { line: 2, character: 16 }, end: { line: 2, character: 20 } });
-  const edit = await connection.sendRequest(RenameRequest.type, { ...at(2, 16), newName: 'ILE' });
+  const prepared = await connection.sendRequest(PrepareRenameRequest.type, at(2, 21));
+  assert.deepEqual(prepared.range, { start: { line: 2, character: 21 }, end: { line: 2, character: 25 } });
+  const edit = await connection.sendRequest(RenameRequest.type, { ...at(2, 21), newName: 'ILE' });
   assert.deepEqual(edit.changes[uri].map((e) => [e.range.start.line, e.range.start.character, e.newText]),
-    [[1, 15, 'ILE'], [2, 16, 'ILE'], [3, 0, 'ILE']]);
+    [[1, 15, 'ILE'], [2, 21, 'ILE'], [3, 0, 'ILE']]);
   const refused = [
     ['MOV', /rozkazu/], ['ACC', /wbudowana/], ['R0', /wbudowana/], ['EQU', /wbudowana/], ['WRITE_TEXT', /wbudowana/],
     ['INNA', /zajęta \(wiersz 8\)/], ['start', /zajęta/], ['1ABC', /nie jest poprawną nazwą/], ['A+B', /nie jest poprawną nazwą/],
     ['', /nie jest poprawną nazwą/],
   ];
   for (const [newName, message] of refused) {
-    await assert.rejects(connection.sendRequest(RenameRequest.type, { ...at(2, 16), newName }),
+    await assert.rejects(connection.sendRequest(RenameRequest.type, { ...at(2, 21), newName }),
       (e) => e.code === -32803 && message.test(e.message), newName);
   }
   await assert.rejects(connection.sendRequest(PrepareRenameRequest.type, at(1, 9)), (e) => e.code === -32803);
@@ -136,7 +136,7 @@ async function session() {
   published = nextDiagnostics();
   connection.sendNotification(DidChangeTextDocumentNotification.type, {
     textDocument: { uri, version: 3 },
-    contentChanges: [{ range: { start: { line: 2, character: 20 }, end: { line: 2, character: 20 } }, text: 'X' }],
+    contentChanges: [{ range: { start: { line: 2, character: 25 }, end: { line: 2, character: 25 } }, text: 'X' }],
   });
   d = (await published).diagnostics;
   assert.equal(d.length, 1);
