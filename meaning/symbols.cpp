@@ -121,12 +121,37 @@ TProgramSymbols TProgramSymbols::Analyse(std::vector<std::string> lines) {
   // (the assembler reads nothing after it).
   const std::size_t last = std::min(out.lines_.size(), static_cast<std::size_t>(std::max(out.check_.lines, 0)));
   std::string key;
+  // Inside a macro's body its parameters stand for what a call gives:
+  // a name among them is no use of a symbol of that name.
+  std::vector<std::string_view> params;
+  bool inMacro = false;
   for (std::size_t i = 0; i < last; ++i) {
     const std::string_view text = out.lines_[i];
     const int line = static_cast<int>(i) + 1;
     const asm51::TParsed p = asm51::Parse(text);
+    const asm51::TDirective directive = asm51::FindDirective(p.mnemonic);
+    if (directive == asm51::TDirective::Macro && !inMacro) {
+      inMacro = true;
+      params.clear();
+      for (std::string_view param : asm51::SplitOperands(p.operands))
+        if (!param.empty()) params.push_back(param);
+      if (p.hasLabel && asm51::ValidName(p.label)) {
+        key.assign(p.label);
+        if (const auto it = out.index_.find(key); it != out.index_.end()) {
+          TSymbol& s = out.symbols_[it->second];
+          const TSpan span{line, 0, static_cast<int>(p.label.size())};
+          if (s.kind == TSymbolKind::Macro && span != s.definition) s.uses.push_back(span);
+        }
+      }
+      continue;
+    }
+    if (directive == asm51::TDirective::Endm) {
+      inMacro = false;
+      params.clear();
+    }
     // which: 0 any name, 1 a macro's only, 2 any but a macro's.
     auto use = [&](std::string_view name, int which) {
+      if (std::find(params.begin(), params.end(), name) != params.end()) return;
       key.assign(name);
       const auto it = out.index_.find(key);
       if (it == out.index_.end()) return;

@@ -101,6 +101,19 @@ std::vector<TProgramCase> Cases() {
            {"A2", TSymbolKind::Equ, 6, {2, 0, 2}, {{3, 19}, {5, 16}}},
        },
        {}},
+      {"a macro's parameters in its body are no uses of the symbols named like them",
+       {
+           "ILE     EQU 3",            // 1
+           "DODAJ   MACRO ILE,CO",     // 2
+           "        ADD A,#ILE+CO",    // 3
+           "        ENDM",             // 4
+           "        DODAJ 1,ILE",      // 5
+       },
+       {
+           {"ILE", TSymbolKind::Equ, 3, {1, 0, 3}, {{5, 16}}},
+           {"DODAJ", TSymbolKind::Macro, 0, {2, 0, 5}, {{5, 8}}},
+       },
+       {}},
       {"a label in a macro's body is defined on the call's line, with no place",
        {
            "M       MACRO",   // 1
