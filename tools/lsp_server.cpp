@@ -1,5 +1,7 @@
 #include "tools/lsp_server.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -32,6 +34,15 @@ struct TLspError : std::runtime_error {
   int code;
   TLspError(int c, const std::string& message) : std::runtime_error(message), code(c) {}
 };
+
+// A position's number: an integer, clamped to int (a client's nonsense
+// stays a position past the text, never an overflow).
+int IntAt(const json& object, const char* key) {
+  const json& value = object.at(key);
+  if (!value.is_number_integer()) throw TLspError(kInvalidParams, std::string("Błędna liczba: ") + key);
+  if (value.is_number_unsigned()) return static_cast<int>(std::min<std::uint64_t>(value.get<std::uint64_t>(), INT32_MAX));
+  return static_cast<int>(std::clamp<std::int64_t>(value.get<std::int64_t>(), INT32_MIN, INT32_MAX));
+}
 
 std::string Utf8(std::string_view cp1250) { return Cp1250ToUtf8(cp1250); }
 
@@ -173,8 +184,16 @@ void TLspServer::Notification(const std::string& method, const json& params) {
     for (const json& change : params.at("contentChanges")) {
       const std::string text = change.at("text");
       if (change.contains("range")) {
-        const json& r = change["range"];
-        doc.text.Replace(r["start"]["line"], r["start"]["character"], r["end"]["line"], r["end"]["character"], text);
+        const json& r = change.at("range");
+        const json& from = r.at("start");
+        const json& to = r.at("end");
+        try {
+          doc.text.Replace(IntAt(from, "line"), IntAt(from, "character"), IntAt(to, "line"), IntAt(to, "character"), text);
+        } catch (...) {
+          // What came before the broken change stands, and is checked.
+          Check(uri, doc);
+          throw;
+        }
       } else {
         doc.text.SetText(text);
       }
@@ -238,8 +257,9 @@ json TLspServer::Range(const TDocument& doc, const TSpan& span) const {
 
 const TSymbol* TLspServer::SymbolAt(const TDocument& doc, const json& params, TSpan* span, std::string* word) {
   const json& position = params.at("position");
-  const int line = position.at("line");
-  const int column = doc.text.ByteColumn(line, position.at("character"));
+  const int line = IntAt(position, "line");
+  if (line < 0 || line >= doc.text.LineCount()) return nullptr;
+  const int column = doc.text.ByteColumn(line, IntAt(position, "character"));
   const std::string_view name = doc.symbols.NameAt(line + 1, column, span);
   if (word != nullptr) *word = name;
   if (name.empty()) return nullptr;
@@ -261,7 +281,7 @@ json TLspServer::Definition(const json& params) {
   TSpan span;
   const TSymbol* s = SymbolAt(doc, params, &span);
   if (s == nullptr) return nullptr;
-  return {{"uri", params["textDocument"]["uri"]}, {"range", Range(doc, s->definition)}};
+  return {{"uri", params.at("textDocument").at("uri")}, {"range", Range(doc, s->definition)}};
 }
 
 json TLspServer::References(const json& params) {
@@ -271,7 +291,7 @@ json TLspServer::References(const json& params) {
   json out = json::array();
   if (s == nullptr) return out;
   const bool declaration = params.value("context", json::object()).value("includeDeclaration", true);
-  const json uri = params["textDocument"]["uri"];
+  const json uri = params.at("textDocument").at("uri");
   for (const TSpan& at : doc.symbols.Occurrences(*s)) {
     if (!declaration && at == s->definition) continue;
     out.push_back({{"uri", uri}, {"range", Range(doc, at)}});
@@ -331,7 +351,7 @@ json TLspServer::Rename(const json& params) {
     if (at.begin == at.end) continue;  // defined by a macro's expansion: the name is in the body
     edits.push_back({{"range", Range(doc, at)}, {"newText", newName}});
   }
-  return {{"changes", {{params["textDocument"]["uri"].get<std::string>(), std::move(edits)}}}};
+  return {{"changes", {{params.at("textDocument").at("uri").get<std::string>(), std::move(edits)}}}};
 }
 
 // ---- the transport ----

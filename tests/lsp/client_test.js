@@ -143,6 +143,12 @@ async function session() {
   assert.equal(d[0].code, 26);
   assert.equal(d[0].range.start.line, 2);
 
+  // Positions past the text are nothing there; a position that is no
+  // integer is an error.
+  assert.equal(await connection.sendRequest(HoverRequest.type, at(1e12, 3)), null);
+  assert.equal(await connection.sendRequest(DefinitionRequest.type, at(2, 1e12)), null);
+  await assert.rejects(connection.sendRequest(HoverRequest.type, at(1, 2.5)), (e) => e.code === -32602);
+
   // A document the server was never given.
   await assert.rejects(connection.sendRequest(HoverRequest.type, { textDocument: { uri: 'file:///nie/ma.asm' }, position: { line: 0, character: 0 } }),
     (e) => e.code === -32602);
