@@ -331,6 +331,9 @@ bool TNaming::eventFilter(QObject* watched, QEvent* event) {
       auto* help = static_cast<QHelpEvent*>(event);
       // A line's marks speak first: the view shows them.
       if (!window_.Edytor->MarkToolTipAt(help->pos()).isEmpty()) return false;
+      // A long text changed since its names were read is read again for a
+      // command, not for a pointer at rest.
+      if (stale_ && window_.Edytor->Editor().LineCount() > kMarkUsesUpTo) return false;
       const QString card = CardAt(help->pos());
       if (card.isEmpty()) return false;
       lastCard_ = card;

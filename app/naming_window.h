@@ -61,7 +61,7 @@ class TNaming final : public QObject, private TDocumentListener {
   // places on a line (0-based), as bytes.
   void MarkedUses(int index, std::vector<TLineMatch>& out) const;
   // Beyond this many lines the program's names are read only when a
-  // command asks, not after every pause in typing.
+  // command asks, not after every pause in typing nor for a tooltip.
   static constexpr int kMarkUsesUpTo = 20000;
 
   void GoToDefinition();
