@@ -25,6 +25,7 @@
 #include "app/command_line.h"
 #include "app/find_bar.h"
 #include "app/live_check.h"
+#include "text/file_codec.h"
 #include "app/menu_pictures.h"
 #include "editor/view/editor_font.h"
 #include "editor/view/editor_view.h"

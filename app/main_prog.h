@@ -33,7 +33,8 @@
 #include "app/window_dialogs.h"
 #include "editor/editor.h"
 #include "editor/line_marks.h"
-#include "verdict/verdict_record.h"
+#include "verdict/verdict.h"
+#include "app/assembler_runs.h"
 
 class QAction;
 class QLabel;
@@ -106,6 +107,10 @@ struct TWindowParts {
   QAction* N6 = nullptr;
   TVerdictPanel* VerdictPanel = nullptr;
 };
+
+// The document's lines as one number, to know a text again (FNV-1a over
+// the lines and their breaks).
+std::uint64_t TextFingerprint(const TDocument& document);
 
 class TOkno : public QMainWindow, public TWindowParts {
   Q_OBJECT
@@ -217,8 +222,12 @@ class TOkno : public QMainWindow, public TWindowParts {
   bool SaveDocument();
   bool SaveDocumentAs();
   // What both assemble commands do first: the question, the capitals and
-  // the save; false when the command stops there.
+  // the save (then the guard again, for the name a first save chose);
+  // false when the command stops there.
   bool PrepareToAssemble();
+  // The guard: the document's file has an assembler that still runs. Says
+  // so and gives true.
+  bool AssemblerBusyWarned();
   // The built-in assembler's result for the file source, shown as a
   // verdict.
   void ShowOwnVerdict(const TAsmResult& result, const QString& source);
@@ -226,16 +235,25 @@ class TOkno : public QMainWindow, public TWindowParts {
   // Nothing shows for a program that printed nothing when its listing was
   // read (the real assembler's way: its verdict is the listing).
   void ShowAssemblerOutcome(const TAssemblerOutcome& outcome, bool listingRead);
-  // One look at a run (from its timer): its listing read and shown as the
-  // verdict once ready, its end reported.
-  void PollAssembler(const QString& source);
+  // One look at a run: its listing read and shown as the verdict once
+  // ready, its end reported.
+  void AssemblerPolled(const TAssemblerRuns::TRunInfo& run, const TAssemblerWatch& watch,
+                       TAssemblerWatch::TNews news);
   // The records of a listing that was read, as panel, marks and summary,
-  // for the document's file source; hexPath names the run's X.hex.
-  void ShowVerdict(const TListingResult& listing, const QString& source, const QString& hexPath);
-  // Either assembler's records as panel, marks and summary; hexBytes is the
-  // program's size when its X.hex could be read.
-  void ShowVerdict(std::vector<TVerdictRecord> records, std::uintmax_t errors, std::uintmax_t warnings,
-                   const QString& source, const QString& hexName, std::optional<std::uintmax_t> hexBytes);
+  // for the document's file source; hexPath names the run's X.hex, stamp
+  // the point in the text's history of the text assembled.
+  void ShowVerdict(const TListingResult& listing, const QString& source, const QString& hexPath, TMarkStamp stamp);
+  // Either assembler's verdict as panel, marks and summary.
+  void ShowVerdict(TVerdict verdict, const QString& source, TMarkStamp stamp);
+  // Whether DSM51ASS's verdict is of the text as it is now: this file's,
+  // not edited since the run started.
+  bool VerdictStandsNow() const;
+  // While it stands, what the check while typing alone calls an error is
+  // not shown as one, and how the two differ is written to the log, once
+  // a verdict.
+  void AgreeWithTheVerdict();
+  // The panel's rows name the lines their marks are on now.
+  void RefreshRecordRows();
   // Forgets the verdict: marks, panel, summary.
   void ClearVerdict();
   void SetAssemblerNote(const QString& text);
@@ -285,15 +303,25 @@ class TOkno : public QMainWindow, public TWindowParts {
   std::unique_ptr<TWindowDialogs> dialogs_;
   QStringList arguments_;
   QLabel* panels_[3] = {};
-  // The assembler's runs by the absolute path of their source; one at a
-  // time on a file, since a second would write the same listing.
-  struct TAssemblerJob;
-  std::map<QString, std::shared_ptr<TAssemblerJob>> assembling_;
-  // The last verdict's records (in the listing's order, at the lines it
-  // named; a record's mark has its place here as its tag), and the file it
-  // is about.
-  std::vector<TVerdictRecord> verdict_;
+  // The outside assembler's runs.
+  TAssemblerRuns* runs_ = nullptr;
+  // The last verdict (its records in the assembler's order, at the lines
+  // it named; a record's mark has its place there as its tag), the file it
+  // is about and the point in the text's history of the text assembled.
+  TVerdict verdict_;
   QString verdictSource_;
+  TMarkStamp verdictStamp_ = 0;
+  // The text DSM51ASS last gave a verdict on, known again by its
+  // fingerprint, and its file.
+  struct TAssembledText {
+    QString source;
+    std::uint64_t fingerprint = 0;
+  };
+  std::optional<TAssembledText> dsmText_;
+  bool disagreementsLogged_ = false;
+  // Edits make the panel's rows name their marks' lines anew, once a burst.
+  std::unique_ptr<TDocumentListener> rowsFollow_;
+  QTimer* rowsTimer_ = nullptr;
   QLabel* assemblerNote_ = nullptr;
   // Menu-bar keys: Alt went down with nothing else since; the open menu
   // came from a mouse click on the bar.
