@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "platform/file_io.h"
-#include "text/line_split.h"
 #include "text/output_names.h"
 
 namespace {
@@ -12,14 +11,7 @@ const char* const kOwnOutput = "a source named .hex or .lst would be overwritten
 
 }  // namespace
 
-std::vector<std::string> SplitAsmSource(std::string_view bytes) {
-  std::vector<std::string> lines;
-  TLineSplitter splitter(TFinalBreak::NoLine);
-  const auto onLine = [&lines](std::string_view line) { lines.emplace_back(line); };
-  splitter.Feed(bytes, onLine);
-  splitter.Finish(onLine);
-  return lines;
-}
+std::vector<std::string> SplitAsmSource(std::string_view bytes) { return Dsm51SourceLines(bytes); }
 
 TAsmResult AssembleFile(const std::string& source, const TAsmOptions& options) {
   if (NamedLikeOutput(source)) throw std::runtime_error(source + ": " + kOwnOutput);

@@ -10,8 +10,9 @@
 
 #include "assembler/assembler.h"
 
-// The source's lines as the real program reads them: CR LF, LF and CR
-// breaks; a final break starts no further line.
+// The source's lines as the real program reads them: LF and CR LF end a
+// line, a lone CR does not, 1AH ends the file; a final break starts no
+// further line.
 std::vector<std::string> SplitAsmSource(std::string_view bytes);
 
 // The source file (a native path) read and assembled. Throws

@@ -1,5 +1,9 @@
 #include "assembler/asm_syntax_p.h"
 
+#include <array>
+#include <bit>
+#include <iterator>
+
 namespace asm51 {
 
 std::vector<std::string_view> SplitOperands(std::string_view field) {
@@ -55,13 +59,34 @@ constexpr bool InEnumOrder() {
 }
 static_assert(InEnumOrder(), "kDirectives must follow TDirective");
 
+// For each first letter, the directives' places in kDirectives as bits.
+constexpr std::array<unsigned, 256> ByFirstLetter() {
+  std::array<unsigned, 256> masks{};
+  for (std::size_t k = 1; k < std::size(kDirectives); ++k)
+    masks[static_cast<unsigned char>(kDirectives[k].name[0])] |= 1u << k;
+  return masks;
+}
+constexpr std::array<unsigned, 256> kByFirstLetter = ByFirstLetter();
+
+// The characters that end the search for a comment's ';' or start and
+// end a quote.
+constexpr std::array<bool, 256> QuoteOrComment() {
+  std::array<bool, 256> table{};
+  table['\''] = table['"'] = table[';'] = true;
+  return table;
+}
+constexpr std::array<bool, 256> kQuoteOrComment = QuoteOrComment();
+
 }  // namespace
 
 TDirective FindDirective(std::string_view w) {
-  // Every directive is 2 to 6 letters: most mnemonics leave at the first test.
+  // Every directive is 2 to 6 letters; of the rest, only those of the
+  // word's first letter are compared.
   if (w.size() < 2 || w.size() > 6) return TDirective::None;
-  for (const TDirectiveInfo& d : kDirectives)
-    if (d.name.size() == w.size() && d.name[0] == w[0] && d.name == w) return d.id;
+  for (unsigned mask = kByFirstLetter[static_cast<unsigned char>(w[0])]; mask != 0; mask &= mask - 1) {
+    const TDirectiveInfo& d = kDirectives[std::countr_zero(mask)];
+    if (d.name == w) return d.id;
+  }
   return TDirective::None;
 }
 
@@ -85,12 +110,13 @@ TParsed Parse(std::string_view text) {
   char quote = 0;
   for (; end < n; ++end) {
     const char c = text[end];
+    if (!kQuoteOrComment[static_cast<unsigned char>(c)]) continue;
     if (quote != 0) {
       if (c == quote) quote = 0;
-    } else if (c == '\'' || c == '"') {
-      quote = c;
     } else if (c == ';') {
       break;
+    } else {
+      quote = c;
     }
   }
   std::string_view rest = text.substr(i, end - i);

@@ -4,17 +4,34 @@
 // directives by name, and operand lists split at their commas. No state:
 // the same text always reads the same.
 
+#include <array>
 #include <string_view>
 #include <vector>
 
 namespace asm51 {
 
-// A form feed reads as a blank.
-inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\f'; }
+// A form feed reads as a blank. Most characters are above the blank, and
+// leave at the first test.
+inline bool IsBlank(char c) {
+  return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\t' || c == '\f');
+}
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 inline bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-inline bool IsNameStart(char c) { return IsLetter(c) || c == '_' || static_cast<unsigned char>(c) >= 0x80; }
-inline bool IsNameChar(char c) { return IsNameStart(c) || IsDigit(c) || c == '@'; }
+// A name starts with a letter, '_' or a byte above 7FH, and goes on with
+// those, digits and '@'. One look in a table each: names are read often.
+enum : unsigned char { kNameStart = 1, kNameChar = 2 };
+constexpr std::array<unsigned char, 256> NameClasses() {
+  std::array<unsigned char, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    const bool start = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80;
+    const bool inner = start || (c >= '0' && c <= '9') || c == '@';
+    table[c] = static_cast<unsigned char>((start ? kNameStart : 0) | (inner ? kNameChar : 0));
+  }
+  return table;
+}
+inline constexpr std::array<unsigned char, 256> kNameClasses = NameClasses();
+inline bool IsNameStart(char c) { return kNameClasses[static_cast<unsigned char>(c)] & kNameStart; }
+inline bool IsNameChar(char c) { return kNameClasses[static_cast<unsigned char>(c)] & kNameChar; }
 
 inline std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);

@@ -77,8 +77,9 @@ TEST(AsmMacros, NestedExpansionsAreMarkedWithTheirDepth) {
 TEST(AsmMacros, AChainTooDeepEndsWithAnError) {
   std::vector<std::string> lines = {"M0\tMACRO", "\tNOP", "\tENDM"};
   for (int k = 1; k < 40; ++k) {
-    lines.push_back("M" + std::to_string(k) + "\tMACRO");
-    lines.push_back("\tM" + std::to_string(k - 1));
+    // append, not +: GCC 12 warns of an overlap that is not there.
+    lines.push_back(std::string("M").append(std::to_string(k)).append("\tMACRO"));
+    lines.push_back(std::string("\tM").append(std::to_string(k - 1)));
     lines.push_back("\tENDM");
   }
   lines.push_back("\tM39");
