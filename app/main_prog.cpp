@@ -23,6 +23,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/board_debugger.h"
 #include "app/find_bar.h"
 #include "app/live_check.h"
 #include "text/file_codec.h"
@@ -94,6 +95,7 @@ TOkno::TOkno(const QStringList& arguments, std::unique_ptr<TWindowDialogs> dialo
   BuildMenu();
   BuildContextMenu();
   BuildLiveCheck();
+  BuildBoardDebugger();
   naming_ = new TNaming(*this);
   Kolorowanie = std::make_unique<TRuleHighlighter>();
   Edytor->Editor().SetHighlighter(Kolorowanie.get());
@@ -105,6 +107,10 @@ TOkno::TOkno(const QStringList& arguments, std::unique_ptr<TWindowDialogs> dialo
 }
 
 TOkno::~TOkno() {
+  // The board's debugger listens to the editor's document, which would
+  // go before it otherwise.
+  delete boardDebugger_;
+  boardDebugger_ = nullptr;
   // It listens to the editor's document: it goes while that is there.
   delete naming_;
   naming_ = nullptr;

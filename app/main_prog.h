@@ -47,6 +47,7 @@ class TLiveCheck;
 class TNaming;
 class TRuleHighlighter;
 class TVerdictPanel;
+class TBoardDebugger;
 struct TAssemblerOutcome;
 struct TAsmResult;
 struct TListingResult;
@@ -106,6 +107,23 @@ struct TWindowParts {
   QAction* Poprzedniblad1 = nullptr;
   QAction* N6 = nullptr;
   TVerdictPanel* VerdictPanel = nullptr;
+  // The Run menu, after Informacje: the program on the simulated board,
+  // and its debugger on the source lines.
+  QMenu* Uruchom1 = nullptr;
+  QAction* Uruchomkontynuuj1 = nullptr;
+  QAction* Przerwij1 = nullptr;
+  QAction* Zatrzymaj1 = nullptr;
+  QAction* N7 = nullptr;
+  QAction* Krok1 = nullptr;
+  QAction* Kroknad1 = nullptr;
+  QAction* Wyjdzzprocedury1 = nullptr;
+  QAction* Uruchomdokursora1 = nullptr;
+  QAction* N8 = nullptr;
+  QAction* Pulapka1 = nullptr;
+  QAction* N9 = nullptr;
+  QMenu* Predkosc1 = nullptr;
+  QAction* Czasrzeczywisty1 = nullptr;
+  QAction* Jaknajszybciej1 = nullptr;
 };
 
 // The document's lines as one number, to know a text again (FNV-1a over
@@ -169,6 +187,9 @@ class TOkno : public QMainWindow, public TWindowParts {
   TNaming& Naming() { return *naming_; }
   // Whether an assembler still runs on the file (an absolute path).
   bool AssemblerRunning(const QString& path) const;
+  // The simulated board and its debugger; what the status bar says of it.
+  TBoardDebugger& BoardDebugger() { return *boardDebugger_; }
+  QLabel* BoardNote() const { return boardNote_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -206,6 +227,15 @@ class TOkno : public QMainWindow, public TWindowParts {
   void Nastepnyblad1Click();
   void Poprzedniblad1Click();
   void Oprogramie1Click();
+  void Uruchomkontynuuj1Click();
+  void Przerwij1Click();
+  void Zatrzymaj1Click();
+  void Krok1Click();
+  void Kroknad1Click();
+  void Wyjdzzprocedury1Click();
+  void Uruchomdokursora1Click();
+  void Pulapka1Click();
+  void Predkosc1Click();
 
   // The session's document in the caption and the panels: the one place
   // where the document state and the caption change.
@@ -228,6 +258,10 @@ class TOkno : public QMainWindow, public TWindowParts {
   // The guard: the document's file has an assembler that still runs. Says
   // so and gives true.
   bool AssemblerBusyWarned();
+  // Ctrl+F9's whole way: the checks of the name, the question, the
+  // capitals, the save, the run beside the file and its verdict. The
+  // result when the assembler ran; none when the command stopped before.
+  std::optional<TAsmResult> AssembleOwn();
   // The built-in assembler's result for the file source, shown as a
   // verdict.
   void ShowOwnVerdict(const TAsmResult& result, const QString& source);
@@ -284,6 +318,13 @@ class TOkno : public QMainWindow, public TWindowParts {
   void BuildFindBar();
   // The check while typing and its status-bar notes, after the menu.
   void BuildLiveCheck();
+  // The board's debugger, its menu's checkable speed and its status note.
+  void BuildBoardDebugger();
+  // Before a command of the Run menu that needs a program on the board:
+  // the text assembled with Ctrl+F9's way and loaded when none is loaded
+  // or the text changed since (fresh: it was loaded now); false when
+  // there is none to go on with.
+  bool EnsureProgramLoaded(bool& fresh);
   // Runs a handler: an error ends the handler and shows the error box.
   void Guarded(const std::function<void()>& handler);
   // A shortcut of the Options menu's items about to act: the menu's handler
@@ -332,6 +373,8 @@ class TOkno : public QMainWindow, public TWindowParts {
   QLabel* encodingPanel_ = nullptr;
   QLabel* markNote_ = nullptr;
   std::unique_ptr<TLiveCheck> liveCheck_;
+  TBoardDebugger* boardDebugger_ = nullptr;
+  QLabel* boardNote_ = nullptr;
   // A child of the window, deleted first when the window goes.
   TNaming* naming_ = nullptr;
   std::unique_ptr<TDocumentSession> session_;

@@ -59,7 +59,9 @@ const char* const kNamedLikeOutput =
 
 }  // namespace
 
-void TOkno::Asemblujprogramem1Click() {
+void TOkno::Asemblujprogramem1Click() { AssembleOwn(); }
+
+std::optional<TAsmResult> TOkno::AssembleOwn() {
   const auto namedLikeOutput = [this] {
     if (!NamedLikeOutput(QFileInfo(SciezkaPliku).fileName().toStdString())) return false;
     Dialogs().ShowError(this, "Błąd", kNamedLikeOutput);
@@ -67,12 +69,12 @@ void TOkno::Asemblujprogramem1Click() {
   };
   // Before the question, so that nothing is converted or saved for a run
   // that cannot be; and again for the name a first save chose.
-  if (namedLikeOutput() || AssemblerBusyWarned()) return;
-  if (!PrepareToAssemble() || namedLikeOutput()) return;
+  if (namedLikeOutput() || AssemblerBusyWarned()) return std::nullopt;
+  if (!PrepareToAssemble() || namedLikeOutput()) return std::nullopt;
   // What velmora-asm does with the file: the listing and HEX beside it.
   // A file that cannot be written is the error box's.
   const QString source = SciezkaPliku;
-  const TAsmResult result = AssembleFile(PathToNative(source));
+  TAsmResult result = AssembleFile(PathToNative(source));
   // A program DSM51ASS made of this very text is not given up for the
   // empty HEX of an error only this assembler finds.
   const QString hexPath = QString::fromStdString(HexNameFor(source.toStdString()));
@@ -85,6 +87,7 @@ void TOkno::Asemblujprogramem1Click() {
     SetAssemblerNote(assemblerNote_->text() + QString("; zachowano %1 zapisany przez %2 dla tego samego tekstu")
                                                   .arg(QFileInfo(hexPath).fileName(), QString::fromLatin1(kAssemblerName)));
   }
+  return result;
 }
 
 void TOkno::ShowOwnVerdict(const TAsmResult& result, const QString& source) {

@@ -3,6 +3,7 @@
 #include "assembler/builtin_names.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <unordered_map>
 
@@ -90,7 +91,11 @@ const TMnemonic* FindMnemonic(std::string_view name) {
 }
 
 bool IsSfrAddress(int address) {
-  for (const TBuiltinName& s : BuiltinNames())
-    if (s.kind == TBuiltinKind::Sfr && static_cast<int>(s.value) == address) return true;
-  return false;
+  static const std::array<bool, 256> sfr = [] {
+    std::array<bool, 256> table{};
+    for (const TBuiltinName& s : BuiltinNames())
+      if (s.kind == TBuiltinKind::Sfr) table[s.value & 0xFF] = true;
+    return table;
+  }();
+  return address >= 0 && address <= 0xFF && sfr[static_cast<std::size_t>(address)];
 }

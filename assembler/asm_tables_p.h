@@ -1,7 +1,8 @@
 #pragma once
-// The assembler's fixed tables: the 8051 instruction forms and the names it
-// knows without a definition. Immutable after their first use, so shared by
-// every call of Assemble.
+// The assembler's fixed tables: the 8051 instruction forms, and the kinds
+// of value its expressions tell apart (the names it knows without a
+// definition are builtin_names.h's). Immutable after their first use, so
+// shared by every call of Assemble.
 
 #include <cstdint>
 #include <span>

@@ -7,6 +7,9 @@
 
 #include <cstdio>
 
+int InstructionLength(std::uint8_t opcode) { return kLengths[opcode]; }
+int InstructionCycles(std::uint8_t opcode) { return kCycles[opcode]; }
+
 TMonitorAction TBus8051::Monitor(TCpu8051& cpu) {
   char text[80];
   std::snprintf(text, sizeof text, "Skok do obszaru monitora pod adres %04XH", cpu.Pc());
@@ -30,7 +33,7 @@ void TCpu8051::Reset() {
   s.sbufIn = 0;
   s.txDoneAt = kNeverCycle;
   s.rxDoneAt = kNeverCycle;
-  s.monitorBusy = false;
+  s.monitorBusyCount = 0;
   s.monitorWaiting = false;
   s.fault.clear();
   irqCheck_ = true;
@@ -57,6 +60,9 @@ void TCpu8051::SetState(const TCpuState& state) {
     if (!kSfrExists[i]) state_.sfr[i] = kMissingRead;
   state_.Sfr(kSfrPsw) = static_cast<std::uint8_t>((state_.Psw() & 0xFE) | kParity[state_.A()]);
   if (state_.timersAt > state_.cycles) state_.timersAt = state_.cycles;
+  if (state_.monitorBusyCount < 0 || state_.monitorBusyCount > static_cast<int>(state_.monitorBusy.size()))
+    state_.monitorBusyCount = 0;
+  if (state_.serialInNext > state_.serialIn.size()) state_.serialInNext = state_.serialIn.size();
   irqCheck_ = true;
   ScheduleEvents();
 }
@@ -297,9 +303,27 @@ bool TCpu8051::TakeInterrupt() {
   Push(static_cast<std::uint8_t>(s.pc >> 8));
   s.pc = static_cast<std::uint16_t>(0x03 + 8 * n);
   s.inService |= isHigh ? 2 : 1;
+  s.Sfr(kSfrPcon) &= static_cast<std::uint8_t>(~0x01);  // an interrupt ends the idle mode
   s.cycles += 2;
   irqCheck_ = true;  // a high-priority request may interrupt this handler
   ScheduleEvents();
+  return true;
+}
+
+// ---- PCON's modes.
+
+// In the idle mode time goes on to the next event (or the run's end), where
+// an interrupt may wake the program.
+bool TCpu8051::Idle(bool single) {
+  TCpuState& s = state_;
+  if (s.Sfr(kSfrPcon) & 0x02) {
+    s.fault = "Bit PD w PCON zatrzymał procesor (wznowi go tylko reset)";
+    return false;
+  }
+  std::uint64_t target = nextEvent_;
+  if (!single && runEnd_ < target) target = runEnd_;
+  if (target <= s.cycles || target == kNeverCycle) target = s.cycles + 1;
+  s.cycles = target;
   return true;
 }
 
@@ -315,15 +339,18 @@ bool TCpu8051::MonitorStep(std::uint64_t end) {
     if (target <= s.cycles) target = s.cycles + 1;
     s.cycles = target;
   };
-  if (s.monitorBusy && s.pc == s.monitorPc && s.Sp() == s.monitorSp) {
-    if (s.monitorLeft > 0) {
+  for (int i = s.monitorBusyCount - 1; i >= 0; --i) {
+    TCpuState::TMonitorBusy& busy = s.monitorBusy[i];
+    if (busy.pc != s.pc || busy.sp != s.Sp()) continue;
+    if (busy.left > 0) {
       const std::uint64_t from = s.cycles;
-      spend(s.cycles + s.monitorLeft);
+      spend(s.cycles + busy.left);
       const std::uint64_t spent = s.cycles - from;
-      s.monitorLeft -= spent < s.monitorLeft ? spent : s.monitorLeft;
+      busy.left -= spent < busy.left ? spent : busy.left;
       return true;
     }
-    s.monitorBusy = false;
+    for (int j = i + 1; j < s.monitorBusyCount; ++j) s.monitorBusy[j - 1] = s.monitorBusy[j];
+    --s.monitorBusyCount;
     const std::uint8_t hi = Pop();
     s.pc = static_cast<std::uint16_t>(hi << 8 | Pop());
     return true;
@@ -345,10 +372,12 @@ bool TCpu8051::MonitorStep(std::uint64_t end) {
         s.cycles += action.cycles;
         return true;
       }
-      s.monitorBusy = true;
-      s.monitorPc = pc;
-      s.monitorSp = s.Sp();
-      s.monitorLeft = action.cycles;
+      if (s.monitorBusyCount == static_cast<int>(s.monitorBusy.size())) {
+        // Deeper than any program nests its calls: the oldest is dropped.
+        for (int j = 1; j < s.monitorBusyCount; ++j) s.monitorBusy[j - 1] = s.monitorBusy[j];
+        --s.monitorBusyCount;
+      }
+      s.monitorBusy[s.monitorBusyCount++] = {pc, s.Sp(), action.cycles};
       return true;
     case TMonitorAction::TKind::Wait:
       s.monitorWaiting = true;

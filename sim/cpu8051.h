@@ -35,11 +35,19 @@
 // cycles. Time spent waiting in a monitor routine is skipped over in one go,
 // up to the next event, so a waiting program costs the host next to nothing.
 //
-// What the basic 8051 lacks, in one place (sim/cpu8051_sfr_p.h holds the
+// What the basic 8051 lacks, in one place (sim/cpu8051_p.h holds the
 // table): an SFR address with no register reads FFH and takes no writes;
 // indirect access (@R0, @R1, PUSH, POP, calls) above 7FH reads FFH and
 // writes nothing, as there is no RAM there. A5H is no instruction: the run
 // stops with a fault naming its address.
+//
+// Simplifications, each a choice: an SFR is read and written at its
+// instruction's first cycle; a serial frame's length comes from the mode,
+// SMOD and Timer 1 as they are when it starts (with Timer 1 stopped it
+// never ends). PCON's IDL stops the instructions, not the time, until an
+// interrupt is taken; PD stops the run with a fault (only a reset would
+// wake the chip). The core's own memory is under 1 KB (8 KB more once a
+// breakpoint is set).
 
 #include <array>
 #include <cstdint>
@@ -98,14 +106,18 @@ struct TCpuState {
   std::vector<std::uint8_t> serialIn;
   std::size_t serialInNext = 0;
 
-  // A monitor routine that is done but still spending its time
-  // (TMonitorAction::Return with cycles): at monitorPc with monitorSp it
-  // has monitorLeft cycles to go (interrupt handlers' time not counted, as
-  // a delay loop's is not), then it returns as RET would.
-  bool monitorBusy = false;
-  std::uint16_t monitorPc = 0;
-  std::uint8_t monitorSp = 0;
-  std::uint64_t monitorLeft = 0;
+  // Monitor routines that are done but still spending their time
+  // (TMonitorAction::Return with cycles), innermost last: the one at pc
+  // with sp has `left` cycles to go (interrupt handlers' time not counted,
+  // as a delay loop's is not), then it returns as RET would. A handler
+  // may call a routine while the code it interrupted is in one.
+  struct TMonitorBusy {
+    std::uint16_t pc = 0;
+    std::uint8_t sp = 0;
+    std::uint64_t left = 0;
+  };
+  std::array<TMonitorBusy, 4> monitorBusy{};
+  int monitorBusyCount = 0;
   // A wait the monitor asked for (TMonitorAction::Wait): the routine at
   // waitPc is asked again at waitUntil.
   bool monitorWaiting = false;
@@ -127,12 +139,19 @@ struct TCpuState {
   bool Carry() const { return (Psw() & kPswCy) != 0; }
 };
 
+// An opcode's bytes and machine cycles (A5H: 1 and 1), for a debugger's
+// step over a call and its disassembly.
+int InstructionLength(std::uint8_t opcode);
+int InstructionCycles(std::uint8_t opcode);
+
 // What a monitor routine does when the PC reaches it.
 struct TMonitorAction {
   enum class TKind {
     // The routine has done its work on the CPU's state; the core spends
     // `cycles` at this address (interrupts may be taken meanwhile and return
-    // here) and then returns as RET would.
+    // here; their time does not count) and then returns as RET would
+    // (`cycles` include the routine's own RET). A routine that moved the
+    // PC itself is not returned from again.
     Return,
     // Not done yet (waiting for a key): stay at this address for `cycles`,
     // with timers and interrupts running, then ask again.
@@ -279,6 +298,7 @@ private:
   std::uint64_t FrameCycles(int bits) const;
   std::uint8_t P3Pins() const { return state_.Sfr(kSfrP3) & state_.portInput[3]; }
   bool MonitorStep(std::uint64_t end);
+  bool Idle(bool single);
 
   TCpuState state_;
   std::uint8_t* memory_;

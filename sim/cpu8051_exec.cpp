@@ -430,6 +430,14 @@ TRunResult TCpu8051::RunLoop(std::uint64_t cycles, bool single) {
       if (single) break;
       continue;
     }
+    if (s.Sfr(kSfrPcon) & 0x03) [[unlikely]] {
+      if (!Idle(single)) {
+        reason = TStopReason::Fault;
+        break;
+      }
+      if (single) break;
+      continue;
+    }
     if constexpr (kBreak) {
       if (!first && ((*breakpoints_)[s.pc >> 6] >> (s.pc & 63) & 1)) {
         reason = TStopReason::Breakpoint;

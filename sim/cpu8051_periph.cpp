@@ -132,6 +132,7 @@ void TCpu8051::HandleEvents() {
     irqCheck_ = true;
     bus_.SerialOut(s.Sfr(kSfrSbuf));
   }
+  if (s.cycles >= s.rxDoneAt && s.serialInNext >= s.serialIn.size()) s.rxDoneAt = kNeverCycle;  // a state set without its bytes
   if (s.cycles >= s.rxDoneAt) {
     s.rxDoneAt = kNeverCycle;
     std::uint8_t& scon = s.Sfr(kSfrScon);

@@ -272,3 +272,47 @@ TEST(AsmRecords, TheStatementIsCarriedOutAfterAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line is read as DSM51ASS reads a file: in pieces of 160 bytes, each
+// listed and numbered as a line of its own, while a record stays on the
+// source line it came from (the line the editor shows).
+TEST(AsmReading, LongLinesComeInPiecesAndRecordsStayOnTheirLine) {
+  const std::string line = "\tNOP\t;" + std::string(154, 'X') + "Q" + std::string(159, 'Y') + "W";
+  const TAsmResult r = Assemble({line, "\tMOV\tA,#NIC"});
+  ASSERT_EQ(r.records.size(), 3u);
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_EQ(r.records[k].line, 1) << k;
+    EXPECT_EQ(r.records[k].code, 31) << k;  // the pieces start in column 1: labels without ':'
+  }
+  EXPECT_EQ(r.records[2].line, 2);
+  EXPECT_EQ(r.lines, 4);
+  EXPECT_NE(r.listing.find("\r\n     4  0001: 74 00"), std::string::npos) << r.listing;
+}
+
+// The bytes a file's reading looks at: LF ends a line (a CR before it
+// goes with it), a lone CR is nothing, a zero byte ends its line, a form
+// feed is a blank, 1AH ends the file, and a line whose first byte is
+// above 7FH is listed and not read.
+TEST(AsmReading, TheBytesOfAFileAsDsm51AssReadsThem) {
+  EXPECT_EQ(Dsm51SourceLines("A\r\nB\nC\rD\r\r\nE"), (std::vector<std::string>{"A", "B", "C\rD\r", "E"}));
+  EXPECT_EQ(Dsm51SourceLines("A\r\n\x1a\r\nB\r\n"), (std::vector<std::string>{"A"}));
+  EXPECT_EQ(Dsm51SourceLines("A\n"), (std::vector<std::string>{"A"}));
+  EXPECT_TRUE(Dsm51SourceLines("").empty());
+  const std::pair<std::string, const char*> table[] = {
+      {"\tNOP\r\tNOP", "error 9"},          // one line: NOP with an operand
+      {"\r\tNOP", "00"},                    // the CR is nothing
+      {"\tNOP", "00"},
+      {std::string("\tNOP\0\tRET", 9), "00"},  // the rest of the line is gone
+      {"\tMOV\fA,#1", "74 01"},             // a form feed is a blank
+      {"\xA3\tNOP", ""},                    // not read, no error
+      {"\tNOP\x1a\tRET", "00"},
+  };
+  for (const auto& [source, bytes] : table) {
+    const TAsmResult r = Assemble(Dsm51SourceLines(source));
+    EXPECT_EQ(r.errors ? "error " + std::to_string(r.records[0].code) : Hex(HexBytes(r.hex)), bytes) << source;
+  }
+}
+
+}  // namespace

@@ -74,6 +74,25 @@ TEST(SimMonitor, ARoutineReturnsAsRetAfterItsCyclesWithInterruptsRunning) {
   EXPECT_EQ(s.Sp(), 0x07);
 }
 
+TEST(SimMonitor, AHandlerMayCallARoutineWhileTheCodeItInterruptedIsInOne) {
+  TTestBoard board;
+  board.bus.monitor = [](TCpu8051& cpu) {
+    if (cpu.Pc() == 0x8110) return TMonitorAction::Done(922ull * cpu.A());
+    if (cpu.Pc() == 0x8102) return TMonitorAction::Done(50);
+    return TMonitorAction::Fail("?");
+  };
+  board.Load(
+      "\tORG 0\n\tLJMP START\n\tORG 0BH\n\tMOV TH0,#226\n\tINC R7\n\tLCALL 8102H\n\tRETI\n"
+      "\tORG 100H\nSTART:\tMOV TMOD,#0\n\tMOV TH0,#226\n\tSETB ET0\n\tSETB EA\n\tSETB TR0\n"
+      "\tMOV A,#100\n\tLCALL 8110H\nBACK:\tMOV R6,A\nL:\tSJMP L\n\tEND");
+  ASSERT_EQ(board.RunTo(0x0111).reason, TStopReason::Breakpoint);
+  const TCpuState s = board.cpu.State();
+  // The delay's own 92,200 cycles, and each handler's 59 (LCALL 2, MOV 2,
+  // INC 1, LCALL 2, the routine's 50, RETI 2) on top: 102 overflows.
+  EXPECT_EQ(s.R(7), 102);
+  EXPECT_EQ(s.cycles, 12u + 92200u + 102u * 59u);
+}
+
 TEST(SimMonitor, AWaitSkipsAheadInTimeWithoutRunningInstructions) {
   TTestBoard board;
   std::uint64_t keyAt = 5 * kMachineCyclesPerSecond;

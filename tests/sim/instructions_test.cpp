@@ -179,6 +179,28 @@ TEST(SimInstructions, TableOfCases) {
   }
 }
 
+TEST(SimInstructions, LengthAndCycleTablesAgreeWithWhatEachOpcodeDoes) {
+  // Every opcode but the jumps to an address of their own, with operand
+  // bytes of 0 (a relative jump then lands where it would fall through),
+  // in a state where DJNZ and CJNE fall through either way.
+  for (int op = 0; op < 256; ++op) {
+    if (op == 0xA5) continue;
+    const bool absolute = (op & 0x0F) == 0x01 || op == 0x02 || op == 0x12 || op == 0x22 || op == 0x32 || op == 0x73;
+    if (absolute) continue;
+    SCOPED_TRACE(op);
+    TTestBoard board;
+    board.memory[0x100] = static_cast<std::uint8_t>(op);
+    TCpuState s = board.cpu.State();
+    s.pc = 0x100;
+    board.cpu.SetState(s);
+    const TRunResult r = board.cpu.Step();
+    EXPECT_EQ(board.cpu.Pc(), 0x100 + InstructionLength(static_cast<std::uint8_t>(op)));
+    EXPECT_EQ(r.cycles, static_cast<std::uint64_t>(InstructionCycles(static_cast<std::uint8_t>(op))));
+  }
+  EXPECT_EQ(InstructionLength(0x12), 3);  // LCALL, for stepping over it
+  EXPECT_EQ(InstructionLength(0x11), 2);  // ACALL
+}
+
 TEST(SimInstructions, PcWrapsAtTheTopOfMemory) {
   TTestBoard board;
   board.cpu.SetMonitorBase(0x10000);

@@ -252,6 +252,25 @@ TEST(SimInterrupts, SoftwareClearOfP32TriggersInt0) {
   EXPECT_EQ(log.Count(0x0003), 1u);
 }
 
+TEST(SimInterrupts, IdleModeWaitsForAnInterruptPowerDownStops) {
+  TTestBoard board;
+  board.Load(
+      "\tORG 0\n\tLJMP START\n\tORG 0BH\n\tMOV TH0,#226\n\tINC R7\n\tRETI\n"
+      "\tORG 100H\nSTART:\tMOV TMOD,#0\n\tMOV TH0,#226\n\tMOV IE,#82H\n\tSETB TR0\n"
+      "SLEEP:\tORL PCON,#1\n\tINC R6\n\tSJMP SLEEP\n\tEND");
+  board.cpu.Run(960 * 10 + 100);
+  const TCpuState s = board.cpu.State();
+  EXPECT_EQ(s.R(7), 10);
+  EXPECT_EQ(s.R(6), 10);  // one pass of the loop after each handler
+  EXPECT_LT(s.instructions, 20u + 10u * 6u);
+
+  TTestBoard down;
+  down.Load("\tMOV A,#1\n\tORL PCON,#2\n\tINC A\n\tEND");
+  EXPECT_EQ(down.cpu.Run(1000).reason, TStopReason::Fault);
+  EXPECT_EQ(down.cpu.Raw().fault, "Bit PD w PCON zatrzymał procesor (wznowi go tylko reset)");
+  EXPECT_EQ(down.cpu.A(), 1);
+}
+
 TEST(SimSerial, Mode1SendsAtTheBaudRateOfTimer1) {
   struct TBaud {
     const char* what;

@@ -219,6 +219,7 @@ struct TS51Result {
   std::vector<std::uint8_t> sfr;   // 80H-FFH
 };
 
+#ifndef _WIN32
 std::filesystem::path S51() {
   for (const char* dir : {"/usr/bin", "/usr/local/bin"}) {
     const std::filesystem::path path = std::filesystem::path(dir) / "s51";
@@ -272,6 +273,8 @@ bool RunS51(const std::filesystem::path& s51, const std::filesystem::path& folde
   result.sfr.assign(bytes.begin() + 128, bytes.end());
   return true;
 }
+
+#endif
 
 TEST(SimAgainstS51, RandomProgramsAgree) {
 #ifdef _WIN32
