@@ -4,10 +4,11 @@
 
 #include "assembler/asm_tables_p.h"
 #include "assembler/builtin_names.h"
+#include "sim/cpu8051.h"
 
-// The forms, bytes and cycles come from the assembler's table and the
-// 8051's timing per opcode; the texts here say only what each name does,
-// keyed by its name.
+// The forms and bytes come from the assembler's table, the cycles from the
+// simulator's timing per opcode; the texts here say only what each name
+// does, keyed by its name.
 
 namespace meaning {
 namespace {
@@ -314,29 +315,8 @@ std::string Hex(int value, int digits) {
 
 }  // namespace
 
-int OpcodeCycles(std::uint8_t op) {
-  if (op == 0xA4 || op == 0x84) return 4;  // MUL, DIV
-  if ((op & 0x1F) == 0x01 || (op & 0x1F) == 0x11) return 2;  // AJMP, ACALL on every page
-  if ((op >= 0xB4 && op <= 0xBF) || op == 0xD5 || (op >= 0xD8 && op <= 0xDF)) return 2;  // CJNE, DJNZ
-  switch (op) {
-    case 0x02: case 0x12: case 0x22: case 0x32:  // LJMP, LCALL, RET, RETI
-    case 0x10: case 0x20: case 0x30:              // JBC, JB, JNB
-    case 0x40: case 0x50: case 0x60: case 0x70:  // JC, JNC, JZ, JNZ
-    case 0x73: case 0x80:                          // JMP @A+DPTR, SJMP
-    case 0x43: case 0x53: case 0x63:              // ORL, ANL, XRL direct,#data
-    case 0x72: case 0x82: case 0xA0: case 0xB0:  // ORL/ANL C,bit and C,/bit
-    case 0x83: case 0x93:                          // MOVC
-    case 0x85: case 0x86: case 0x87:              // MOV direct,direct / direct,@Ri
-    case 0x90: case 0x92: case 0xA3:              // MOV DPTR,#; MOV bit,C; INC DPTR
-    case 0x75: case 0xA6: case 0xA7:              // MOV direct,#data; MOV @Ri,direct
-    case 0xC0: case 0xD0:                          // PUSH, POP
-    case 0xE0: case 0xE2: case 0xE3: case 0xF0: case 0xF2: case 0xF3:  // MOVX
-      return 2;
-    default: break;
-  }
-  if ((op >= 0x88 && op <= 0x8F) || (op >= 0xA8 && op <= 0xAF)) return 2;  // MOV direct,Rn; MOV Rn,direct
-  return 1;
-}
+// The simulator's table: one place for the 8051's timing.
+int OpcodeCycles(std::uint8_t op) { return InstructionCycles(op); }
 
 const std::vector<TInstructionCard>& InstructionCards() {
   static const std::vector<TInstructionCard> cards = BuildInstructionCards();

@@ -47,7 +47,7 @@ const TInstructionCard* FindInstruction(std::string_view name);  // capitals
 const std::vector<TNameCard>& NameCards();
 const TNameCard* FindNameCard(std::string_view name);  // capitals
 
-// Machine cycles of an 8051 opcode (1, 2 or 4).
+// Machine cycles of an 8051 opcode (1, 2 or 4), as the simulator counts them.
 int OpcodeCycles(std::uint8_t opcode);
 
 // Multi-line texts of a card, for a tooltip (plain UTF-8; markdown=true

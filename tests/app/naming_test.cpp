@@ -45,10 +45,10 @@ class NamingTest : public WindowTest {
 
 }  // namespace
 
-TEST_F(NamingTest, TheMenuComesAfterTheWindowsOwnWithKeysNoneOfThemHas) {
+TEST_F(NamingTest, TheMenuComesLastWithKeysNoOtherItemHas) {
   QStringList menus;
   for (QAction* a : window->Menu->actions()) menus << a->text();
-  EXPECT_EQ(menus, (QStringList{"Plik", "Edycja", "Opcje", "Informacje", "Nawigacja"}));
+  EXPECT_EQ(menus, (QStringList{"Plik", "Edycja", "Opcje", "Informacje", "Uruchom", "Nawigacja"}));
   QStringList items;
   for (QAction* a : Naming().Nawigacja1->actions()) items << a->text() + " " + a->shortcut().toString();
   EXPECT_EQ(items, (QStringList{"Przejdź do definicji F12", "Wróć Alt+Left", "Znajdź odwołania Shift+F12",

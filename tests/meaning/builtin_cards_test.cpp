@@ -9,6 +9,7 @@
 #include "assembler/asm_tables_p.h"
 #include "assembler/assembler.h"
 #include "assembler/builtin_names.h"
+#include "sim/cpu8051.h"
 
 using meaning::TFormCard;
 using meaning::TInstructionCard;
@@ -106,6 +107,23 @@ TEST(BuiltinCards, FormsAgreeWithTheAssembler) {
   std::size_t forms = 0;
   for (const TInstructionCard& card : meaning::InstructionCards()) forms += card.forms.size();
   EXPECT_GE(static_cast<std::size_t>(accepted), forms);
+}
+
+// The assembler's forms and the simulator's decoding agree on every
+// opcode a form spans: its length, and the one cycle count the card gives
+// for all of them.
+TEST(BuiltinCards, FormLengthsAgreeWithTheSimulator) {
+  for (const TInstructionCard& card : meaning::InstructionCards()) {
+    for (const TFormCard& form : card.forms) {
+      for (int k = 0; k < form.opcodes; ++k) {
+        // addr11's pages are 20H apart, Rn's and @Ri's opcodes 1.
+        const int step = form.operands.find("adr11") != std::string::npos ? 0x20 : 1;
+        const auto op = static_cast<std::uint8_t>(form.opcode + k * step);
+        EXPECT_EQ(form.bytes, InstructionLength(op)) << card.mnemonic << " " << form.operands << " " << int(op);
+        EXPECT_EQ(form.cycles, InstructionCycles(op)) << card.mnemonic << " " << form.operands << " " << int(op);
+      }
+    }
+  }
 }
 
 TEST(BuiltinCards, EveryMnemonicHasItsTexts) {
