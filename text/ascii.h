@@ -9,11 +9,11 @@
 #include <span>
 #include <string_view>
 
-inline bool IsAsciiLower(char c) { return c >= 'a' && c <= 'z'; }
-inline char AsciiUpper(char c) { return IsAsciiLower(c) ? static_cast<char>(c - ('a' - 'A')) : c; }
+constexpr bool IsAsciiLower(char c) { return c >= 'a' && c <= 'z'; }
+constexpr char AsciiUpper(char c) { return IsAsciiLower(c) ? static_cast<char>(c - ('a' - 'A')) : c; }
 
-inline bool IsAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
-inline char AsciiLower(char c) { return IsAsciiUpper(c) ? static_cast<char>(c + ('a' - 'A')) : c; }
+constexpr bool IsAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
+constexpr char AsciiLower(char c) { return IsAsciiUpper(c) ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 inline void UpperCaseAscii(std::span<char> bytes) {
   for (char& c : bytes) c = AsciiUpper(c);
@@ -23,7 +23,7 @@ inline void LowerCaseAscii(std::span<char> bytes) {
 }
 
 // Whether a and b are the same with A to Z taken as a to z.
-inline bool SameAsciiLetters(std::string_view a, std::string_view b) {
+constexpr bool SameAsciiLetters(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;

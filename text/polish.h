@@ -1,9 +1,15 @@
 #pragma once
-// The Polish plural, the one rule for every count the program words.
+// The Polish words more than one part shares: the plural, the one rule for
+// every count the program words, and the words both assemblers put before
+// a record's code.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+// UTF-8; the listing holds them in Windows-1250.
+inline constexpr std::string_view kErrorWord = "BŁĄD";
+inline constexpr std::string_view kWarningWord = "OSTRZEŻENIE";
 
 // The noun that goes with count in Polish: one for 1, few for counts
 // ending in 2-4 (but not 12-14), many for the rest (0, 5-21, 25, ...).

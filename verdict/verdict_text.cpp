@@ -3,7 +3,7 @@
 #include "text/polish.h"
 #include "verdict/verdict.h"
 
-std::string_view RecordKindWord(TRecordKind kind) { return kind == TRecordKind::Error ? "BŁĄD" : "OSTRZEŻENIE"; }
+std::string_view RecordKindWord(TRecordKind kind) { return kind == TRecordKind::Error ? kErrorWord : kWarningWord; }
 
 std::string RecordMessage(const TVerdictRecord& record) {
   std::string out(RecordKindWord(record.kind));

@@ -416,13 +416,14 @@ TEST_F(WaitingAssemblerTest, EditsWhileItRunsMoveItsMarksAndThePanelSaysTheLines
   EXPECT_EQ(window->VerdictPanel->RecordText(0), "Wiersz 3: BŁĄD 10: ZŁY OPERAND 1");
 
   // Two more lines above it, then one taken away: the row follows.
+  const auto rowSays = [&](const char* text) {
+    return QTest::qWaitFor([&] { return window->VerdictPanel->RecordText(0) == QString::fromUtf8(text); }, 2000);
+  };
   QTest::keyClick(window->Edytor, Qt::Key_Return);
   QTest::keyClick(window->Edytor, Qt::Key_Return);
-  QTest::qWait(1);
-  EXPECT_EQ(window->VerdictPanel->RecordText(0), "Wiersz 5: BŁĄD 10: ZŁY OPERAND 1");
+  EXPECT_TRUE(rowSays("Wiersz 5: BŁĄD 10: ZŁY OPERAND 1")) << window->VerdictPanel->RecordText(0).toStdString();
   QTest::keyClick(window->Edytor, Qt::Key_Backspace);
-  QTest::qWait(1);
-  EXPECT_EQ(window->VerdictPanel->RecordText(0), "Wiersz 4: BŁĄD 10: ZŁY OPERAND 1");
+  EXPECT_TRUE(rowSays("Wiersz 4: BŁĄD 10: ZŁY OPERAND 1")) << window->VerdictPanel->RecordText(0).toStdString();
   // Enter on the row goes to that line.
   window->VerdictPanel->Records()->setFocus();
   QTest::keyClick(window->VerdictPanel->Records(), Qt::Key_Return);
