@@ -1,4 +1,5 @@
 #include "app/main_prog.h"
+#include "app/naming_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -99,6 +100,7 @@ TOkno::TOkno(const QStringList& arguments, std::unique_ptr<TWindowDialogs> dialo
   BuildContextMenu();
   BuildLiveCheck();
   BuildBoardDebugger();
+  naming_ = new TNaming(*this);
   Kolorowanie = std::make_unique<TRuleHighlighter>();
   Edytor->Editor().SetHighlighter(Kolorowanie.get());
 
@@ -113,6 +115,9 @@ TOkno::~TOkno() {
   // go before it otherwise.
   delete boardDebugger_;
   boardDebugger_ = nullptr;
+  // It listens to the editor's document: it goes while that is there.
+  delete naming_;
+  naming_ = nullptr;
   // The marks' words are read from members that go before the editor.
   if (Edytor) Edytor->SetMarkWords({});
   // Its worker goes before anything it reads.

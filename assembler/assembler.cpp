@@ -177,6 +177,7 @@ TMacro* TAssembler::Statement(std::string_view text, int line, int number, int e
         // A second definition of a name keeps the first body.
         auto [it, isNew] = macros_.try_emplace(std::string(p.label));
         if (isNew) {
+          if (sink_ != nullptr) TellDefinition(p.label, 0, TSymKind::Number, TDefKind::Equ, true);
           for (std::string_view param : SplitOperands(p.operands))
             if (!param.empty()) it->second.params.emplace_back(param);
           opened = &it->second;

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+class TAsmSymbolSink;  // assembler/asm_symbol_sink.h
+
 struct TAsmRecord {
   enum class TKind { Error, Warning };
   int line = 0;  // source line, 1-based; a macro expansion's line is its call's
@@ -23,6 +25,8 @@ struct TAsmOptions {
   // Only the records and counts: no listing or HEX text is built. This is
   // what a check while typing asks for.
   bool checkOnly = false;
+  // When set, told every definition of a name that takes effect.
+  TAsmSymbolSink* symbols = nullptr;
 };
 
 struct TAsmResult {

@@ -106,7 +106,8 @@ class TSourceLines {
 
 class TAssembler {
  public:
-  TAssembler(const TSourceLines& lines, const TAsmOptions& options) : lines_(lines), list_(!options.checkOnly) {}
+  TAssembler(const TSourceLines& lines, const TAsmOptions& options)
+      : lines_(lines), list_(!options.checkOnly), sink_(options.symbols) {}
 
   TAsmResult Run();
 
@@ -137,6 +138,9 @@ class TAssembler {
 
   // ---- symbols ----
   void Define(std::string_view name, std::int32_t value, TSymKind kind, TDefKind def);
+  // Tells the symbol sink, if any, of a definition that took effect
+  // (asm_symbol_sink.cpp); macro is true for a macro's name.
+  void TellDefinition(std::string_view name, std::int32_t value, TSymKind kind, TDefKind def, bool macro);
   // On the path of every name in an expression, so inline.
   const TSymbol* Lookup(std::string_view name, TSymbol& builtin) const {
     // A name is told apart by its first 32 characters; a longer one can be
@@ -184,6 +188,7 @@ class TAssembler {
 
   const TSourceLines& lines_;
   const bool list_;
+  TAsmSymbolSink* const sink_;
   TAsmResult result_;
   std::unordered_map<std::string, TSymbol> symbols_;
   std::unordered_map<std::string, TMacro> macros_;
