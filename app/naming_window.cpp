@@ -304,7 +304,10 @@ void TNaming::Rename() {
     window_.Dialogs().ShowWarning(&window_, caption, QString::fromStdString(refusal) + ".");
     return;
   }
-  const std::string bytes = Cp1250FromUtf8(newName);
+  // Written as the assembler reads it (in capitals, as the checks above
+  // judged it): a small name left in lines the key release never reaches
+  // would be another, unknown name to DSM51ASS.
+  const std::string bytes = Cp1250UpperCase(Cp1250FromUtf8(newName));
   std::vector<meaning::TSpan> places = Symbols().Occurrences(*s);
   // From the last place back, so that the places before stay where they are.
   window_.Edytor->Editor().EditAsOneStep([&](TDocument& doc) {

@@ -140,6 +140,18 @@ TEST_F(NamingTest, RenameIsOneUndoStepAndRefusalsSayWhy) {
   EXPECT_TRUE(dialogs->warnings[0].text.contains("nie ma nazwy"));
 }
 
+// The assembler tells capitals from small letters and sees the text in
+// capitals: a name typed small is written as it will be read, in every
+// place, not only in the line the key release turns into capitals.
+TEST_F(NamingTest, ANewNameTypedSmallIsWrittenInCapitalsInEveryPlace) {
+  CaretAt(2, 2);
+  dialogs->names.push_back(QString("ile"));
+  Key(Qt::Key_F2);
+  EXPECT_EQ(Lines()[1], "ILE    EQU 10");
+  EXPECT_EQ(Lines()[3], "START:  MOV A,#ILE");
+  EXPECT_EQ(Lines()[4], "        DJNZ ACC,START");
+}
+
 TEST_F(NamingTest, CompletionIsTakenWithTabOrEnterAndOtherKeysGoOnToTheText) {
   for (const Qt::Key accept : {Qt::Key_Tab, Qt::Key_Return}) {
     SCOPED_TRACE(accept == Qt::Key_Tab ? "Tab" : "Enter");
