@@ -421,8 +421,15 @@ void TBoardDebugger::Refresh() {
   if (report.state != lastState_ || stopped) {
     lastState_ = report.state;
     if (report.state == TBoardRunner::TState::Running) {
-      if (!stale_) SetNote(runner_->RealTime() ? QStringLiteral("Program działa (czas rzeczywisty).")
-                                               : QStringLiteral("Program działa (jak najszybciej)."));
+      const QString running = runner_->RealTime() ? QStringLiteral("Program działa (czas rzeczywisty).")
+                                                  : QStringLiteral("Program działa (jak najszybciej).");
+      // The note of the last stop would go on saying the program stands.
+      if (stale_) {
+        SetNote(running + QStringLiteral(" Na płytce jest program ze starszej wersji tekstu."),
+                QStringLiteral("Na płytce starsza wersja tekstu"));
+      } else {
+        SetNote(running);
+      }
       registers_->SetEditable(false);
       sfrs_->SetEditable(false);
       iram_->Model()->SetEditable(false);

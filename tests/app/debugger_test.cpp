@@ -181,6 +181,16 @@ TEST_F(DebuggerTest, ABreakpointStopsTheRunAndMovesWithAnEditAboveIt) {
   EXPECT_EQ(StepTo(w.Krok1), 12) << "MOV 30H,A done, on RET's line";
   EXPECT_TRUE(Debugger().Stale());
   EXPECT_EQ(Cpu().iram[0x30], 2);
+  // Run on (Nie): the note says that it runs, and the older text's program.
+  dialogs->answers.push_back(QMessageBox::No);
+  w.Uruchomkontynuuj1->trigger();
+  ASSERT_TRUE(WaitFor([&] {
+    Debugger().Refresh();
+    return Debugger().Running();
+  }));
+  EXPECT_TRUE(Debugger().Note().startsWith(QStringLiteral("Program działa"))) << Debugger().Note().toStdString();
+  EXPECT_TRUE(Debugger().Note().contains(QStringLiteral("starszej wersji tekstu"))) << Debugger().Note().toStdString();
+  EXPECT_EQ(w.BoardNote()->text(), QStringLiteral("Na płytce starsza wersja tekstu"));
   // Run again from the new text: a new question, Tak.
   w.Zatrzymaj1->trigger();
   ASSERT_TRUE(Stopped());
