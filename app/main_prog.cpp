@@ -2,13 +2,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -235,6 +238,15 @@ QFileDialog* TOkno::BuildFileDialog(const char* name, QFileDialog::AcceptMode mo
   dialog->setOption(QFileDialog::HideNameFilterDetails, true);
   dialog->setNameFilters(filters);
   dialog->setDefaultSuffix("asm");
+  // Qt's own dialog can be accepted with Enter while the name field's
+  // completion list is open; the list then outlives the dialog and, as a
+  // popup, takes every key from the window until Escape. It goes with the
+  // dialog.
+  connect(dialog, &QDialog::finished, dialog, [dialog] {
+    for (QLineEdit* field : dialog->findChildren<QLineEdit*>()) {
+      if (QCompleter* completer = field->completer(); completer && completer->popup()) completer->popup()->hide();
+    }
+  });
   return dialog;
 }
 

@@ -87,8 +87,12 @@ bool TOkno::PrepareToAssemble() {
     dialogs_->ShowWarning(this, "Uwaga", kAssemblerBusy);
     return false;
   }
-  if (dialogs_->Ask(this, "Uwaga", kAssembleQuestion, QMessageBox::Yes | QMessageBox::No,
-                    QMessageBox::Yes) != QMessageBox::Yes) {
+  // The warning is about a file that exists. A document without one gets
+  // its name first; the save dialog asks about a file it would replace.
+  if (SciezkaPliku.isEmpty()) {
+    if (!SaveDocumentAs()) return false;
+  } else if (dialogs_->Ask(this, "Uwaga", kAssembleQuestion, QMessageBox::Yes | QMessageBox::No,
+                           QMessageBox::Yes) != QMessageBox::Yes) {
     return false;
   }
   Zmienaduelitery1Click();

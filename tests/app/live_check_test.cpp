@@ -328,4 +328,27 @@ TEST_F(LiveCheckTest, CtrlF9AnsweredNoChangesNothingAndASourceNamedLikeItsOutput
   EXPECT_EQ(ReadBytes(listing), "\tnop\r\n");
 }
 
+
+// A document without a file has nothing to overwrite: Ctrl+F9 asks for the
+// name first, and the warning about overwriting is not given.
+TEST_F(LiveCheckTest, CtrlF9OnADocumentWithoutAFileGoesToTheSaveDialogWithoutTheWarning) {
+  StartShown();
+  Editor().SetText("\tnop\r\n\tend\r\n");
+  // Cancelled: nothing converted, nothing written.
+  dialogs->saveChoices = {std::nullopt};
+  window->Asemblujprogramem1->trigger();
+  EXPECT_EQ(dialogs->saveShown, 1);
+  EXPECT_TRUE(dialogs->questions.empty());
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"\tnop", "\tend"}));
+
+  const QString source = Path("nowy.asm");
+  dialogs->saveChoices = {source};
+  window->Asemblujprogramem1->trigger();
+  EXPECT_EQ(dialogs->saveShown, 2);
+  EXPECT_TRUE(dialogs->questions.empty());
+  EXPECT_EQ(ReadBytes(source), "\tNOP\r\n\tEND");
+  EXPECT_TRUE(QFile::exists(Path("nowy.lst")));
+  EXPECT_EQ(window->AssemblerNote()->text(), "Bez błędów: nowy.hex, 1 bajt");
+}
+
 }  // namespace
