@@ -4,8 +4,10 @@
 #include <span>
 #include <utility>
 
+#include "app/record_marks.h"
 #include "assembler/assembler.h"
 #include "editor/view/editor_view.h"
+#include "verdict/verdict.h"
 #include "text/codepage1250.h"
 #include "text/file_codec.h"
 #include "text/ascii.h"
@@ -63,6 +65,7 @@ void TLiveCheck::SetEnabled(bool enabled) {
       next_.reset();
     }
     view_.ClearMarks(kLiveMarks);
+    records_.clear();
   }
 }
 
@@ -126,10 +129,12 @@ void TLiveCheck::CopySlice() {
   wake_.notify_one();
 }
 
-void TLiveCheck::Finished(std::uint64_t revision, TMarkStamp stamp, std::vector<TLineMark> marks) {
+void TLiveCheck::Finished(std::uint64_t revision, TMarkStamp stamp, std::vector<TVerdictRecord> records,
+                          std::vector<TLineMark> marks) {
   if (!enabled_) return;
   if (revision == revision_) {
     shown_ = revision;
+    records_ = std::move(records);
     view_.SetMarks(kLiveMarks, std::move(marks));
     emit Checked();
     return;
@@ -138,6 +143,7 @@ void TLiveCheck::Finished(std::uint64_t revision, TMarkStamp stamp, std::vector<
   // the edits since, unless a whole new text came in between (its marks
   // would be cleared, and its own check is on the way).
   if (wholeText_ > revision) return;
+  records_ = std::move(records);
   view_.SetMarks(kLiveMarks, std::move(marks), stamp);
 }
 
@@ -171,23 +177,17 @@ void TLiveCheck::Work() {
     if (job.bom && !lines.empty()) lines.front().insert(0, kUtf8Bom);
     const TAsmResult result = Assemble(lines, TAsmOptions{.checkOnly = true});
     lines = {};
-    std::vector<TLineMark> marks;
+    std::vector<TVerdictRecord> records;
     for (const TAsmRecord& record : result.records) {
       // Warnings wait for the assembler's verdict: a line being written is
       // flagged only where the assembler would refuse it.
-      if (record.kind != TAsmRecord::TKind::Error) continue;
-      TLineMark mark;
-      mark.Line = record.line;
-      mark.Kind = TMarkKind::LiveError;
-      mark.Code = record.code;
-      mark.Text = Cp1250ToUtf8(record.text);
-      marks.push_back(std::move(mark));
+      if (record.kind == TAsmRecord::TKind::Error) records.push_back(RecordOf(record));
     }
+    std::vector<TLineMark> marks = RecordMarks(records, true);
     QMetaObject::invokeMethod(
         this,
-        [this, revision = job.revision, stamp = job.stamp, marks = std::move(marks)]() mutable {
-          Finished(revision, stamp, std::move(marks));
-        },
+        [this, revision = job.revision, stamp = job.stamp, records = std::move(records),
+         marks = std::move(marks)]() mutable { Finished(revision, stamp, std::move(records), std::move(marks)); },
         Qt::QueuedConnection);
   }
 }

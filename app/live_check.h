@@ -18,6 +18,7 @@
 
 #include "editor/document.h"
 #include "editor/line_marks.h"
+#include "verdict/verdict_record.h"
 
 class TEditorView;
 struct TFileEncoding;
@@ -55,6 +56,9 @@ class TLiveCheck final : public QObject, private TDocumentListener {
   // pause is running, or an assembly whose result is still to come.
   bool Busy() const;
 
+  // The errors whose marks are shown; a live mark's tag is its place here.
+  const std::vector<TVerdictRecord>& Records() const { return records_; }
+
  signals:
   // The live marks now tell what is wrong with the text as it stands.
   void Checked();
@@ -78,7 +82,8 @@ class TLiveCheck final : public QObject, private TDocumentListener {
   // ends the copy, the text having changed), then go to the worker.
   void Start();
   void CopySlice();
-  void Finished(std::uint64_t revision, TMarkStamp stamp, std::vector<TLineMark> marks);
+  void Finished(std::uint64_t revision, TMarkStamp stamp, std::vector<TVerdictRecord> records,
+                std::vector<TLineMark> marks);
   void Work();
 
   TEditorView& view_;
@@ -89,6 +94,7 @@ class TLiveCheck final : public QObject, private TDocumentListener {
   std::optional<TJob> copying_;
   int copied_ = 0;
   bool enabled_ = true;
+  std::vector<TVerdictRecord> records_;
   // Counts the text's changes. A result for an older text is moved
   // through the edits since, until the one for the text as it stands
   // comes (it is on its way: every change starts the pause again).

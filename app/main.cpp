@@ -5,7 +5,7 @@
 
 #include "app/command_line.h"
 #include "app/main_prog.h"
-#include "platform/assembler_window.h"
+#include "dsm51ass/assembler_window.h"
 #include "velmora_version.h"
 
 int main(int argc, char* argv[]) {

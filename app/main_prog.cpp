@@ -31,7 +31,7 @@
 #include "editor/view/editor_font.h"
 #include "editor/view/editor_view.h"
 #include "highlighter/rule_highlighter.h"
-#include "platform/assembler.h"
+#include "dsm51ass/assembler.h"
 #include "text/codepage1250.h"
 #include "resources/builtin_resources.h"
 #include "velmora_version.h"
@@ -105,6 +105,8 @@ TOkno::TOkno(const QStringList& arguments, std::unique_ptr<TWindowDialogs> dialo
 }
 
 TOkno::~TOkno() {
+  // The marks' words are read from members that go before the editor.
+  if (Edytor) Edytor->SetMarkWords({});
   // Its worker goes before anything it reads.
   liveCheck_.reset();
   // The recovery copy goes with a normal end, while the editor is there.

@@ -33,6 +33,7 @@
 #include "app/window_dialogs.h"
 #include "editor/editor.h"
 #include "editor/line_marks.h"
+#include "verdict/verdict_record.h"
 
 class QAction;
 class QLabel;
@@ -230,7 +231,7 @@ class TOkno : public QMainWindow, public TWindowParts {
   void ShowVerdict(const TListingResult& listing, const QString& source, const QString& hexPath);
   // Either assembler's records as panel, marks and summary; hexBytes is the
   // program's size when its X.hex could be read.
-  void ShowVerdict(std::vector<TLineMark> records, std::uintmax_t errors, std::uintmax_t warnings,
+  void ShowVerdict(std::vector<TVerdictRecord> records, std::uintmax_t errors, std::uintmax_t warnings,
                    const QString& source, const QString& hexName, std::optional<std::uintmax_t> hexBytes);
   // Forgets the verdict: marks, panel, summary.
   void ClearVerdict();
@@ -285,9 +286,10 @@ class TOkno : public QMainWindow, public TWindowParts {
   // time on a file, since a second would write the same listing.
   struct TAssemblerJob;
   std::map<QString, std::shared_ptr<TAssemblerJob>> assembling_;
-  // The last verdict, as its marks were set (in the listing's order, at
-  // the lines it named), and the file it is about.
-  std::vector<TLineMark> verdict_;
+  // The last verdict's records (in the listing's order, at the lines it
+  // named; a record's mark has its place here as its tag), and the file it
+  // is about.
+  std::vector<TVerdictRecord> verdict_;
   QString verdictSource_;
   QLabel* assemblerNote_ = nullptr;
   // Menu-bar keys: Alt went down with nothing else since; the open menu

@@ -14,16 +14,17 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <numeric>
 
 #include "app/find_bar.h"
 #include "app/main_prog.h"
+#include "app/record_marks.h"
 #include "app/verdict_panel.h"
 #include "editor/view/editor_view.h"
-#include "listing/listing_reader.h"
-#include "listing/verdict_text.h"
-#include "platform/assembler.h"
-#include "platform/assembler_watch.h"
+#include "dsm51ass/listing_reader.h"
+#include "verdict/verdict.h"
+#include "verdict/verdict_text.h"
+#include "dsm51ass/assembler.h"
+#include "dsm51ass/assembler_watch.h"
 #include "platform/file_io.h"
 #include "text/console_decoder.h"
 
@@ -60,10 +61,6 @@ QString Sentence(const std::string& utf8) {
   QString text = QString::fromStdString(utf8);
   if (!text.isEmpty()) text[0] = text[0].toUpper();
   return text;
-}
-
-bool SameRecord(const TLineMark& a, const TLineMark& b) {
-  return a.Kind == b.Kind && a.Code == b.Code && a.Text == b.Text;
 }
 
 }  // namespace
@@ -205,8 +202,9 @@ void TOkno::BuildVerdictPanel() {
   // records on that line the current one is meant, else the first.
   connect(VerdictPanel, &TVerdictPanel::recordActivated, this, [this](int line) {
     int row = VerdictPanel->Records()->currentRow();
-    if (row < 0 || row >= static_cast<int>(verdict_.size()) || verdict_[row].Line != line) {
-      const auto found = std::find_if(verdict_.begin(), verdict_.end(), [&](const TLineMark& m) { return m.Line == line; });
+    if (row < 0 || row >= static_cast<int>(verdict_.size()) || verdict_[row].line != line) {
+      const auto found =
+          std::find_if(verdict_.begin(), verdict_.end(), [&](const TVerdictRecord& r) { return r.line == line; });
       row = found == verdict_.end() ? -1 : static_cast<int>(found - verdict_.begin());
     }
     GoToRecord(row);
@@ -215,15 +213,6 @@ void TOkno::BuildVerdictPanel() {
 }
 
 void TOkno::ShowVerdict(const TListingResult& listing, const QString& source, const QString& hexPath) {
-  std::vector<TLineMark> records;
-  for (const TListingRecord& r : listing.records) {
-    TLineMark mark;
-    mark.Line = r.line;
-    mark.Kind = r.kind == TListingKind::Error ? TMarkKind::VerdictError : TMarkKind::VerdictWarning;
-    mark.Code = r.code;
-    mark.Text = r.TextUtf8();
-    records.push_back(std::move(mark));
-  }
   // The program's size from its X.hex, as the Intel HEX records count it.
   std::optional<std::uintmax_t> bytes;
   if (listing.errors == 0) {
@@ -234,10 +223,10 @@ void TOkno::ShowVerdict(const TListingResult& listing, const QString& source, co
     } catch (const std::exception&) {
     }
   }
-  ShowVerdict(std::move(records), listing.errors, listing.warnings, source, QFileInfo(hexPath).fileName(), bytes);
+  ShowVerdict(RecordsOf(listing.records), listing.errors, listing.warnings, source, QFileInfo(hexPath).fileName(), bytes);
 }
 
-void TOkno::ShowVerdict(std::vector<TLineMark> records, std::uintmax_t errors, std::uintmax_t warnings,
+void TOkno::ShowVerdict(std::vector<TVerdictRecord> records, std::uintmax_t errors, std::uintmax_t warnings,
                         const QString& source, const QString& hexName, std::optional<std::uintmax_t> hexBytes) {
   verdict_ = std::move(records);
   verdictSource_ = source;
@@ -247,7 +236,7 @@ void TOkno::ShowVerdict(std::vector<TLineMark> records, std::uintmax_t errors, s
     if (warnings > 0) summary += "; " + QString::fromStdString(VerdictSummary(0, warnings)).section(", ", 1);
   }
   if (summary.isEmpty()) summary = QString::fromStdString(VerdictSummary(errors, warnings));
-  Edytor->SetMarks(kVerdictMarks, verdict_);
+  Edytor->SetMarks(kVerdictMarks, RecordMarks(verdict_, false));
   EnableRecordItems();
   VerdictPanel->SetVerdict(verdict_, summary);
   SetAssemblerNote(summary);
@@ -293,33 +282,11 @@ void TOkno::CloseVerdictPanel() {
 
 int TOkno::RecordLineNow(int row) const {
   if (row < 0 || row >= static_cast<int>(verdict_.size())) return 0;
-  // The marks keep the lines' order through every edit, so the records in
-  // line order pair with them one to one while none has gone with its
-  // line; after that, each with the next mark that says the same.
-  std::vector<int> order(verdict_.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return verdict_[a].Line < verdict_[b].Line; });
-  std::vector<const TLineMark*> now;
-  for (const TLineMark& m : Edytor->Marks().All()) {
-    if (MarkKindBit(m.Kind) & kVerdictMarks) now.push_back(&m);
-  }
-  const int fallback = std::clamp(verdict_[row].Line, 1, std::max(1, Edytor->Editor().LineCount()));
-  if (now.size() == verdict_.size()) {
-    const auto at = std::find(order.begin(), order.end(), row) - order.begin();
-    return now[static_cast<std::size_t>(at)]->Line;
-  }
-  std::size_t next = 0;
-  for (const int i : order) {
-    std::size_t j = next;
-    while (j < now.size() && !SameRecord(*now[j], verdict_[i])) ++j;
-    if (j == now.size()) {
-      if (i == row) return fallback;
-      continue;
-    }
-    if (i == row) return now[j]->Line;
-    next = j + 1;
-  }
-  return fallback;
+  const TVerdictRecord& record = verdict_[static_cast<std::size_t>(row)];
+  const TMarkKind kind = record.kind == TRecordKind::Warning ? TMarkKind::VerdictWarning : TMarkKind::VerdictError;
+  if (const std::optional<int> line = Edytor->Marks().LineOf(kind, static_cast<TMarkTag>(row))) return *line;
+  // The mark went with its line: the line the listing named, in the text.
+  return std::clamp(record.line, 1, std::max(1, Edytor->Editor().LineCount()));
 }
 
 void TOkno::GoToRecord(int row) {
@@ -338,20 +305,18 @@ void TOkno::GoToNextRecord(bool forward) {
   }
   if (!Edytor->GoToMark(forward, kVerdictMarks)) return;
   // The panel comes back (in the find bar's place) with the caret line's
-  // first record chosen.
-  const int caret = Edytor->Editor().CaretY();
-  for (int row = 0; row < static_cast<int>(verdict_.size()); ++row) {
-    if (RecordLineNow(row) == caret) {
-      VerdictPanel->Records()->setCurrentRow(row);
-      break;
-    }
+  // first record chosen: of its marks, the one of least tag.
+  std::optional<TMarkTag> first;
+  for (const TLineMark& m : Edytor->Marks().MarksOf(Edytor->Editor().CaretY())) {
+    if ((MarkKindBit(m.Kind) & kVerdictMarks) && (!first || m.Tag < *first)) first = m.Tag;
   }
+  if (first && *first < verdict_.size()) VerdictPanel->Records()->setCurrentRow(static_cast<int>(*first));
   if (!verdict_.empty()) ShowVerdictPanel();
   Edytor->setFocus();
 }
 
 void TOkno::EnableRecordItems() {
-  const bool any = Edytor->Marks().Any(kAllMarks);
+  const bool any = Edytor->Marks().Any(kProblemMarks);
   Nastepnyblad1->setEnabled(any);
   Poprzedniblad1->setEnabled(any);
 }

@@ -11,7 +11,9 @@
 #include "app/main_prog.h"
 #include "assembler/assembler.h"
 #include "editor/view/editor_view.h"
-#include "listing/verdict_text.h"
+#include "app/record_marks.h"
+#include "verdict/verdict.h"
+#include "verdict/verdict_text.h"
 #include "text/codepage1250.h"
 #include "tools/asm_tool.h"
 
@@ -27,6 +29,17 @@ void TOkno::BuildLiveCheck() {
   markNote_->setObjectName("MarkNote");
   markNote_->hide();
   StatusBar1->insertPermanentWidget(3, markNote_);
+  // The marks' words: each record's own, found by its mark's tag.
+  Edytor->SetMarkWords([this](const TLineMark& mark) {
+    switch (mark.Kind) {
+      case TMarkKind::VerdictError:
+      case TMarkKind::VerdictWarning: return RecordMarkWords(verdict_, mark.Tag);
+      case TMarkKind::LiveError: return liveCheck_ ? RecordMarkWords(liveCheck_->Records(), mark.Tag) : QString();
+      case TMarkKind::Breakpoint:
+      case TMarkKind::CurrentLine: break;
+    }
+    return QString();
+  });
   connect(Edytor, &TEditorView::CaretMarkChanged, this, [this](const QString& message) {
     markNote_->setText(message);
     markNote_->setVisible(!message.isEmpty());
@@ -60,18 +73,9 @@ void TOkno::Asemblujprogramem1Click() {
 }
 
 void TOkno::ShowOwnVerdict(const TAsmResult& result, const QString& source) {
-  std::vector<TLineMark> records;
-  for (const TAsmRecord& record : result.records) {
-    TLineMark mark;
-    mark.Line = record.line;
-    mark.Kind = record.kind == TAsmRecord::TKind::Warning ? TMarkKind::VerdictWarning : TMarkKind::VerdictError;
-    mark.Code = record.code;
-    mark.Text = Cp1250ToUtf8(record.text);
-    records.push_back(std::move(mark));
-  }
   const std::string hexName = AsmOutputName(QFileInfo(source).fileName().toStdString(), ".hex");
   // The same panel, marks and summary as DSM51ASS's verdict.
-  ShowVerdict(std::move(records), static_cast<std::uintmax_t>(result.errors),
+  ShowVerdict(RecordsOf(result.records), static_cast<std::uintmax_t>(result.errors),
               static_cast<std::uintmax_t>(result.warnings), QFileInfo(source).absoluteFilePath(),
               QString::fromStdString(hexName), IntelHexDataBytes(result.hex));
   // The first record's line, so that the user sees it.

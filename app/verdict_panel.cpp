@@ -7,17 +7,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "verdict/verdict_text.h"
+
 namespace {
 
 constexpr int kShownRecords = 6;
 // Where a record's source line is kept in its row.
 constexpr int kLineRole = Qt::UserRole;
 
-QString RecordCaption(const TLineMark& record) {
-  const QString message = QString::fromStdString(MarkMessage(record));
-  if (record.Line < 1) return message;
-  return QStringLiteral("Wiersz %1: %2").arg(record.Line).arg(message);
-}
+QString RecordCaption(const TVerdictRecord& record) { return QString::fromStdString(RecordLine(record)); }
 
 }  // namespace
 
@@ -60,12 +58,12 @@ TVerdictPanel::TVerdictPanel(QWidget* parent) : QWidget(parent) {
 
 TVerdictPanel::~TVerdictPanel() = default;
 
-void TVerdictPanel::SetVerdict(const std::vector<TLineMark>& records, const QString& summary) {
+void TVerdictPanel::SetVerdict(const std::vector<TVerdictRecord>& records, const QString& summary) {
   summary_->setText(summary);
   list_->clear();
-  for (const TLineMark& record : records) {
+  for (const TVerdictRecord& record : records) {
     auto* item = new QListWidgetItem(RecordCaption(record), list_);
-    if (record.Line >= 1) item->setData(kLineRole, record.Line);
+    if (record.line >= 1) item->setData(kLineRole, record.line);
   }
   if (list_->count() > 0) list_->setCurrentRow(0);
 }

@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "editor/line_marks.h"
+#include "verdict/verdict_record.h"
 
 class QLabel;
 class QListWidget;
@@ -20,10 +20,9 @@ class TVerdictPanel : public QWidget {
   explicit TVerdictPanel(QWidget* parent = nullptr);
   ~TVerdictPanel() override;
 
-  // The records (line, kind, code and UTF-8 text; a line below 1 belongs
-  // to no line) in the order given, and the summary above them; the first
+  // The records in the order given, and the summary above them; the first
   // record becomes the current one.
-  void SetVerdict(const std::vector<TLineMark>& records, const QString& summary);
+  void SetVerdict(const std::vector<TVerdictRecord>& records, const QString& summary);
   void Clear();
 
   int RecordCount() const;

@@ -84,8 +84,6 @@ void MarkEveryTenthLine(TEditorView& view) {
     TLineMark m;
     m.Line = line;
     m.Kind = kind;
-    m.Code = 26;
-    m.Text = "NIEZNANY SYMBOL";
     return m;
   };
   for (int line = 1; line <= count; ++line) {

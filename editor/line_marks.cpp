@@ -19,25 +19,13 @@ bool SameLetters(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::string MarkMessage(const TLineMark& mark) {
-  std::string out = mark.IsWarning() ? "OSTRZEŻENIE" : "BŁĄD";
-  if (mark.Code != 0) {
-    out += ' ';
-    out += std::to_string(mark.Code);
-  }
-  if (!mark.Text.empty()) {
-    out += ": ";
-    out += mark.Text;
-  }
-  return out;
-}
-
 TLineMarks::TLineMarks(TDocument& document) : document_(document) { document_.AddListener(this); }
 
 TLineMarks::~TLineMarks() { document_.RemoveListener(this); }
 
 void TLineMarks::SetMarks(TMarkKinds kinds, std::vector<TLineMark> marks) {
   Settle();
+  Reordered();
   std::erase_if(marks_, [&](const TLineMark& m) { return OfKinds(m, kinds); });
   const int count = document_.LineCount();
   if (count == 0) return;
@@ -54,6 +42,7 @@ void TLineMarks::SetMarks(TMarkKinds kinds, std::vector<TLineMark> marks) {
 
 void TLineMarks::Clear(TMarkKinds kinds) {
   Settle();
+  Reordered();
   std::erase_if(marks_, [&](const TLineMark& m) { return OfKinds(m, kinds); });
 }
 
@@ -111,6 +100,19 @@ std::optional<int> TLineMarks::NextMarkedLine(int line, bool forward, TMarkKinds
   return std::nullopt;
 }
 
+std::optional<int> TLineMarks::LineOf(TMarkKind kind, TMarkTag tag) const {
+  if (!indexed_) {
+    for (auto& places : places_) places.clear();
+    for (std::size_t i = 0; i < marks_.size(); ++i)
+      places_[static_cast<std::size_t>(marks_[i].Kind)].try_emplace(marks_[i].Tag, i);
+    indexed_ = true;
+  }
+  const auto& places = places_[static_cast<std::size_t>(kind)];
+  const auto found = places.find(tag);
+  if (found == places.end()) return std::nullopt;
+  return LineAt(found->second);
+}
+
 // --- following the text -------------------------------------------------
 
 void TLineMarks::TextChanging(int firstLine, int lastLine) {
@@ -151,6 +153,7 @@ void TLineMarks::TextChanged(const TTextChange& change) {
 
 void TLineMarks::KeepUnchangedLines() {
   Settle();
+  Reordered();
   const int count = document_.LineCount();
   std::erase_if(marks_, [&](const TLineMark& m) {
     if (m.Line > count) return true;
@@ -251,6 +254,7 @@ void TLineMarks::MoveWithEdit(const TEditStep& step) {
   const auto after = marks_.begin() + static_cast<std::ptrdiff_t>(afterMarked);
   const auto out = MoveReplacedLines(marks_.begin() + static_cast<std::ptrdiff_t>(firstMarked), after, step);
   split_ = static_cast<std::size_t>(out - marks_.begin());
+  if (out != after) Reordered();
   marks_.erase(out, after);
   pending_ += step.lastAfter - step.lastBefore;
 }

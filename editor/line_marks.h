@@ -1,8 +1,10 @@
 #pragma once
 // Marks on lines of a document: the assembler's errors and warnings of the
-// last run (the verdict) and the errors the check while typing found. They
-// listen to the document and move with the text they mark until their
-// kind is set again:
+// last run (the verdict), the errors the check while typing found, the
+// breakpoints and the line a running program has reached. A mark is its
+// kind, a tag that whoever set it chose (what it stands for is theirs: the
+// marks hold no words) and the line it is on now. They listen to the
+// document and move with the text they mark until their kind is set again:
 //
 // - a line inserted or removed above a mark moves it down or up;
 // - editing the marked line keeps the mark on it (a byte range in it moves
@@ -17,11 +19,13 @@
 // A mark removed with its line does not come back when the removal is
 // undone: the next verdict or check says again what is wrong.
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "editor/document.h"
@@ -31,7 +35,14 @@ enum class TMarkKind : std::uint8_t {
   VerdictError,    // the assembler's error after F9
   VerdictWarning,  // the assembler's warning after F9
   LiveError,       // found by the check while typing
+  Breakpoint,      // where a running program is to stop
+  CurrentLine,     // the line a running program has reached
 };
+inline constexpr std::size_t kMarkKindCount = 5;
+
+// Whoever sets a mark names it: the record it stands for, a breakpoint's
+// number. Marks of one kind should not share a tag.
+using TMarkTag = std::uint64_t;
 
 // A point in a document's history of edits (TLineMarks::Stamp).
 using TMarkStamp = std::uint64_t;
@@ -41,24 +52,23 @@ using TMarkKinds = unsigned;
 constexpr TMarkKinds MarkKindBit(TMarkKind kind) { return 1u << static_cast<unsigned>(kind); }
 constexpr TMarkKinds kVerdictMarks = MarkKindBit(TMarkKind::VerdictError) | MarkKindBit(TMarkKind::VerdictWarning);
 constexpr TMarkKinds kLiveMarks = MarkKindBit(TMarkKind::LiveError);
-constexpr TMarkKinds kAllMarks = kVerdictMarks | kLiveMarks;
+// What is wrong with a line: the kinds F8 walks through.
+constexpr TMarkKinds kProblemMarks = kVerdictMarks | kLiveMarks;
+constexpr TMarkKinds kDebugMarks = MarkKindBit(TMarkKind::Breakpoint) | MarkKindBit(TMarkKind::CurrentLine);
+constexpr TMarkKinds kAllMarks = kProblemMarks | kDebugMarks;
 
 struct TLineMark {
   int Line = 1;  // 1-based, like TBufferCoord::Line
   TMarkKind Kind = TMarkKind::VerdictError;
-  int Code = 0;
-  // The message, UTF-8 (as the panel and the status bar show it).
-  std::string Text;
-  // The bytes of the line that are wrong (0-based start and length);
-  // none: the line as a whole.
+  TMarkTag Tag = 0;
+  // The bytes of the line meant (0-based start and length); none: the line
+  // as a whole.
   std::optional<TLineMatch> Range;
 
+  bool IsError() const { return Kind == TMarkKind::VerdictError || Kind == TMarkKind::LiveError; }
   bool IsWarning() const { return Kind == TMarkKind::VerdictWarning; }
   bool operator==(const TLineMark&) const = default;
 };
-
-// "BŁĄD 10: ZŁY OPERAND 1" or "OSTRZEŻENIE 2: ZMIANA TYPU SYMBOLU" (UTF-8).
-std::string MarkMessage(const TLineMark& mark);
 
 class TLineMarks final : public TDocumentListener {
  public:
@@ -93,6 +103,10 @@ class TLineMarks final : public TDocumentListener {
   // kinds, going on from the other end of the text; line itself when it is
   // the only one. None without such marks.
   std::optional<int> NextMarkedLine(int line, bool forward, TMarkKinds kinds = kAllMarks) const;
+  // The line the mark of kind and tag is on now (the first such mark);
+  // none when there is none, or it went with its line. Constant time but
+  // for the first question after the marks were set or some went.
+  std::optional<int> LineOf(TMarkKind kind, TMarkTag tag) const;
 
   void TextChanging(int firstLine, int lastLine) override;
   void TextChanged(const TTextChange& change) override;
@@ -127,6 +141,8 @@ class TLineMarks final : public TDocumentListener {
   // there.
   void MoveSplit(std::size_t to) const;
   void Settle() const;
+  // The marks are set or some went: the tags' places are to be found anew.
+  void Reordered() { indexed_ = false; }
 
   TDocument& document_;
   // By line; within a line in their order. The marks from split_ on are
@@ -137,6 +153,10 @@ class TLineMarks final : public TDocumentListener {
   mutable std::vector<TLineMark> marks_;
   mutable std::size_t split_ = 0;
   mutable int pending_ = 0;
+  // Where each kind's tags are in marks_, made when first asked for after
+  // the marks were set or some went (moving lines keeps the places).
+  mutable std::array<std::unordered_map<TMarkTag, std::size_t>, kMarkKindCount> places_;
+  mutable bool indexed_ = false;
   // The marked lines as they read before the whole text was replaced.
   std::vector<std::pair<int, std::string>> before_;
   // The edits counted (a new text counts one), and the edits from

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "listing/listing_reader.h"
-#include "listing/verdict_text.h"
+#include "dsm51ass/listing_reader.h"
+#include "verdict/verdict_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int errors = 0;
   for (const TListingRecord& r : result.records) {
     if (r.line < 1 || r.line > result.sourceLines || r.text.empty() || r.listingLine.size() > 4096) __builtin_trap();
-    errors += r.kind == TListingKind::Error;
+    errors += r.kind == TRecordKind::Error;
     if (RecordLine(r).empty()) __builtin_trap();
   }
   if (errors != result.errors || result.errors + result.warnings != static_cast<int>(result.records.size()))

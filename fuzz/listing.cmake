@@ -4,4 +4,4 @@
 add_executable(fuzz_listing ${CMAKE_CURRENT_LIST_DIR}/fuzz_listing.cpp)
 target_compile_options(fuzz_listing PRIVATE -fsanitize=fuzzer,address,undefined)
 target_link_options(fuzz_listing PRIVATE -fsanitize=fuzzer,address,undefined)
-target_link_libraries(fuzz_listing PRIVATE velmora_listing)
+target_link_libraries(fuzz_listing PRIVATE velmora_verdict)

@@ -1,6 +1,6 @@
 #pragma once
 // Finding outside programs on POSIX systems: the pieces the assembler's
-// start (platform/assembler.cpp) looks programs up with. Starting one is
+// start (dsm51ass/assembler.cpp) looks programs up with. Starting one is
 // platform/process.h's.
 
 #include <string>

@@ -92,9 +92,13 @@ class TEditorView : public QAbstractScrollArea {
   void ShowMarkedLine(int line);
   // The same for the next (previous) line with a mark of the kinds after
   // the caret's, going on from the other end; false when there is none.
-  bool GoToMark(bool forward, TMarkKinds kinds = kAllMarks);
-  // The messages of a line's marks ("BŁĄD 10: ZŁY OPERAND 1"), joined by
-  // separator; empty for a line without marks.
+  bool GoToMark(bool forward, TMarkKinds kinds = kProblemMarks);
+  // What a mark says, from whoever set it (the marks hold no words); an
+  // empty text: nothing. Without it, marks say nothing.
+  using TMarkWords = std::function<QString(const TLineMark& mark)>;
+  void SetMarkWords(TMarkWords words);
+  // The words of a line's marks, joined by separator, each text once;
+  // empty for a line without marks that say something.
   QString MarkMessages(int line, const QString& separator) const;
   // The caret line's, joined by "; " (for the status bar).
   QString CaretMarkMessage() const;

@@ -37,6 +37,7 @@ struct TEditorView::Impl {
   // Declared after the editor: they listen to its document until they go.
   TLineMarks lineMarks{editor.Document()};
   QString caretMarkMessage;
+  TEditorView::TMarkWords markWords;
   // The mouse's gestures, decided by the control; the primary selection is
   // theirs.
   TMouseGestures mouse{editor};

@@ -57,13 +57,19 @@ bool TEditorView::GoToMark(bool forward, TMarkKinds kinds) {
   return true;
 }
 
+void TEditorView::SetMarkWords(TMarkWords words) {
+  d_->markWords = std::move(words);
+  d_->TellCaretMark();
+}
+
 QString TEditorView::MarkMessages(int line, const QString& separator) const {
   QStringList messages;
+  if (!d_->markWords) return {};
   for (const TLineMark& m : d_->lineMarks.MarksOf(line)) {
     // The verdict and the check while typing often say the same of a
     // line; once is enough.
-    const QString message = QString::fromStdString(MarkMessage(m));
-    if (!messages.contains(message)) messages << message;
+    const QString message = d_->markWords(m);
+    if (!message.isEmpty() && !messages.contains(message)) messages << message;
   }
   return messages.join(separator);
 }

@@ -79,6 +79,9 @@ class TPlanner {
           if (tint_ == clNone) tint_ = colors.warningTint;
           break;
         case TMarkKind::LiveError: AddWave(index, line, tab, m.Range); break;
+        // No look of their own in the text yet.
+        case TMarkKind::Breakpoint:
+        case TMarkKind::CurrentLine: break;
       }
     }
     MergeWaves();
@@ -243,11 +246,11 @@ TGutterPlan PlanGutter(const TEditor& editor, int rows, int minDigits, const TLi
     TGutterSign sign = TGutterSign::None;
     if (marks != nullptr) {
       for (const TLineMark& m : marks->MarksOf(line)) {
-        if (!m.IsWarning()) {
+        if (m.IsError()) {
           sign = TGutterSign::Error;
           break;
         }
-        sign = TGutterSign::Warning;
+        if (m.IsWarning()) sign = TGutterSign::Warning;
       }
     }
     plan.signs.push_back(sign);

@@ -45,7 +45,8 @@ class LiveCheckTest : public WindowTest {
   }
   std::set<std::pair<int, int>> Shown() {
     std::set<std::pair<int, int>> out;
-    for (const TLineMark* m : LiveMarks()) out.insert({m->Line, m->Code});
+    const std::vector<TVerdictRecord>& records = window->LiveCheck().Records();
+    for (const TLineMark* m : LiveMarks()) out.insert({m->Line, records.at(m->Tag).code});
     return out;
   }
   static std::string Message(const std::string& line) {
@@ -123,7 +124,7 @@ TEST_F(LiveCheckTest, SmallLettersTheConversionChangesAreNeverFlagged) {
   window->Automatycznie->trigger();
   ASSERT_FALSE(window->Automatycznie->isChecked());
   ASSERT_TRUE(WaitForCheck());
-  EXPECT_TRUE(LiveMarks().empty()) << MarkMessage(*LiveMarks()[0]);
+  EXPECT_TRUE(LiveMarks().empty()) << window->Edytor->MarkMessages(LiveMarks()[0]->Line, "; ").toStdString();
   // Typed in small letters too.
   Editor().SetCaretXY({1, 6});
   QTest::keyClicks(window->Edytor, "\tcpl a\r");

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/main_prog.h"
-#include "platform/assembler_window.h"
+#include "dsm51ass/assembler_window.h"
 #include "editor/view/editor_view.h"
 
 namespace {

@@ -15,20 +15,11 @@
 
 namespace {
 
-TLineMark Record(int line, TMarkKind kind, int code, const char* text) {
-  TLineMark m;
-  m.Line = line;
-  m.Kind = kind;
-  m.Code = code;
-  m.Text = text;
-  return m;
-}
-
-const std::vector<TLineMark> kRecords = {
-    Record(4, TMarkKind::VerdictError, 10, "ZŁY OPERAND 1"),
-    Record(7, TMarkKind::VerdictWarning, 2, "ZMIANA TYPU SYMBOLU"),
-    Record(0, TMarkKind::VerdictError, 33, "NIE ZAKOŃCZONE IF"),
-    Record(12, TMarkKind::VerdictError, 26, "NIEZNANY SYMBOL"),
+const std::vector<TVerdictRecord> kRecords = {
+    {4, TRecordKind::Error, 10, "ZŁY OPERAND 1"},
+    {7, TRecordKind::Warning, 2, "ZMIANA TYPU SYMBOLU"},
+    {0, TRecordKind::Error, 33, "NIE ZAKOŃCZONE IF"},
+    {12, TRecordKind::Error, 26, "NIEZNANY SYMBOL"},
 };
 
 // The panel under a field, in a shown and active window.
@@ -61,7 +52,7 @@ TEST_F(VerdictPanelTest, RecordsReadAsTheAssemblerWordsThem) {
   EXPECT_EQ(panel->Records()->currentRow(), 0);
 
   // A new verdict replaces the old one.
-  panel->SetVerdict({Record(1, TMarkKind::VerdictError, 1, "BŁĄD SKŁADNI")}, QString::fromUtf8("1 błąd, 0 ostrzeżeń"));
+  panel->SetVerdict({TVerdictRecord{1, TRecordKind::Error, 1, "BŁĄD SKŁADNI"}}, QString::fromUtf8("1 błąd, 0 ostrzeżeń"));
   ASSERT_EQ(panel->RecordCount(), 1);
   EXPECT_EQ(panel->RecordText(0), QString::fromUtf8("Wiersz 1: BŁĄD 1: BŁĄD SKŁADNI"));
   panel->Clear();

@@ -112,7 +112,7 @@ class TSession {
     for (int i = 0; i < 3; ++i) {
       const int from = Pick(1, editor_.LineCount());
       const bool forward = Pick(0, 1) == 1;
-      const TMarkKinds kinds = std::array{kAllMarks, kVerdictMarks, kLiveMarks}[static_cast<std::size_t>(Pick(0, 2))];
+      const TMarkKinds kinds = std::array{kAllMarks, kVerdictMarks, kLiveMarks, kProblemMarks}[static_cast<std::size_t>(Pick(0, 3))];
       ASSERT_EQ(marks_.NextMarkedLine(from, forward, kinds), ModelNext(from, forward, kinds))
           << "step " << step << " after " << last_ << " from " << from;
     }
@@ -123,7 +123,9 @@ class TSession {
       for (const TLineMark& m : marks_.All()) {
         ASSERT_GE(m.Line, 1);
         ASSERT_LE(m.Line, editor_.LineCount());
-        real[static_cast<std::size_t>(m.Line - 1)].push_back({std::stoi(m.Text), m.Kind});
+        // Every tag is given once: its line is the mark's.
+        ASSERT_EQ(marks_.LineOf(m.Kind, m.Tag), m.Line) << "step " << step << " after " << last_;
+        real[static_cast<std::size_t>(m.Line - 1)].push_back({static_cast<int>(m.Tag), m.Kind});
       }
     } else {
       std::vector<int> order(model_.size());
@@ -132,7 +134,7 @@ class TSession {
       for (int line : order) {
         for (const TLineMark& m : marks_.MarksOf(line)) {
           ASSERT_EQ(m.Line, line);
-          real[static_cast<std::size_t>(line - 1)].push_back({std::stoi(m.Text), m.Kind});
+          real[static_cast<std::size_t>(line - 1)].push_back({static_cast<int>(m.Tag), m.Kind});
         }
       }
     }
@@ -254,21 +256,26 @@ class TSession {
     last_ = "redo";
   }
   void SetMarks() {
-    const bool verdict = Pick(0, 2) > 0;
-    const TMarkKinds kinds = verdict ? kVerdictMarks : kLiveMarks;
+    // Mostly a verdict, sometimes a check's errors or breakpoints.
+    const int group = Pick(0, 5);
+    const bool verdict = group > 2;
+    const bool breakpoints = group == 0;
+    const TMarkKinds kinds = verdict ? kVerdictMarks : breakpoints ? MarkKindBit(TMarkKind::Breakpoint) : kLiveMarks;
     for (TModelLine& line : model_)
       std::erase_if(line, [&](const TModelMark& m) { return (MarkKindBit(m.kind) & kinds) != 0; });
     std::vector<TLineMark> marks;
     for (int n = Pick(0, 6); n > 0; --n) {
       TLineMark m;
       m.Line = Pick(1, Count());
-      m.Kind = verdict ? (Pick(0, 1) ? TMarkKind::VerdictError : TMarkKind::VerdictWarning) : TMarkKind::LiveError;
-      m.Text = std::to_string(nextId_++);
+      m.Kind = verdict       ? (Pick(0, 1) ? TMarkKind::VerdictError : TMarkKind::VerdictWarning)
+               : breakpoints ? TMarkKind::Breakpoint
+                             : TMarkKind::LiveError;
+      m.Tag = static_cast<TMarkTag>(nextId_++);
       marks.push_back(m);
     }
     // A line's new marks follow its marks of the other kinds, in the
     // order given.
-    for (const TLineMark& m : marks) model_[static_cast<std::size_t>(m.Line - 1)].push_back({std::stoi(m.Text), m.Kind});
+    for (const TLineMark& m : marks) model_[static_cast<std::size_t>(m.Line - 1)].push_back({static_cast<int>(m.Tag), m.Kind});
     marks_.SetMarks(kinds, std::move(marks));
     last_ = "new marks";
   }
@@ -290,8 +297,8 @@ class TSession {
       TLineMark m;
       m.Line = Pick(1, stamp_->count);
       m.Kind = TMarkKind::LiveError;
-      m.Text = std::to_string(nextId_++);
-      then[static_cast<std::size_t>(m.Line - 1)].push_back({std::stoi(m.Text), m.Kind});
+      m.Tag = static_cast<TMarkTag>(nextId_++);
+      then[static_cast<std::size_t>(m.Line - 1)].push_back({static_cast<int>(m.Tag), m.Kind});
       marks.push_back(m);
     }
     if (!stamp_->expired)

@@ -10,13 +10,22 @@
 
 namespace {
 
-TLineMark Mark(int line, std::string text, TMarkKind kind = TMarkKind::VerdictError) {
+// The marks' names, by tag: a mark is named by the tag it was given.
+std::vector<std::string>& Names() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+TLineMark Mark(int line, std::string name, TMarkKind kind = TMarkKind::VerdictError) {
   TLineMark m;
   m.Line = line;
   m.Kind = kind;
-  m.Text = std::move(text);
+  m.Tag = Names().size();
+  Names().push_back(std::move(name));
   return m;
 }
+
+const std::string& NameOf(const TLineMark& m) { return Names().at(m.Tag); }
 
 TLineMark Ranged(int line, std::string text, std::size_t start, std::size_t length) {
   TLineMark m = Mark(line, std::move(text), TMarkKind::LiveError);
@@ -27,7 +36,7 @@ TLineMark Ranged(int line, std::string text, std::size_t start, std::size_t leng
 // Where each mark is, as "text@line".
 std::vector<std::string> Where(const TLineMarks& marks) {
   std::vector<std::string> out;
-  for (const TLineMark& m : marks.All()) out.push_back(m.Text + "@" + std::to_string(m.Line));
+  for (const TLineMark& m : marks.All()) out.push_back(NameOf(m) + "@" + std::to_string(m.Line));
   return out;
 }
 
@@ -150,7 +159,7 @@ TEST(LineMarksTest, SettingAKindReplacesOnlyItsMarks) {
   EXPECT_TRUE(marks.Any(kVerdictMarks));
   EXPECT_FALSE(marks.Any(kLiveMarks));
   ASSERT_EQ(marks.MarksOf(3).size(), 2u);
-  EXPECT_EQ(marks.MarksOf(3)[1].Text, "past the end");
+  EXPECT_EQ(NameOf(marks.MarksOf(3)[1]), "past the end");
   EXPECT_TRUE(marks.MarksOf(2).empty());
   marks.Clear(MarkKindBit(TMarkKind::VerdictWarning));
   EXPECT_EQ(Where(marks), (std::vector<std::string>{"e3@3", "past the end@3"}));
@@ -186,6 +195,46 @@ TEST(LineMarksTest, MarksFoundInAnOlderTextMoveThroughTheEditsSince) {
   EXPECT_FALSE(marks.SetMarks(kLiveMarks, {Mark(1, "old", TMarkKind::LiveError)}, long_ago));
 }
 
+// The owner of marks asks where the mark it tagged is now; breakpoints
+// move with their lines too, and setting the other kinds leaves them.
+TEST(LineMarksTest, ATagsLineIsWhereItsMarkIsNow) {
+  TDocument doc;
+  doc.SetText("a\nb\nc\nd\ne");
+  TLineMarks marks(doc);
+  auto tagged = [](int line, TMarkKind kind, TMarkTag tag) {
+    TLineMark m;
+    m.Line = line;
+    m.Kind = kind;
+    m.Tag = tag;
+    return m;
+  };
+  marks.SetMarks(kVerdictMarks, {tagged(4, TMarkKind::VerdictError, 0), tagged(2, TMarkKind::VerdictWarning, 1),
+                                 tagged(4, TMarkKind::VerdictError, 2)});
+  marks.SetMarks(MarkKindBit(TMarkKind::Breakpoint), {tagged(3, TMarkKind::Breakpoint, 0)});
+  EXPECT_EQ(marks.LineOf(TMarkKind::VerdictError, 0), 4);
+  EXPECT_EQ(marks.LineOf(TMarkKind::VerdictWarning, 1), 2);
+  EXPECT_EQ(marks.LineOf(TMarkKind::Breakpoint, 0), 3);
+  // The tag is the kind's: the warning's tag is no error's.
+  EXPECT_EQ(marks.LineOf(TMarkKind::VerdictError, 1), std::nullopt);
+
+  doc.ApplyEdit({1, 1}, {1, 1}, "x\ny\n");  // two lines above every mark
+  EXPECT_EQ(marks.LineOf(TMarkKind::VerdictError, 2), 6);
+  EXPECT_EQ(marks.LineOf(TMarkKind::Breakpoint, 0), 5);
+  doc.ApplyEdit({1, 4}, {1, 5}, "");  // the warning's line goes
+  EXPECT_EQ(marks.LineOf(TMarkKind::VerdictWarning, 1), std::nullopt);
+  EXPECT_EQ(marks.LineOf(TMarkKind::VerdictError, 0), 5);
+  EXPECT_EQ(marks.LineOf(TMarkKind::Breakpoint, 0), 4);
+
+  // A new verdict and new check marks: the breakpoint stays where it went.
+  marks.SetMarks(kVerdictMarks, {tagged(1, TMarkKind::VerdictError, 0)});
+  marks.SetMarks(kLiveMarks, {tagged(2, TMarkKind::LiveError, 0)});
+  marks.Clear(kProblemMarks);
+  EXPECT_EQ(marks.LineOf(TMarkKind::VerdictError, 0), std::nullopt);
+  EXPECT_EQ(marks.LineOf(TMarkKind::Breakpoint, 0), 4);
+  EXPECT_EQ(marks.NextMarkedLine(1, true, kProblemMarks), std::nullopt);
+  EXPECT_EQ(marks.NextMarkedLine(1, true), 4);
+}
+
 TEST(LineMarksTest, NextMarkedLineWrapsAroundAndSkipsOtherKinds) {
   TDocument doc;
   doc.SetText("1\n2\n3\n4\n5\n6");
@@ -207,18 +256,6 @@ TEST(LineMarksTest, NextMarkedLineWrapsAroundAndSkipsOtherKinds) {
     EXPECT_EQ(marks.NextMarkedLine(c.from, c.forward, c.kinds), c.expected)
         << "from " << c.from << (c.forward ? " forward" : " back") << " kinds " << c.kinds;
   }
-}
-
-TEST(LineMarksTest, MessagesReadAsTheAssemblerWritesThem) {
-  TLineMark error = Mark(4, "ZŁY OPERAND 1");
-  error.Code = 10;
-  EXPECT_EQ(MarkMessage(error), "BŁĄD 10: ZŁY OPERAND 1");
-  TLineMark warning = Mark(1, "ZMIANA TYPU SYMBOLU", TMarkKind::VerdictWarning);
-  warning.Code = 2;
-  EXPECT_EQ(MarkMessage(warning), "OSTRZEŻENIE 2: ZMIANA TYPU SYMBOLU");
-  TLineMark live = Mark(1, "NIEZNANY SYMBOL", TMarkKind::LiveError);
-  live.Code = 26;
-  EXPECT_EQ(MarkMessage(live), "BŁĄD 26: NIEZNANY SYMBOL");
 }
 
 }  // namespace

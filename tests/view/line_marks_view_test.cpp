@@ -23,12 +23,18 @@ namespace {
 
 constexpr TLineColors kColors{0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
 
-TLineMark Mark(int line, TMarkKind kind, int code = 0, std::string text = {}) {
+// What the marks say, by tag, as their owner would tell the view.
+std::vector<QString>& Words() {
+  static std::vector<QString> words;
+  return words;
+}
+
+TLineMark Mark(int line, TMarkKind kind, const char* words = "") {
   TLineMark m;
   m.Line = line;
   m.Kind = kind;
-  m.Code = code;
-  m.Text = std::move(text);
+  m.Tag = Words().size();
+  Words().push_back(QString::fromUtf8(words));
   return m;
 }
 
@@ -140,6 +146,8 @@ TEST(LineMarksPlanTest, TheGutterSignsErrorsOverWarnings) {
   marks.SetMarks(kVerdictMarks, {Mark(1, TMarkKind::VerdictWarning), Mark(2, TMarkKind::VerdictWarning),
                                  Mark(2, TMarkKind::VerdictError)});
   marks.SetMarks(kLiveMarks, {Live(4)});
+  // A breakpoint is no error.
+  marks.SetMarks(MarkKindBit(TMarkKind::Breakpoint), {Mark(3, TMarkKind::Breakpoint), Mark(1, TMarkKind::Breakpoint)});
   using S = TGutterSign;
   EXPECT_EQ(PlanGutter(editor, 5, 3, &marks).signs, (std::vector<S>{S::Warning, S::Error, S::None, S::Error, S::None}));
   editor.SetTopLine(4);
@@ -154,8 +162,9 @@ class LineMarksViewTest : public ViewTest {
   void SetUp() override {
     ViewTest::SetUp();
     SetLines("MOV A,B\nNOP\nMOVX B,@R7\nNOP\nX EQU 1\nEND");
-    view->SetMarks(kVerdictMarks, {Mark(3, TMarkKind::VerdictError, 10, "ZŁY OPERAND 1"),
-                                   Mark(5, TMarkKind::VerdictWarning, 2, "ZMIANA TYPU SYMBOLU")});
+    view->SetMarkWords([](const TLineMark& m) { return Words().at(m.Tag); });
+    view->SetMarks(kVerdictMarks, {Mark(3, TMarkKind::VerdictError, "BŁĄD 10: ZŁY OPERAND 1"),
+                                   Mark(5, TMarkKind::VerdictWarning, "OSTRZEŻENIE 2: ZMIANA TYPU SYMBOLU")});
   }
   QPoint RowPixel(int line, int x) { return QPoint(x, (line - Editor().TopLine()) * view->LineHeight() + 2); }
 };
@@ -166,8 +175,12 @@ TEST_F(LineMarksViewTest, TheToolTipTellsTheMarksOfTheLineUnderTheMouse) {
   EXPECT_EQ(view->MarkToolTipAt(RowPixel(3, 2)), error);  // over the gutter
   EXPECT_EQ(view->MarkToolTipAt(RowPixel(2, view->TextLeft() + 40)), QString());
   EXPECT_EQ(view->MarkToolTipAt(RowPixel(9, 40)), QString());  // below the text
-  view->SetMarks(kLiveMarks, {Mark(3, TMarkKind::LiveError, 26, "NIEZNANY SYMBOL")});
+  view->SetMarks(kLiveMarks, {Mark(3, TMarkKind::LiveError, "BŁĄD 26: NIEZNANY SYMBOL")});
   EXPECT_EQ(view->MarkToolTipAt(RowPixel(3, 40)), error + "\n" + QString::fromUtf8("BŁĄD 26: NIEZNANY SYMBOL"));
+  // Said once when two marks say the same; a mark without words adds none.
+  view->SetMarks(kLiveMarks, {Mark(3, TMarkKind::LiveError, "BŁĄD 10: ZŁY OPERAND 1")});
+  view->SetMarks(MarkKindBit(TMarkKind::Breakpoint), {Mark(3, TMarkKind::Breakpoint)});
+  EXPECT_EQ(view->MarkToolTipAt(RowPixel(3, 40)), error);
 
   // The event the mouse resting there sends.
   const QPoint at = RowPixel(5, view->TextLeft() + 10);
@@ -193,7 +206,7 @@ TEST_F(LineMarksViewTest, TheCaretLinesMessageIsToldWhenItChanges) {
   EXPECT_EQ(told.count(), 0);
   EXPECT_EQ(view->Marks().MarksOf(4).size(), 1u);
   // The verdict replaced: the caret's line has none.
-  view->SetMarks(kVerdictMarks, {Mark(1, TMarkKind::VerdictError, 1, "BŁĄD SKŁADNI")});
+  view->SetMarks(kVerdictMarks, {Mark(1, TMarkKind::VerdictError, "BŁĄD 1: BŁĄD SKŁADNI")});
   ASSERT_EQ(told.count(), 1);
   EXPECT_EQ(told.takeFirst().at(0).toString(), QString());
   Editor().SetCaretXY({1, 1});
@@ -205,7 +218,7 @@ TEST_F(LineMarksViewTest, AVerdictOfTheSavedTextLandsWhereItsLinesWent) {
   const TMarkStamp saved = view->MarkStamp();
   Editor().SetCaretXY({1, 1});
   QTest::keyClick(view.get(), Qt::Key_Return);  // typed while the assembler ran
-  EXPECT_TRUE(view->SetMarks(kVerdictMarks, {Mark(3, TMarkKind::VerdictError, 10, "ZŁY OPERAND 1")}, saved));
+  EXPECT_TRUE(view->SetMarks(kVerdictMarks, {Mark(3, TMarkKind::VerdictError, "BŁĄD 10: ZŁY OPERAND 1")}, saved));
   ASSERT_EQ(view->Marks().All().size(), 1u);
   EXPECT_EQ(view->Marks().All()[0].Line, 4);
 }

@@ -1,4 +1,4 @@
-#include "platform/assembler.h"
+#include "dsm51ass/assembler.h"
 
 #include <clocale>
 #include <cstdio>
@@ -13,8 +13,8 @@
 #include <locale.h>
 #endif
 
-#include "platform/assembler_output.h"
-#include "platform/assembler_window.h"
+#include "dsm51ass/assembler_output.h"
+#include "dsm51ass/assembler_window.h"
 #include "text/console_decoder.h"
 #include "platform/file_io.h"
 #include "platform/launch.h"

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "listing/listing_reader.h"
-#include "listing/verdict_text.h"
-#include "tests/listing/dsm51_cases.h"
+#include "dsm51ass/listing_reader.h"
+#include "verdict/verdict_text.h"
+#include "tests/dsm51ass/dsm51_cases.h"
 
 #ifdef _WIN32
 #include <windows.h>

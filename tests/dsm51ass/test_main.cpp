@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/assembler_window.h"
+#include "dsm51ass/assembler_window.h"
 
 int main(int argc, char** argv) {
 #ifndef _WIN32

@@ -1,4 +1,4 @@
-#include "platform/assembler_output.h"
+#include "dsm51ass/assembler_output.h"
 
 #include "text/console_decoder.h"
 

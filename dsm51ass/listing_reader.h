@@ -19,13 +19,13 @@
 #include <string_view>
 #include <vector>
 
-enum class TListingKind { Error, Warning };
+#include "verdict/verdict_record.h"
 
 struct TListingRecord {
   // The source line (1-based); for a message inside a macro expansion, the
   // line that called the macro.
   int line = 0;
-  TListingKind kind = TListingKind::Error;
+  TRecordKind kind = TRecordKind::Error;
   int code = 0;
   // The message as the file has it, Windows-1250 ("Z\xA3Y OPERAND 1").
   std::string text;

@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/assembler.h"
-#include "platform/assembler_watch.h"
+#include "dsm51ass/assembler.h"
+#include "dsm51ass/assembler_watch.h"
 #include "platform/process.h"
 
 namespace fs = std::filesystem;

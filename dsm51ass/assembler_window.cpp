@@ -1,4 +1,4 @@
-#include "platform/assembler_window.h"
+#include "dsm51ass/assembler_window.h"
 
 #ifndef _WIN32
 
@@ -7,8 +7,8 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "platform/assembler.h"
-#include "platform/assembler_output.h"
+#include "dsm51ass/assembler.h"
+#include "dsm51ass/assembler_output.h"
 #include "text/console_decoder.h"
 #include "platform/process.h"
 

@@ -1,11 +1,11 @@
-#include "listing/verdict_text.h"
+#include "verdict/verdict_text.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <string>
 
-#include "tests/listing/dsm51_cases.h"
+#include "tests/dsm51ass/dsm51_cases.h"
 
 namespace {
 
@@ -34,10 +34,21 @@ TEST(VerdictText, PolishPluralForms) {
   EXPECT_EQ(NoErrorsSummary("PROG.hex", 222), "Bez błędów: PROG.hex, 222 bajty");
 }
 
+TEST(VerdictText, MessagesReadAsTheAssemblerWritesThem) {
+  EXPECT_EQ(RecordMessage({4, TRecordKind::Error, 10, "ZŁY OPERAND 1"}), "BŁĄD 10: ZŁY OPERAND 1");
+  EXPECT_EQ(RecordMessage({1, TRecordKind::Warning, 2, "ZMIANA TYPU SYMBOLU"}), "OSTRZEŻENIE 2: ZMIANA TYPU SYMBOLU");
+  // Without a code or a text, nothing stands for them.
+  EXPECT_EQ(RecordMessage({1, TRecordKind::Error, 0, "X"}), "BŁĄD: X");
+  EXPECT_EQ(RecordMessage({1, TRecordKind::Warning, 3, ""}), "OSTRZEŻENIE 3");
+  // A record of no line is told without one.
+  EXPECT_EQ(RecordLine(TVerdictRecord{0, TRecordKind::Error, 33, "NIE ZAKOŃCZONE IF"}), "BŁĄD 33: NIE ZAKOŃCZONE IF");
+  EXPECT_EQ(RecordLine({3, TRecordKind::Error, 33, "NIE ZAKOŃCZONE IF"}, 9), "Wiersz 9: BŁĄD 33: NIE ZAKOŃCZONE IF");
+}
+
 TEST(VerdictText, RecordLinesForThePanel) {
-  TListingRecord error{4, TListingKind::Error, 10, "Z\xA3Y OPERAND 1", ""};
+  TListingRecord error{4, TRecordKind::Error, 10, "Z\xA3Y OPERAND 1", ""};
   EXPECT_EQ(RecordLine(error), "Wiersz 4: BŁĄD 10: ZŁY OPERAND 1");
-  TListingRecord warning{120, TListingKind::Warning, 2, "ZMIANA TYPU SYMBOLU", ""};
+  TListingRecord warning{120, TRecordKind::Warning, 2, "ZMIANA TYPU SYMBOLU", ""};
   EXPECT_EQ(RecordLine(warning), "Wiersz 120: OSTRZEŻENIE 2: ZMIANA TYPU SYMBOLU");
 
   const TListingResult read = ReadListing(ReadCaseFile("expr1", "PROG.lst"));

@@ -1,4 +1,6 @@
-#include "listing/verdict_text.h"
+#include "verdict/verdict_text.h"
+
+#include "verdict/verdict.h"
 
 namespace {
 
@@ -24,11 +26,29 @@ std::string_view PolishPlural(std::uintmax_t count, std::string_view one, std::s
   return many;
 }
 
-std::string RecordLine(const TListingRecord& record) {
-  const char* kind = record.kind == TListingKind::Error ? "BŁĄD " : "OSTRZEŻENIE ";
-  return "Wiersz " + std::to_string(record.line) + ": " + kind + std::to_string(record.code) + ": " +
-         record.TextUtf8();
+std::string_view RecordKindWord(TRecordKind kind) { return kind == TRecordKind::Error ? "BŁĄD" : "OSTRZEŻENIE"; }
+
+std::string RecordMessage(const TVerdictRecord& record) {
+  std::string out(RecordKindWord(record.kind));
+  if (record.code != 0) {
+    out += ' ';
+    out += std::to_string(record.code);
+  }
+  if (!record.text.empty()) {
+    out += ": ";
+    out += record.text;
+  }
+  return out;
 }
+
+std::string RecordLine(const TVerdictRecord& record, int line) {
+  if (line < 1) return RecordMessage(record);
+  return "Wiersz " + std::to_string(line) + ": " + RecordMessage(record);
+}
+
+std::string RecordLine(const TVerdictRecord& record) { return RecordLine(record, record.line); }
+
+std::string RecordLine(const TListingRecord& record) { return RecordLine(RecordOf(record)); }
 
 std::string VerdictSummary(std::uintmax_t errors, std::uintmax_t warnings) {
   return Counted(errors, "błąd", "błędy", "błędów") + ", " +

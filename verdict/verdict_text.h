@@ -7,14 +7,25 @@
 #include <string>
 #include <string_view>
 
-#include "listing/listing_reader.h"
+#include "dsm51ass/listing_reader.h"
+#include "verdict/verdict_record.h"
 
 // The noun that goes with count in Polish: one for 1, few for counts
 // ending in 2-4 (but not 12-14), many for the rest (0, 5-21, 25, ...).
 std::string_view PolishPlural(std::uintmax_t count, std::string_view one, std::string_view few,
                               std::string_view many);
 
-// "Wiersz 4: BŁĄD 10: ZŁY OPERAND 1", "Wiersz 7: OSTRZEŻENIE 2: ZMIANA TYPU SYMBOLU".
+// The word before a record's code: "BŁĄD" or "OSTRZEŻENIE".
+std::string_view RecordKindWord(TRecordKind kind);
+
+// "BŁĄD 10: ZŁY OPERAND 1", "OSTRZEŻENIE 2: ZMIANA TYPU SYMBOLU"; without
+// a code or a text, without what would show it.
+std::string RecordMessage(const TVerdictRecord& record);
+
+// "Wiersz 4: BŁĄD 10: ZŁY OPERAND 1": the message after the line given (no
+// line below 1).
+std::string RecordLine(const TVerdictRecord& record, int line);
+std::string RecordLine(const TVerdictRecord& record);
 std::string RecordLine(const TListingRecord& record);
 
 // "1 błąd, 0 ostrzeżeń", "2 błędy, 1 ostrzeżenie", "5 błędów, 2 ostrzeżenia".

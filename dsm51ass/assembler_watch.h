@@ -34,7 +34,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/assembler.h"
+#include "dsm51ass/assembler.h"
 #include "platform/file_io.h"
 
 // The listing's file name for a source's bare name: the extension (from the

@@ -1,4 +1,4 @@
-#include "listing/listing_reader.h"
+#include "dsm51ass/listing_reader.h"
 
 #include <fstream>
 #include <iterator>
@@ -58,10 +58,10 @@ std::optional<TListingRecord> ParseRecord(std::string_view line) {
   std::string_view body = line.substr(kStart.size(), line.size() - kStart.size() - kEnd.size());
   TListingRecord record;
   if (body.starts_with(kErrorWord)) {
-    record.kind = TListingKind::Error;
+    record.kind = TRecordKind::Error;
     body.remove_prefix(kErrorWord.size());
   } else if (body.starts_with(kWarningWord)) {
-    record.kind = TListingKind::Warning;
+    record.kind = TRecordKind::Warning;
     body.remove_prefix(kWarningWord.size());
   } else {
     return std::nullopt;
@@ -130,7 +130,7 @@ TListingResult ReadListing(std::string_view bytes) {
       if (sourceLine == 0) return Failed(At(number) + ": komunikat przed pierwszym wierszem programu");
       record->line = sourceLine;
       record->listingLine = std::string(ownerLine.substr(0, kListingLineKept));
-      ++(record->kind == TListingKind::Error ? result.errors : result.warnings);
+      ++(record->kind == TRecordKind::Error ? result.errors : result.warnings);
       result.records.push_back(std::move(*record));
     } else if (line.front() == '>') {
       // An expansion is numbered within its macro; its messages belong to

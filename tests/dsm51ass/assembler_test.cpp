@@ -1,4 +1,4 @@
-#include "platform/assembler.h"
+#include "dsm51ass/assembler.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@
 #include <vector>
 
 #ifndef _WIN32
-#include "platform/assembler_window.h"
+#include "dsm51ass/assembler_window.h"
 #include "platform/launch.h"
 #include "platform/process.h"
-#include "script_folder.h"
+#include "tests/platform/script_folder.h"
 #endif
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 // otherwise (under a Polish locale when the system has one), either in a
 // terminal window (when there is a display and a terminal program) that
 // stays open until the user presses Enter, or with its standard output and
-// error captured for the caller to show. platform/assembler_watch.h watches
+// error captured for the caller to show. dsm51ass/assembler_watch.h watches
 // a run for its listing.
 
 #include <memory>
@@ -69,7 +69,7 @@ std::unique_ptr<TAssemblerRun> StartAssembler(const std::string& program, const 
 
 // The same start with the output always captured, on every system (no
 // terminal window; on Windows no console window): the run that
-// platform/assembler_watch.h watches.
+// dsm51ass/assembler_watch.h watches.
 std::unique_ptr<TAssemblerRun> StartCapturedAssembler(const std::string& program, const std::string& fileName,
                                                       const std::string& workDir);
 

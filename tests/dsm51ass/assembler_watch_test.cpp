@@ -1,6 +1,6 @@
 // The watch over an assembler's run: when its listing counts as its
 // verdict, and when the run has ended.
-#include "platform/assembler_watch.h"
+#include "dsm51ass/assembler_watch.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <string>
 #include <thread>
 
-#include "folder_test.h"
+#include "tests/platform/folder_test.h"
 
 #ifndef _WIN32
-#include "script_folder.h"
+#include "tests/platform/script_folder.h"
 #endif
 
 namespace fs = std::filesystem;

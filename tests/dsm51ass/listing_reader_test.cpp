@@ -1,4 +1,4 @@
-#include "listing/listing_reader.h"
+#include "dsm51ass/listing_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/listing/dsm51_cases.h"
+#include "tests/dsm51ass/dsm51_cases.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ std::vector<TListingRecord> ExpectedRecords(const std::string& listing, int* sta
       }
       TListingRecord r;
       r.line = std::stoi(owner.substr(0, 6));
-      r.kind = m[1] == kError ? TListingKind::Error : TListingKind::Warning;
+      r.kind = m[1] == kError ? TRecordKind::Error : TRecordKind::Warning;
       r.code = std::stoi(m[2]);
       r.text = m[3];
       r.listingLine = owner;
@@ -65,7 +65,7 @@ TEST(ListingReader, ReadsEveryRealListing) {
     EXPECT_LE(result.sourceLines, static_cast<int>(source.size()));
     int errors = 0;
     for (const TListingRecord& r : result.records) {
-      errors += r.kind == TListingKind::Error;
+      errors += r.kind == TRecordKind::Error;
       // The listing line carries the source line as it was, after 24 columns.
       ASSERT_GE(r.line, 1);
       ASSERT_LE(r.line, static_cast<int>(source.size()));
@@ -88,7 +88,7 @@ TEST(ListingReader, GivesMessagesTheirKindCodeAndText) {
   ASSERT_FALSE(err.records.empty());
   const TListingRecord& first = err.records.front();
   EXPECT_EQ(first.line, 48);
-  EXPECT_EQ(first.kind, TListingKind::Error);
+  EXPECT_EQ(first.kind, TRecordKind::Error);
   EXPECT_EQ(first.code, 2);
   EXPECT_EQ(first.TextUtf8(), "NIEZNANY MNEMONIK");
   EXPECT_EQ(first.ListingLineUtf8(), "    48                  \tMOVCX\tA,@A+DPTR");
@@ -102,7 +102,7 @@ TEST(ListingReader, GivesMessagesTheirKindCodeAndText) {
   EXPECT_EQ(expr.records[4].TextUtf8(), "LICZBA ZBYT DUŻA");
   EXPECT_EQ(expr.records[8].TextUtf8(), "OPERAND DIRECT POZA ZAKRESEM 0..256");
   const TListingRecord& warning = expr.records[9];
-  EXPECT_EQ(warning.kind, TListingKind::Warning);
+  EXPECT_EQ(warning.kind, TRecordKind::Warning);
   EXPECT_EQ(warning.line, 18);
   EXPECT_EQ(warning.code, 1);
   EXPECT_EQ(warning.TextUtf8(), "NIE ISTNIEJĄCY ADRES WEWNĘTRZNEGO RAMU");
@@ -132,7 +132,7 @@ TEST(ListingReader, MacroExpansionMessagesBelongToTheCallingLine) {
     EXPECT_EQ(result.records[i].line, lines[i]) << i;
     EXPECT_EQ(result.records[i].listingLine + "\r\n", owners[i]) << i;
   }
-  EXPECT_EQ(result.records[2].kind, TListingKind::Warning);
+  EXPECT_EQ(result.records[2].kind, TRecordKind::Warning);
   EXPECT_EQ(result.sourceLines, 14);
 }
 

@@ -1,4 +1,4 @@
-#include "platform/assembler_watch.h"
+#include "dsm51ass/assembler_watch.h"
 
 #include <filesystem>
 
