@@ -25,6 +25,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/elided_label.h"
 #include "app/find_bar.h"
 #include "app/live_check.h"
 #include "app/menu_pictures.h"
@@ -170,15 +171,15 @@ void TOkno::BuildStatusBar() {
   StatusBar1->addWidget(panels_[2], 1);
   // Beyond the three panels, on the right: what became of the file, a note
   // when the recovery copy cannot be written, and the document's encoding.
-  assemblerNote_ = new QLabel(StatusBar1);
+  assemblerNote_ = new TElidedLabel(StatusBar1);
   assemblerNote_->setObjectName("AssemblerNote");
   assemblerNote_->hide();
   StatusBar1->addPermanentWidget(assemblerNote_);
-  fileNote_ = new QLabel(StatusBar1);
+  fileNote_ = new TElidedLabel(StatusBar1);
   fileNote_->setObjectName("FileNote");
   fileNote_->hide();
   StatusBar1->addPermanentWidget(fileNote_);
-  recoveryNote_ = new QLabel(StatusBar1);
+  recoveryNote_ = new TElidedLabel(StatusBar1);
   recoveryNote_->setObjectName("RecoveryNote");
   recoveryNote_->hide();
   StatusBar1->addPermanentWidget(recoveryNote_);

@@ -29,6 +29,7 @@
 
 #include "app/dialog_settings.h"
 #include "app/document_session.h"
+#include "app/elided_label.h"
 #include "app/translations.h"
 #include "app/window_dialogs.h"
 #include "editor/editor.h"
@@ -291,15 +292,15 @@ class TOkno : public QMainWindow, public TWindowParts {
   // is about.
   std::vector<TVerdictRecord> verdict_;
   QString verdictSource_;
-  QLabel* assemblerNote_ = nullptr;
+  TElidedLabel* assemblerNote_ = nullptr;
   // Menu-bar keys: Alt went down with nothing else since; the open menu
   // came from a mouse click on the bar.
   bool altAlone_ = false;
   bool menuByMouse_ = false;
-  QLabel* fileNote_ = nullptr;
-  QLabel* recoveryNote_ = nullptr;
+  TElidedLabel* fileNote_ = nullptr;
+  TElidedLabel* recoveryNote_ = nullptr;
   QLabel* encodingPanel_ = nullptr;
-  QLabel* markNote_ = nullptr;
+  TElidedLabel* markNote_ = nullptr;
   std::unique_ptr<TLiveCheck> liveCheck_;
   std::unique_ptr<TDocumentSession> session_;
   // What the file dialogs write into Qt's settings, taken back when they go.
