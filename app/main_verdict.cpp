@@ -67,6 +67,8 @@ QString Sentence(const std::string& utf8) {
 
 struct TOkno::TAssemblerJob {
   std::unique_ptr<TAssemblerWatch> watch;
+  // The source as handed over: DSM51ASS numbers the pieces of long lines.
+  TSourcePieces source;
   QTimer* timer = nullptr;
   QElapsedTimer since;  // from F9's start
 };
@@ -109,6 +111,7 @@ void TOkno::Kompilujw1Click() {
   }
   auto job = std::make_shared<TAssemblerJob>();
   job->since.start();
+  job->source = TSourcePieces::OfFile(PathFromUtf8(source.absoluteFilePath().toUtf8().toStdString()));
   try {
     // A program of this system may print into a terminal window, where
     // this program itself, in its helper mode, runs it and decodes what it
@@ -150,7 +153,7 @@ void TOkno::PollAssembler(const QString& source) {
     // The document may have gone to another file meanwhile: the verdict is
     // only ever shown over the text it is about.
     if (QFileInfo(SciezkaPliku).absoluteFilePath() == source) {
-      const TListingResult listing = ReadListing(watch.Listing());
+      const TListingResult listing = ReadListing(watch.Listing(), job->source);
       if (listing.ok()) {
         ShowVerdict(listing, source, QString::fromStdString(watch.HexPath()));
         qCDebug(lcAssembler) << "verdict shown" << job->since.elapsed() << "ms";
