@@ -100,7 +100,17 @@ bool TOkno::PrepareToAssemble() {
 }
 
 void TOkno::Kompilujw1Click() {
-  if (!PrepareToAssemble()) return;
+  // DSM51ASS writes its listing and HEX beside the source: a folder where
+  // it cannot is said before anything changes (and again for a name the
+  // first save chose), not found out from a listing that never comes.
+  const auto outputsUnwritable = [this] {
+    if (SciezkaPliku.isEmpty()) return false;
+    const QFileInfo file(SciezkaPliku);
+    const auto why = OutputsUnwritable(PathToNative(file.absolutePath()), PathToNative(file.fileName()));
+    if (why) dialogs_->ShowError(this, "Błąd", QString::fromStdString(*why));
+    return why.has_value();
+  };
+  if (outputsUnwritable() || !PrepareToAssemble() || outputsUnwritable()) return;
 
   const QFileInfo source(SciezkaPliku);
   const QString folder = source.absolutePath();
@@ -169,8 +179,15 @@ void TOkno::PollAssembler(const QString& source) {
     const TAssemblerOutcome& outcome = watch.Outcome();
     if (!watch.ListingReady() && !outcome.failure && QFileInfo(SciezkaPliku).absoluteFilePath() == source) {
       const QString name = QString::fromStdString(Utf8FromPath(PathFromUtf8(watch.ListingPath()).filename()));
-      SetAssemblerNote(QString("Nie można odczytać listingu: %1 nie zapisał pliku %2")
-                           .arg(QString::fromLatin1(kAssemblerName), name));
+      // The likely cause: the folder (or the file) stopped taking writes,
+      // else the program ended before it wrote.
+      const QFileInfo file(source);
+      const auto unwritable = OutputsUnwritable(PathToNative(file.absolutePath()), PathToNative(file.fileName()));
+      SetAssemblerNote(QString("Nie można odczytać listingu: %1 nie zapisał pliku %2. %3")
+                           .arg(QString::fromLatin1(kAssemblerName), name,
+                                unwritable ? QString::fromStdString(*unwritable)
+                                           : QString("Zakończył pracę przed zapisaniem listingu (np. zamknięto jego "
+                                                     "okno albo nie przeczytał pliku źródłowego).")));
     }
     ShowAssemblerOutcome(outcome, watch.ListingReady());
   }
