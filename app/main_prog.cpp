@@ -29,6 +29,7 @@
 #include "app/find_bar.h"
 #include "app/live_check.h"
 #include "app/menu_pictures.h"
+#include "app/system_look.h"
 #include "editor/view/editor_font.h"
 #include "editor/view/editor_view.h"
 #include "highlighter/rule_highlighter.h"
@@ -79,8 +80,9 @@ TOkno::TOkno(const QStringList& arguments, std::unique_ptr<TWindowDialogs> dialo
       arguments_(arguments) {
   InitVelmoraResources();
   setObjectName("Okno");
-  // The system's user-interface font.
-  setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+  // The system's user-interface font and tooltip colours (system_look.h).
+  UseSystemLook();
+  setFont(SystemUiFont());
   setWindowIcon(LoadPicture(QStringLiteral("velmora")));
 
   // In TWindowParts's order: editor, status bar, menu (its pictures
