@@ -16,6 +16,7 @@
 #include "app/window_dialogs.h"
 #include "editor/editor.h"
 #include "platform/recovery_store.h"
+#include "text/binary_look.h"
 #include "text/file_codec.h"
 
 namespace {
@@ -55,30 +56,6 @@ class TRecoveryListener : public TDocumentListener {
   QTimer* timer_;
 };
 
-// Whether a file's bytes are text: a zero byte, or more than a tenth of
-// them control characters that no source text holds, say they are not.
-// Tab, line breaks, form feed, escape and the old end-of-file mark (1A)
-// are text.
-class TBinaryLook {
- public:
-  void Feed(std::string_view piece) {
-    total_ += piece.size();
-    for (const char c : piece) {
-      const auto b = static_cast<unsigned char>(c);
-      if (b == 0) zero_ = true;
-      if ((b < 0x20 && b != '\t' && b != '\n' && b != '\f' && b != '\r' && b != 0x1A && b != 0x1B) || b == 0x7F) {
-        ++controls_;
-      }
-    }
-  }
-  bool Binary() const { return zero_ || controls_ * 10 > total_; }
-
- private:
-  std::uint64_t total_ = 0;
-  std::uint64_t controls_ = 0;
-  bool zero_ = false;
-};
-
 // A binary file the user chose not to open.
 struct TOpenDeclined : std::runtime_error {
   TOpenDeclined() : std::runtime_error("not opened") {}
@@ -108,16 +85,6 @@ class TFlagScope {
 };
 
 }  // namespace
-
-std::string PathToNative(const QString& path) {
-#ifdef _WIN32
-  // The editor control and the launcher take UTF-8 paths and convert them
-  // for the wide file functions themselves.
-  return QDir::toNativeSeparators(path).toUtf8().toStdString();
-#else
-  return QFile::encodeName(path).toStdString();
-#endif
-}
 
 QString TDocumentSession::UntitledName() { return QString::fromLatin1(kUntitledName); }
 

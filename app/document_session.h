@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "app/native_path.h"
 #include "platform/file_guard.h"
 
 class QFileSystemWatcher;
@@ -22,10 +23,6 @@ class TRecoveryStore;
 class TRecoveryWriter;
 class TWindowDialogs;
 struct TRecoveryCopy;
-
-// A path as the editor control and the launcher take it: UTF-8 on
-// Windows, the file system's own bytes elsewhere.
-std::string PathToNative(const QString& path);
 
 class TDocumentSession : public QObject {
   Q_OBJECT

@@ -18,6 +18,11 @@
 #include "editor/view/editor_view.h"
 #include "editor/view/qt_text.h"
 #include "editor/view/regex_matcher.h"
+#include "text/polish.h"
+
+std::string ReplacedCountText(int count) {
+  return "Zamieniono " + PolishCount(static_cast<std::uintmax_t>(count), "wystąpienie", "wystąpienia", "wystąpień");
+}
 
 namespace {
 

@@ -7,10 +7,14 @@
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "editor/buffer_coord.h"
 #include "editor/search.h"
+
+// "Zamieniono N wystąpień" with the Polish plural of the count (UTF-8).
+std::string ReplacedCountText(int count);
 
 class QCheckBox;
 class QLabel;

@@ -6,23 +6,13 @@
 
 #include "app/record_marks.h"
 #include "assembler/assembler.h"
-#include "editor/view/editor_view.h"
 #include "verdict/verdict.h"
 #include "text/codepage1250.h"
 #include "text/file_codec.h"
 #include "text/ascii.h"
 
-std::string WholeTextCapitals(std::string_view text, const TFileEncoding& encoding) {
-  if (encoding.Raw) {
-    std::string out(text);
-    UpperCaseAscii(std::span<char>(out));
-    return out;
-  }
-  return Cp1250UpperCase(text);
-}
-
-TLiveCheck::TLiveCheck(TEditorView& view, QObject* parent)
-    : QObject(parent), view_(view), document_(view.Editor().Document()) {
+TLiveCheck::TLiveCheck(TDocument& document, TMarkPlace& place, QObject* parent)
+    : QObject(parent), document_(document), place_(place) {
   pause_.setSingleShot(true);
   pause_.setInterval(kPauseMs);
   connect(&pause_, &QTimer::timeout, this, [this] { Start(); });
@@ -64,7 +54,7 @@ void TLiveCheck::SetEnabled(bool enabled) {
       std::lock_guard lock(mutex_);
       next_.reset();
     }
-    view_.ClearMarks(kLiveMarks);
+    place_.ClearMarks(kLiveMarks);
     records_.clear();
   }
 }
@@ -95,7 +85,7 @@ void TLiveCheck::Start() {
   TJob& job = *copying_;
   job.revision = revision_;
   // A change during the copy ends it, so the stamp holds for every slice.
-  job.stamp = view_.MarkStamp();
+  job.stamp = place_.MarkStamp();
   const TFileEncoding& encoding = document_.Encoding();
   job.capitalsAscii = encoding.Raw;
   job.utf8 = encoding.Kind == TTextEncoding::Utf8 && !encoding.Raw;
@@ -135,7 +125,7 @@ void TLiveCheck::Finished(std::uint64_t revision, TMarkStamp stamp, std::vector<
   if (revision == revision_) {
     shown_ = revision;
     records_ = std::move(records);
-    view_.SetMarks(kLiveMarks, std::move(marks));
+    place_.SetMarks(kLiveMarks, std::move(marks));
     emit Checked();
     return;
   }
@@ -144,7 +134,7 @@ void TLiveCheck::Finished(std::uint64_t revision, TMarkStamp stamp, std::vector<
   // would be cleared, and its own check is on the way).
   if (wholeText_ > revision) return;
   records_ = std::move(records);
-  view_.SetMarks(kLiveMarks, std::move(marks), stamp);
+  place_.SetMarks(kLiveMarks, std::move(marks), stamp);
 }
 
 void TLiveCheck::Work() {

@@ -20,14 +20,6 @@
 #include "editor/line_marks.h"
 #include "verdict/verdict_record.h"
 
-class TEditorView;
-struct TFileEncoding;
-
-// The whole text in capitals, as the conversion before assembling makes
-// it: every small letter of Windows-1250 becomes its capital, but a
-// document held as raw UTF-8 bytes changes only a to z, so that no byte
-// above 127 changes.
-std::string WholeTextCapitals(std::string_view text, const TFileEncoding& encoding);
 
 class TLiveCheck final : public QObject, private TDocumentListener {
   Q_OBJECT
@@ -36,8 +28,9 @@ class TLiveCheck final : public QObject, private TDocumentListener {
   // The pause after the last change before the text is checked.
   static constexpr int kPauseMs = 300;
 
-  // Checks the view's document, on from now while enabled (it starts so).
-  explicit TLiveCheck(TEditorView& view, QObject* parent = nullptr);
+  // Checks document, on from now while enabled (it starts so), and puts
+  // the errors found in place as live marks. Both must outlive it.
+  TLiveCheck(TDocument& document, TMarkPlace& place, QObject* parent = nullptr);
   ~TLiveCheck() override;
 
   // Off: the live marks go and nothing is checked; on: the text is checked
@@ -86,8 +79,8 @@ class TLiveCheck final : public QObject, private TDocumentListener {
                 std::vector<TLineMark> marks);
   void Work();
 
-  TEditorView& view_;
   TDocument& document_;
+  TMarkPlace& place_;
   QTimer pause_;
   QTimer slice_;
   // The snapshot being copied, from line copied_ on.

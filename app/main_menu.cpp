@@ -3,6 +3,7 @@
 // keyboard (F10, a lone Alt, Escape) and the Options menu's shortcuts.
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -80,6 +81,25 @@ void TOkno::BuildMenu() {
       {&TWindowParts::Informacje1,
        "Informacje",
        {{&TWindowParts::Oprogramie1, "O programie", QKeySequence(Qt::Key_F1), TPicture::Question, &TOkno::Oprogramie1Click}}},
+      // Added after the menus the window always had, with keys none of
+      // their items uses.
+      {&TWindowParts::Uruchom1,
+       "Uruchom",
+       {{&TWindowParts::Uruchomkontynuuj1, "Uruchom / Kontynuuj", QKeySequence(Qt::Key_F5), std::nullopt,
+         &TOkno::Uruchomkontynuuj1Click},
+        {&TWindowParts::Przerwij1, "Przerwij", QKeySequence(Qt::Key_F6), std::nullopt, &TOkno::Przerwij1Click},
+        {&TWindowParts::Zatrzymaj1, "Zatrzymaj (od początku)", QKeySequence(Qt::SHIFT | Qt::Key_F5), std::nullopt,
+         &TOkno::Zatrzymaj1Click},
+        {&TWindowParts::N7, nullptr, {}, std::nullopt, nullptr},
+        {&TWindowParts::Krok1, "Krok", QKeySequence(Qt::Key_F7), std::nullopt, &TOkno::Krok1Click},
+        {&TWindowParts::Kroknad1, "Krok nad", QKeySequence(Qt::CTRL | Qt::Key_F7), std::nullopt, &TOkno::Kroknad1Click},
+        {&TWindowParts::Wyjdzzprocedury1, "Wyjdź z procedury", QKeySequence(Qt::SHIFT | Qt::Key_F7), std::nullopt,
+         &TOkno::Wyjdzzprocedury1Click},
+        {&TWindowParts::Uruchomdokursora1, "Uruchom do kursora", QKeySequence(Qt::Key_F4), std::nullopt,
+         &TOkno::Uruchomdokursora1Click},
+        {&TWindowParts::N8, nullptr, {}, std::nullopt, nullptr},
+        {&TWindowParts::Pulapka1, "Pułapka", QKeySequence(Qt::CTRL | Qt::Key_B), std::nullopt, &TOkno::Pulapka1Click},
+        {&TWindowParts::N9, nullptr, {}, std::nullopt, nullptr}}},
   };
 
   Menu = menuBar();
@@ -107,6 +127,17 @@ void TOkno::BuildMenu() {
     }
   }
   connect(Opcje1, &QMenu::aboutToShow, this, [this] { Guarded([this] { Opcje1Click(); }); });
+  // The board's speed, a choice of two at the Run menu's end.
+  Predkosc1 = Uruchom1->addMenu(QStringLiteral("Prędkość"));
+  Czasrzeczywisty1 = Predkosc1->addAction(QStringLiteral("Czas rzeczywisty (11,0592 MHz)"));
+  Jaknajszybciej1 = Predkosc1->addAction(QStringLiteral("Jak najszybciej"));
+  auto* speeds = new QActionGroup(this);
+  for (QAction* speed : {Czasrzeczywisty1, Jaknajszybciej1}) {
+    speed->setCheckable(true);
+    speeds->addAction(speed);
+    connect(speed, &QAction::triggered, this, [this] { Guarded([this] { Predkosc1Click(); }); });
+  }
+  Czasrzeczywisty1->setChecked(true);
   // Ticked at every start; each click toggles the tick.
   Automatycznie->setCheckable(true);
   Automatycznie->setChecked(true);

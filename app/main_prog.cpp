@@ -25,9 +25,11 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/board_debugger.h"
 #include "app/elided_label.h"
 #include "app/find_bar.h"
 #include "app/live_check.h"
+#include "text/file_codec.h"
 #include "app/menu_pictures.h"
 #include "app/system_look.h"
 #include "editor/view/editor_font.h"
@@ -98,6 +100,7 @@ TOkno::TOkno(const QStringList& arguments, std::unique_ptr<TWindowDialogs> dialo
   BuildMenu();
   BuildContextMenu();
   BuildLiveCheck();
+  BuildBoardDebugger();
   Kolorowanie = std::make_unique<TRuleHighlighter>();
   Edytor->Editor().SetHighlighter(Kolorowanie.get());
 
@@ -108,6 +111,10 @@ TOkno::TOkno(const QStringList& arguments, std::unique_ptr<TWindowDialogs> dialo
 }
 
 TOkno::~TOkno() {
+  // The board's debugger listens to the editor's document, which would
+  // go before it otherwise.
+  delete boardDebugger_;
+  boardDebugger_ = nullptr;
   // The marks' words are read from members that go before the editor.
   if (Edytor) Edytor->SetMarkWords({});
   // Its worker goes before anything it reads.

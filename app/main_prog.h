@@ -34,7 +34,8 @@
 #include "app/window_dialogs.h"
 #include "editor/editor.h"
 #include "editor/line_marks.h"
-#include "verdict/verdict_record.h"
+#include "verdict/verdict.h"
+#include "app/assembler_runs.h"
 
 class QAction;
 class QLabel;
@@ -46,6 +47,7 @@ class TFindBar;
 class TLiveCheck;
 class TRuleHighlighter;
 class TVerdictPanel;
+class TBoardDebugger;
 struct TAssemblerOutcome;
 struct TAsmResult;
 struct TListingResult;
@@ -105,7 +107,28 @@ struct TWindowParts {
   QAction* Poprzedniblad1 = nullptr;
   QAction* N6 = nullptr;
   TVerdictPanel* VerdictPanel = nullptr;
+  // The Run menu, after Informacje: the program on the simulated board,
+  // and its debugger on the source lines.
+  QMenu* Uruchom1 = nullptr;
+  QAction* Uruchomkontynuuj1 = nullptr;
+  QAction* Przerwij1 = nullptr;
+  QAction* Zatrzymaj1 = nullptr;
+  QAction* N7 = nullptr;
+  QAction* Krok1 = nullptr;
+  QAction* Kroknad1 = nullptr;
+  QAction* Wyjdzzprocedury1 = nullptr;
+  QAction* Uruchomdokursora1 = nullptr;
+  QAction* N8 = nullptr;
+  QAction* Pulapka1 = nullptr;
+  QAction* N9 = nullptr;
+  QMenu* Predkosc1 = nullptr;
+  QAction* Czasrzeczywisty1 = nullptr;
+  QAction* Jaknajszybciej1 = nullptr;
 };
+
+// The document's lines as one number, to know a text again (FNV-1a over
+// the lines and their breaks).
+std::uint64_t TextFingerprint(const TDocument& document);
 
 class TOkno : public QMainWindow, public TWindowParts {
   Q_OBJECT
@@ -162,6 +185,9 @@ class TOkno : public QMainWindow, public TWindowParts {
   QLabel* AssemblerNote() const { return assemblerNote_; }
   // Whether an assembler still runs on the file (an absolute path).
   bool AssemblerRunning(const QString& path) const;
+  // The simulated board and its debugger; what the status bar says of it.
+  TBoardDebugger& BoardDebugger() { return *boardDebugger_; }
+  QLabel* BoardNote() const { return boardNote_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -199,6 +225,15 @@ class TOkno : public QMainWindow, public TWindowParts {
   void Nastepnyblad1Click();
   void Poprzedniblad1Click();
   void Oprogramie1Click();
+  void Uruchomkontynuuj1Click();
+  void Przerwij1Click();
+  void Zatrzymaj1Click();
+  void Krok1Click();
+  void Kroknad1Click();
+  void Wyjdzzprocedury1Click();
+  void Uruchomdokursora1Click();
+  void Pulapka1Click();
+  void Predkosc1Click();
 
   // The session's document in the caption and the panels: the one place
   // where the document state and the caption change.
@@ -215,8 +250,16 @@ class TOkno : public QMainWindow, public TWindowParts {
   bool SaveDocument();
   bool SaveDocumentAs();
   // What both assemble commands do first: the question, the capitals and
-  // the save; false when the command stops there.
+  // the save (then the guard again, for the name a first save chose);
+  // false when the command stops there.
   bool PrepareToAssemble();
+  // The guard: the document's file has an assembler that still runs. Says
+  // so and gives true.
+  bool AssemblerBusyWarned();
+  // Ctrl+F9's whole way: the checks of the name, the question, the
+  // capitals, the save, the run beside the file and its verdict. The
+  // result when the assembler ran; none when the command stopped before.
+  std::optional<TAsmResult> AssembleOwn();
   // The built-in assembler's result for the file source, shown as a
   // verdict.
   void ShowOwnVerdict(const TAsmResult& result, const QString& source);
@@ -224,16 +267,25 @@ class TOkno : public QMainWindow, public TWindowParts {
   // Nothing shows for a program that printed nothing when its listing was
   // read (the real assembler's way: its verdict is the listing).
   void ShowAssemblerOutcome(const TAssemblerOutcome& outcome, bool listingRead);
-  // One look at a run (from its timer): its listing read and shown as the
-  // verdict once ready, its end reported.
-  void PollAssembler(const QString& source);
+  // One look at a run: its listing read and shown as the verdict once
+  // ready, its end reported.
+  void AssemblerPolled(const TAssemblerRuns::TRunInfo& run, const TAssemblerWatch& watch,
+                       TAssemblerWatch::TNews news);
   // The records of a listing that was read, as panel, marks and summary,
-  // for the document's file source; hexPath names the run's X.hex.
-  void ShowVerdict(const TListingResult& listing, const QString& source, const QString& hexPath);
-  // Either assembler's records as panel, marks and summary; hexBytes is the
-  // program's size when its X.hex could be read.
-  void ShowVerdict(std::vector<TVerdictRecord> records, std::uintmax_t errors, std::uintmax_t warnings,
-                   const QString& source, const QString& hexName, std::optional<std::uintmax_t> hexBytes);
+  // for the document's file source; hexPath names the run's X.hex, stamp
+  // the point in the text's history of the text assembled.
+  void ShowVerdict(const TListingResult& listing, const QString& source, const QString& hexPath, TMarkStamp stamp);
+  // Either assembler's verdict as panel, marks and summary.
+  void ShowVerdict(TVerdict verdict, const QString& source, TMarkStamp stamp);
+  // Whether DSM51ASS's verdict is of the text as it is now: this file's,
+  // not edited since the run started.
+  bool VerdictStandsNow() const;
+  // While it stands, what the check while typing alone calls an error is
+  // not shown as one, and how the two differ is written to the log, once
+  // a verdict.
+  void AgreeWithTheVerdict();
+  // The panel's rows name the lines their marks are on now.
+  void RefreshRecordRows();
   // Forgets the verdict: marks, panel, summary.
   void ClearVerdict();
   void SetAssemblerNote(const QString& text);
@@ -264,6 +316,13 @@ class TOkno : public QMainWindow, public TWindowParts {
   void BuildFindBar();
   // The check while typing and its status-bar notes, after the menu.
   void BuildLiveCheck();
+  // The board's debugger, its menu's checkable speed and its status note.
+  void BuildBoardDebugger();
+  // Before a command of the Run menu that needs a program on the board:
+  // the text assembled with Ctrl+F9's way and loaded when none is loaded
+  // or the text changed since (fresh: it was loaded now); false when
+  // there is none to go on with.
+  bool EnsureProgramLoaded(bool& fresh);
   // Runs a handler: an error ends the handler and shows the error box.
   void Guarded(const std::function<void()>& handler);
   // A shortcut of the Options menu's items about to act: the menu's handler
@@ -283,15 +342,25 @@ class TOkno : public QMainWindow, public TWindowParts {
   std::unique_ptr<TWindowDialogs> dialogs_;
   QStringList arguments_;
   QLabel* panels_[3] = {};
-  // The assembler's runs by the absolute path of their source; one at a
-  // time on a file, since a second would write the same listing.
-  struct TAssemblerJob;
-  std::map<QString, std::shared_ptr<TAssemblerJob>> assembling_;
-  // The last verdict's records (in the listing's order, at the lines it
-  // named; a record's mark has its place here as its tag), and the file it
-  // is about.
-  std::vector<TVerdictRecord> verdict_;
+  // The outside assembler's runs.
+  TAssemblerRuns* runs_ = nullptr;
+  // The last verdict (its records in the assembler's order, at the lines
+  // it named; a record's mark has its place there as its tag), the file it
+  // is about and the point in the text's history of the text assembled.
+  TVerdict verdict_;
   QString verdictSource_;
+  TMarkStamp verdictStamp_ = 0;
+  // The text DSM51ASS last gave a verdict on, known again by its
+  // fingerprint, and its file.
+  struct TAssembledText {
+    QString source;
+    std::uint64_t fingerprint = 0;
+  };
+  std::optional<TAssembledText> dsmText_;
+  bool disagreementsLogged_ = false;
+  // Edits make the panel's rows name their marks' lines anew, once a burst.
+  std::unique_ptr<TDocumentListener> rowsFollow_;
+  QTimer* rowsTimer_ = nullptr;
   TElidedLabel* assemblerNote_ = nullptr;
   // Menu-bar keys: Alt went down with nothing else since; the open menu
   // came from a mouse click on the bar.
@@ -302,6 +371,8 @@ class TOkno : public QMainWindow, public TWindowParts {
   QLabel* encodingPanel_ = nullptr;
   TElidedLabel* markNote_ = nullptr;
   std::unique_ptr<TLiveCheck> liveCheck_;
+  TBoardDebugger* boardDebugger_ = nullptr;
+  QLabel* boardNote_ = nullptr;
   std::unique_ptr<TDocumentSession> session_;
   // What the file dialogs write into Qt's settings, taken back when they go.
   std::unique_ptr<TDialogSettingsKeeper> dialogSettings_;

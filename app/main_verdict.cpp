@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
@@ -14,6 +15,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "app/find_bar.h"
 #include "app/main_prog.h"
@@ -21,6 +24,10 @@
 #include "app/verdict_panel.h"
 #include "editor/view/editor_view.h"
 #include "dsm51ass/listing_reader.h"
+#include "app/live_check.h"
+#include "platform/recovery_store.h"
+#include "text/codepage1250.h"
+#include "verdict/agreement.h"
 #include "verdict/verdict.h"
 #include "verdict/verdict_text.h"
 #include "dsm51ass/assembler.h"
@@ -41,10 +48,9 @@ const char* const kAssemblerMissing =
     "przeprowadzona.";
 const char* const kAssemblerBusy = "Asembler jeszcze pracuje.";
 const char* const kAssemblerWorking = "Asembler pracuje...";
-
-// How often a run is looked at: well under what a person notices, and the
-// listing must stay the same for longer than this anyway.
-constexpr int kPollMs = 50;
+// Where the two verdicts' differences go, in the user's state folder beside
+// the recovery copies.
+const char* const kDisagreementLog = "roznice-asemblerow.log";
 
 // What the assembler wrote: code page 852, Windows-1250 or UTF-8, line by
 // line whichever gives Polish text.
@@ -65,27 +71,21 @@ QString Sentence(const std::string& utf8) {
 
 }  // namespace
 
-struct TOkno::TAssemblerJob {
-  std::unique_ptr<TAssemblerWatch> watch;
-  // The source as handed over: DSM51ASS numbers the pieces of long lines.
-  TSourcePieces source;
-  QTimer* timer = nullptr;
-  QElapsedTimer since;  // from F9's start
-};
+std::uint64_t TextFingerprint(const TDocument& document) {
+  std::uint64_t h = 14695981039346656037ull;
+  const auto add = [&](unsigned char byte) { h = (h ^ byte) * 1099511628211ull; };
+  for (int i = 0; i < document.LineCount(); ++i) {
+    for (const char c : document.Line(i)) add(static_cast<unsigned char>(c));
+    add('\n');
+  }
+  return h;
+}
 
 // ---------------------------------------------------------- assemble ---
 
-bool TOkno::AssemblerRunning(const QString& path) const { return assembling_.count(path) > 0; }
+bool TOkno::AssemblerRunning(const QString& path) const { return runs_->Running(path); }
 
 bool TOkno::PrepareToAssemble() {
-  // One assembler at a time on a file: a second would write the same
-  // listing and object files while the first still does (the real one
-  // keeps its window, and runs, until the user closes it).
-  const QString running = QFileInfo(SciezkaPliku).absoluteFilePath();
-  if (!SciezkaPliku.isEmpty() && AssemblerRunning(running)) {
-    dialogs_->ShowWarning(this, "Uwaga", kAssemblerBusy);
-    return false;
-  }
   // The warning is about a file that exists. A document without one gets
   // its name first; the save dialog asks about a file it would replace.
   if (SciezkaPliku.isEmpty()) {
@@ -96,7 +96,19 @@ bool TOkno::PrepareToAssemble() {
   }
   Zmienaduelitery1Click();
   // Without a saved file there is nothing to hand the assembler.
-  return SaveDocument();
+  if (!SaveDocument()) return false;
+  // A first save has only now chosen the name: it may be a file whose
+  // assembler still runs, which would write into that run's files.
+  return !AssemblerBusyWarned();
+}
+
+bool TOkno::AssemblerBusyWarned() {
+  // One assembler at a time on a file: a second would write the same
+  // listing and object files while the first still does (the real one
+  // keeps its window, and runs, until the user closes it).
+  if (SciezkaPliku.isEmpty() || !AssemblerRunning(QFileInfo(SciezkaPliku).absoluteFilePath())) return false;
+  dialogs_->ShowWarning(this, "Uwaga", kAssemblerBusy);
+  return true;
 }
 
 void TOkno::Kompilujw1Click() {
@@ -110,7 +122,7 @@ void TOkno::Kompilujw1Click() {
     if (why) dialogs_->ShowError(this, "Błąd", QString::fromStdString(*why));
     return why.has_value();
   };
-  if (outputsUnwritable() || !PrepareToAssemble() || outputsUnwritable()) return;
+  if (AssemblerBusyWarned() || outputsUnwritable() || !PrepareToAssemble() || outputsUnwritable()) return;
 
   const QFileInfo source(SciezkaPliku);
   const QString folder = source.absolutePath();
@@ -119,54 +131,37 @@ void TOkno::Kompilujw1Click() {
     dialogs_->ShowError(this, "Błąd", kAssemblerMissing);
     return;
   }
-  auto job = std::make_shared<TAssemblerJob>();
-  job->since.start();
-  job->source = TSourcePieces::OfFile(PathFromUtf8(source.absoluteFilePath().toUtf8().toStdString()));
   try {
-    // A program of this system may print into a terminal window, where
-    // this program itself, in its helper mode, runs it and decodes what it
-    // writes.
-    job->watch = TAssemblerWatch::Start(program, PathToNative(source.fileName()), PathToNative(folder),
-                                        PathToNative(QCoreApplication::applicationFilePath()));
+    // The text as saved is the one assembled: its marks move with the
+    // edits made while the assembler runs. A program of this system may
+    // print into a terminal window, where this program itself, in its
+    // helper mode, runs it and decodes what it writes.
+    runs_->Start(program, source.absoluteFilePath(), Edytor->MarkStamp(), TextFingerprint(Edytor->Editor().Document()),
+                 PathToNative(QCoreApplication::applicationFilePath()));
   } catch (const std::exception& e) {
     dialogs_->ShowError(this, "Błąd", WithFullStop(QString::fromUtf8(e.what())));
     return;
   }
-  qCDebug(lcAssembler) << "started" << job->since.elapsed() << "ms";
-
+  qCDebug(lcAssembler) << "started";
   // Watched from the event loop, so that the editor stays usable while the
   // assembler runs; the window's end ends the watch, not the assembler.
-  const QString key = source.absoluteFilePath();
-  assembling_[key] = job;
   SetAssemblerNote(kAssemblerWorking);
-  job->timer = new QTimer(this);
-  connect(job->timer, &QTimer::timeout, this, [this, key] { Guarded([&] { PollAssembler(key); }); });
-  job->timer->start(kPollMs);
 }
 
-void TOkno::PollAssembler(const QString& source) {
-  const auto found = assembling_.find(source);
-  if (found == assembling_.end()) return;
-  // Kept alive through this call: what is shown below may run the event
-  // loop.
-  const std::shared_ptr<TAssemblerJob> job = found->second;
-  TAssemblerWatch& watch = *job->watch;
-  const TAssemblerWatch::TNews news = watch.Poll();
-  if (!watch.Running()) {
-    job->timer->stop();
-    job->timer->deleteLater();
-    assembling_.erase(source);
-  }
-  if (news.ended) qCDebug(lcAssembler) << "ended" << job->since.elapsed() << "ms";
+void TOkno::AssemblerPolled(const TAssemblerRuns::TRunInfo& run, const TAssemblerWatch& watch,
+                            TAssemblerWatch::TNews news) {
+  const QString& source = run.source;
+  if (news.ended) qCDebug(lcAssembler) << "ended" << run.since.elapsed() << "ms";
   if (news.listingReady) {
-    qCDebug(lcAssembler) << "listing ready" << job->since.elapsed() << "ms";
+    qCDebug(lcAssembler) << "listing ready" << run.since.elapsed() << "ms";
     // The document may have gone to another file meanwhile: the verdict is
     // only ever shown over the text it is about.
     if (QFileInfo(SciezkaPliku).absoluteFilePath() == source) {
-      const TListingResult listing = ReadListing(watch.Listing(), job->source);
+      const TListingResult listing = ReadListing(watch.Listing(), run.pieces);
       if (listing.ok()) {
-        ShowVerdict(listing, source, QString::fromStdString(watch.HexPath()));
-        qCDebug(lcAssembler) << "verdict shown" << job->since.elapsed() << "ms";
+        ShowVerdict(listing, source, QString::fromStdString(watch.HexPath()), run.stamp);
+        dsmText_ = TAssembledText{source, run.fingerprint};
+        qCDebug(lcAssembler) << "verdict shown" << run.since.elapsed() << "ms";
       } else {
         // Nothing else changes: an earlier verdict stays as it was.
         SetAssemblerNote(Sentence(listing.problem));
@@ -218,58 +213,133 @@ void TOkno::BuildVerdictPanel() {
   VerdictPanel->setObjectName("VerdictPanel");
   static_cast<QVBoxLayout*>(centralWidget()->layout())->addWidget(VerdictPanel);
   VerdictPanel->hide();
-  // The panel names the record by the line the listing gave it; of the
-  // records on that line the current one is meant, else the first.
+  // The panel names the record by the line its row shows; of the records
+  // on that line the current one is meant, else the first.
   connect(VerdictPanel, &TVerdictPanel::recordActivated, this, [this](int line) {
     int row = VerdictPanel->Records()->currentRow();
-    if (row < 0 || row >= static_cast<int>(verdict_.size()) || verdict_[row].line != line) {
-      const auto found =
-          std::find_if(verdict_.begin(), verdict_.end(), [&](const TVerdictRecord& r) { return r.line == line; });
-      row = found == verdict_.end() ? -1 : static_cast<int>(found - verdict_.begin());
+    if (VerdictPanel->RecordLine(row) != line) {
+      row = -1;
+      for (int r = 0; r < VerdictPanel->RecordCount() && row < 0; ++r) {
+        if (VerdictPanel->RecordLine(r) == line) row = r;
+      }
     }
     GoToRecord(row);
   });
   connect(VerdictPanel, &TVerdictPanel::closeRequested, this, [this] { CloseVerdictPanel(); });
+
+  runs_ = new TAssemblerRuns(this);
+  connect(runs_, &TAssemblerRuns::Polled, this,
+          [this](const TAssemblerRuns::TRunInfo& run, const TAssemblerWatch& watch, TAssemblerWatch::TNews news) {
+            Guarded([&] { AssemblerPolled(run, watch, news); });
+          });
+
+  // The rows follow their marks' lines, once a burst of edits is over.
+  rowsTimer_ = new QTimer(this);
+  rowsTimer_->setSingleShot(true);
+  rowsTimer_->setInterval(0);
+  connect(rowsTimer_, &QTimer::timeout, this, [this] { RefreshRecordRows(); });
+  struct TRowsFollow final : TDocumentListener {
+    TRowsFollow(TDocument& document, TOkno& window) : document_(document), window_(window) {
+      document_.AddListener(this);
+    }
+    ~TRowsFollow() override { document_.RemoveListener(this); }
+    void TextChanged(const TTextChange& change) override {
+      if (change.Kind != TTextChange::Highlighting && !window_.verdict_.records.empty()) window_.rowsTimer_->start();
+    }
+    TDocument& document_;
+    TOkno& window_;
+  };
+  rowsFollow_ = std::make_unique<TRowsFollow>(Edytor->Editor().Document(), *this);
 }
 
-void TOkno::ShowVerdict(const TListingResult& listing, const QString& source, const QString& hexPath) {
+void TOkno::ShowVerdict(const TListingResult& listing, const QString& source, const QString& hexPath,
+                        TMarkStamp stamp) {
   // The program's size from its X.hex, as the Intel HEX records count it.
-  std::optional<std::uintmax_t> bytes;
+  std::optional<std::string> hex;
   if (listing.errors == 0) {
-    std::string hex;
     try {
-      ReadFileInPieces(PathToNative(hexPath), [&](std::string_view piece) { hex.append(piece); }, 64u << 20);
-      bytes = IntelHexDataBytes(hex);
+      std::string bytes;
+      ReadFileInPieces(PathToNative(hexPath), [&](std::string_view piece) { bytes.append(piece); }, 64u << 20);
+      hex = std::move(bytes);
     } catch (const std::exception&) {
     }
   }
-  ShowVerdict(RecordsOf(listing.records), listing.errors, listing.warnings, source, QFileInfo(hexPath).fileName(), bytes);
+  ShowVerdict(VerdictOf(listing, QFileInfo(hexPath).fileName().toStdString(), hex), source, stamp);
 }
 
-void TOkno::ShowVerdict(std::vector<TVerdictRecord> records, std::uintmax_t errors, std::uintmax_t warnings,
-                        const QString& source, const QString& hexName, std::optional<std::uintmax_t> hexBytes) {
-  verdict_ = std::move(records);
+void TOkno::ShowVerdict(TVerdict verdict, const QString& source, TMarkStamp stamp) {
+  verdict_ = std::move(verdict);
   verdictSource_ = source;
-  QString summary;
-  if (errors == 0 && hexBytes) {
-    summary = QString::fromStdString(NoErrorsSummary(hexName.toStdString(), *hexBytes));
-    if (warnings > 0) summary += "; " + QString::fromStdString(VerdictSummary(0, warnings)).section(", ", 1);
-  }
-  if (summary.isEmpty()) summary = QString::fromStdString(VerdictSummary(errors, warnings));
-  Edytor->SetMarks(kVerdictMarks, RecordMarks(verdict_, false));
+  verdictStamp_ = stamp;
+  disagreementsLogged_ = false;
+  const QString summary = QString::fromStdString(verdict_.summary);
+  // Found in the text as it was saved: the marks go where its lines went
+  // since.
+  Edytor->SetMarks(kVerdictMarks, RecordMarks(verdict_.records, false), stamp);
   EnableRecordItems();
-  VerdictPanel->SetVerdict(verdict_, summary);
+  VerdictPanel->SetVerdict(verdict_.records, summary);
+  RefreshRecordRows();
   SetAssemblerNote(summary);
   // Nothing to list: a panel from an earlier run would only mislead.
-  if (verdict_.empty()) {
+  if (verdict_.records.empty()) {
     CloseVerdictPanel();
   } else {
     ShowVerdictPanel();
   }
+  AgreeWithTheVerdict();
+}
+
+bool TOkno::VerdictStandsNow() const {
+  return verdict_.by == TVerdict::TBy::Dsm51ass && !verdictSource_.isEmpty() &&
+         QFileInfo(SciezkaPliku).absoluteFilePath() == verdictSource_ && Edytor->MarkStamp() == verdictStamp_;
+}
+
+void TOkno::AgreeWithTheVerdict() {
+  // Only two verdicts on one text are compared: the check's of the text
+  // as it is, DSM51ASS's of the same text unedited since.
+  if (!liveCheck_ || !liveCheck_->Enabled() || liveCheck_->Busy() || !VerdictStandsNow()) return;
+  const std::vector<TVerdictRecord>& check = liveCheck_->Records();
+  const std::vector<bool> lacking = CheckErrorsTheVerdictLacks(verdict_.records, check);
+  if (std::find(lacking.begin(), lacking.end(), true) != lacking.end()) {
+    // The lab's word stands: what the check alone finds is not shown.
+    std::vector<TLineMark> marks = RecordMarks(check, true);
+    std::erase_if(marks, [&](const TLineMark& m) { return lacking[static_cast<std::size_t>(m.Tag)]; });
+    Edytor->SetMarks(kLiveMarks, std::move(marks));
+    EnableRecordItems();
+  }
+  if (disagreementsLogged_) return;
+  disagreementsLogged_ = true;
+  const std::vector<TDisagreement> differences = Disagreements(verdict_.records, check);
+  if (differences.empty()) return;
+  const std::string folder = DefaultRecoveryFolder();
+  if (folder.empty()) return;
+  const std::string when = QDateTime::currentDateTime().toString(Qt::ISODate).toStdString();
+  const TEditor& editor = Edytor->Editor();
+  const std::string entry =
+      DisagreementReport(when, QFileInfo(verdictSource_).fileName().toStdString(), differences, [&](int line) {
+        if (line < 1 || line > editor.LineCount()) return std::string();
+        const std::string_view bytes = editor.LineBytes(line - 1);
+        return editor.Document().Encoding().Raw ? std::string(bytes) : Cp1250ToUtf8(bytes);
+      });
+  // Best effort: a log that cannot be written costs the user nothing else.
+  try {
+    std::filesystem::create_directories(PathFromUtf8(folder));
+    std::ofstream log(PathFromUtf8(folder) / kDisagreementLog, std::ios::binary | std::ios::app);
+    log << entry;
+    if (!log.flush()) qCWarning(lcAssembler) << "cannot write the differences' log in" << folder.c_str();
+  } catch (const std::exception& e) {
+    qCWarning(lcAssembler) << "cannot write the differences' log:" << e.what();
+  }
+}
+
+void TOkno::RefreshRecordRows() {
+  std::vector<int> lines(verdict_.records.size());
+  for (std::size_t row = 0; row < lines.size(); ++row) lines[row] = RecordLineNow(static_cast<int>(row));
+  VerdictPanel->SetRecordLines(verdict_.records, lines);
 }
 
 void TOkno::ClearVerdict() {
-  verdict_.clear();
+  verdict_ = {};
   verdictSource_.clear();
   Edytor->ClearMarks(kVerdictMarks);
   EnableRecordItems();
@@ -301,8 +371,8 @@ void TOkno::CloseVerdictPanel() {
 }
 
 int TOkno::RecordLineNow(int row) const {
-  if (row < 0 || row >= static_cast<int>(verdict_.size())) return 0;
-  const TVerdictRecord& record = verdict_[static_cast<std::size_t>(row)];
+  if (row < 0 || row >= static_cast<int>(verdict_.records.size())) return 0;
+  const TVerdictRecord& record = verdict_.records[static_cast<std::size_t>(row)];
   const TMarkKind kind = record.kind == TRecordKind::Warning ? TMarkKind::VerdictWarning : TMarkKind::VerdictError;
   if (const std::optional<int> line = Edytor->Marks().LineOf(kind, static_cast<TMarkTag>(row))) return *line;
   // The mark went with its line: the line the listing named, in the text.
@@ -330,8 +400,8 @@ void TOkno::GoToNextRecord(bool forward) {
   for (const TLineMark& m : Edytor->Marks().MarksOf(Edytor->Editor().CaretY())) {
     if ((MarkKindBit(m.Kind) & kVerdictMarks) && (!first || m.Tag < *first)) first = m.Tag;
   }
-  if (first && *first < verdict_.size()) VerdictPanel->Records()->setCurrentRow(static_cast<int>(*first));
-  if (!verdict_.empty()) ShowVerdictPanel();
+  if (first && *first < verdict_.records.size()) VerdictPanel->Records()->setCurrentRow(static_cast<int>(*first));
+  if (!verdict_.records.empty()) ShowVerdictPanel();
   Edytor->setFocus();
 }
 

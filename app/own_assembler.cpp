@@ -16,10 +16,13 @@
 #include "verdict/verdict.h"
 #include "verdict/verdict_text.h"
 #include "text/codepage1250.h"
-#include "tools/asm_tool.h"
+#include "asmfile/assemble_file.h"
+#include "dsm51ass/assembler.h"
+#include "text/output_names.h"
 
 void TOkno::BuildLiveCheck() {
-  liveCheck_ = std::make_unique<TLiveCheck>(*Edytor);
+  liveCheck_ = std::make_unique<TLiveCheck>(Edytor->Editor().Document(), *Edytor);
+  connect(liveCheck_.get(), &TLiveCheck::Checked, this, [this] { AgreeWithTheVerdict(); });
   // Ticked at every start, like the capitals' switch.
   Sprawdzajskladnie1->setCheckable(true);
   Sprawdzajskladnie1->setChecked(true);
@@ -34,7 +37,7 @@ void TOkno::BuildLiveCheck() {
   Edytor->SetMarkWords([this](const TLineMark& mark) {
     switch (mark.Kind) {
       case TMarkKind::VerdictError:
-      case TMarkKind::VerdictWarning: return RecordMarkWords(verdict_, mark.Tag);
+      case TMarkKind::VerdictWarning: return RecordMarkWords(verdict_.records, mark.Tag);
       case TMarkKind::LiveError: return liveCheck_ ? RecordMarkWords(liveCheck_->Records(), mark.Tag) : QString();
       case TMarkKind::Breakpoint:
       case TMarkKind::CurrentLine: break;
@@ -57,28 +60,41 @@ const char* const kNamedLikeOutput =
 
 }  // namespace
 
-void TOkno::Asemblujprogramem1Click() {
+void TOkno::Asemblujprogramem1Click() { AssembleOwn(); }
+
+std::optional<TAsmResult> TOkno::AssembleOwn() {
   const auto namedLikeOutput = [this] {
-    if (!AsmSourceNamedLikeOutput(QFileInfo(SciezkaPliku).fileName().toStdString())) return false;
+    if (!NamedLikeOutput(QFileInfo(SciezkaPliku).fileName().toStdString())) return false;
     Dialogs().ShowError(this, "Błąd", kNamedLikeOutput);
     return true;
   };
   // Before the question, so that nothing is converted or saved for a run
   // that cannot be; and again for the name a first save chose.
-  if (namedLikeOutput()) return;
-  if (!PrepareToAssemble() || namedLikeOutput()) return;
+  if (namedLikeOutput() || AssemblerBusyWarned()) return std::nullopt;
+  if (!PrepareToAssemble() || namedLikeOutput()) return std::nullopt;
   // What velmora-asm does with the file: the listing and HEX beside it.
   // A file that cannot be written is the error box's.
   const QString source = SciezkaPliku;
-  ShowOwnVerdict(AssembleFileBeside(PathToNative(source)), source);
+  TAsmResult result = AssembleFile(PathToNative(source));
+  // A program DSM51ASS made of this very text is not given up for the
+  // empty HEX of an error only this assembler finds.
+  const QString hexPath = QString::fromStdString(HexNameFor(source.toStdString()));
+  const bool keepHex = result.hex.empty() && dsmText_ && dsmText_->source == QFileInfo(source).absoluteFilePath() &&
+                       dsmText_->fingerprint == TextFingerprint(Edytor->Editor().Document()) &&
+                       QFileInfo(hexPath).size() > 0;
+  WriteOutputsBeside(PathToNative(source), result, !keepHex);
+  ShowOwnVerdict(result, source);
+  if (keepHex) {
+    SetAssemblerNote(assemblerNote_->text() + QString("; zachowano %1 zapisany przez %2 dla tego samego tekstu")
+                                                  .arg(QFileInfo(hexPath).fileName(), QString::fromLatin1(kAssemblerName)));
+  }
+  return result;
 }
 
 void TOkno::ShowOwnVerdict(const TAsmResult& result, const QString& source) {
-  const std::string hexName = AsmOutputName(QFileInfo(source).fileName().toStdString(), ".hex");
+  const std::string hexName = HexNameFor(QFileInfo(source).fileName().toStdString());
   // The same panel, marks and summary as DSM51ASS's verdict.
-  ShowVerdict(RecordsOf(result.records), static_cast<std::uintmax_t>(result.errors),
-              static_cast<std::uintmax_t>(result.warnings), QFileInfo(source).absoluteFilePath(),
-              QString::fromStdString(hexName), IntelHexDataBytes(result.hex));
+  ShowVerdict(VerdictOf(result, hexName), QFileInfo(source).absoluteFilePath(), Edytor->MarkStamp());
   // The first record's line, so that the user sees it.
   if (!result.records.empty()) Edytor->ShowMarkedLine(result.records.front().line);
 }

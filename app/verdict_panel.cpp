@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "verdict/verdict_text.h"
 
@@ -15,7 +16,9 @@ constexpr int kShownRecords = 6;
 // Where a record's source line is kept in its row.
 constexpr int kLineRole = Qt::UserRole;
 
-QString RecordCaption(const TVerdictRecord& record) { return QString::fromStdString(RecordLine(record)); }
+QString RecordCaption(const TVerdictRecord& record, int line) {
+  return QString::fromStdString(RecordLine(record, line));
+}
 
 }  // namespace
 
@@ -62,7 +65,7 @@ void TVerdictPanel::SetVerdict(const std::vector<TVerdictRecord>& records, const
   summary_->setText(summary);
   list_->clear();
   for (const TVerdictRecord& record : records) {
-    auto* item = new QListWidgetItem(RecordCaption(record), list_);
+    auto* item = new QListWidgetItem(RecordCaption(record, record.line), list_);
     if (record.line >= 1) item->setData(kLineRole, record.line);
   }
   if (list_->count() > 0) list_->setCurrentRow(0);
@@ -70,11 +73,29 @@ void TVerdictPanel::SetVerdict(const std::vector<TVerdictRecord>& records, const
 
 void TVerdictPanel::Clear() { SetVerdict({}, QString()); }
 
+void TVerdictPanel::SetRecordLines(const std::vector<TVerdictRecord>& records, const std::vector<int>& lines) {
+  const int rows = std::min({list_->count(), static_cast<int>(records.size()), static_cast<int>(lines.size())});
+  for (int row = 0; row < rows; ++row) {
+    const std::size_t i = static_cast<std::size_t>(row);
+    // A record of no line stays so.
+    if (records[i].line < 1) continue;
+    QListWidgetItem* item = list_->item(row);
+    if (item->data(kLineRole).toInt() == lines[i]) continue;
+    item->setText(RecordCaption(records[i], lines[i]));
+    item->setData(kLineRole, lines[i]);
+  }
+}
+
 int TVerdictPanel::RecordCount() const { return list_->count(); }
 
 QString TVerdictPanel::RecordText(int row) const {
   const QListWidgetItem* item = list_->item(row);
   return item ? item->text() : QString();
+}
+
+int TVerdictPanel::RecordLine(int row) const {
+  const QListWidgetItem* item = list_->item(row);
+  return item ? item->data(kLineRole).toInt() : 0;
 }
 
 QString TVerdictPanel::Summary() const { return summary_->text(); }

@@ -24,9 +24,14 @@ class TVerdictPanel : public QWidget {
   // record becomes the current one.
   void SetVerdict(const std::vector<TVerdictRecord>& records, const QString& summary);
   void Clear();
+  // The rows' records said anew at the lines given (one a row, as the
+  // records: where their marks are now); the current row stays.
+  void SetRecordLines(const std::vector<TVerdictRecord>& records, const std::vector<int>& lines);
 
   int RecordCount() const;
   QString RecordText(int row) const;
+  // The line a row names; 0 for none.
+  int RecordLine(int row) const;
   QString Summary() const;
   QListWidget* Records() const { return list_; }
 

@@ -47,15 +47,19 @@ void TAssembler::FlushRecords() {
   pending_.clear();
 }
 
-void TAssembler::ListLine(std::string_view text, int number, bool expansion, TField field, int value) {
-  if (pass_ != 2) {
-    pending_.clear();
-    return;
-  }
+void TAssembler::ListLine(std::string_view text, int number, int expansion, TField field, int value) {
+  if (pass_ != 2) return;
+  if (lineError_ != 0) pending_.push_back({line_, TAsmRecord::TKind::Error, lineError_, {}});
+  else if (lineWarning_ != 0) pending_.push_back({line_, TAsmRecord::TKind::Warning, lineWarning_, {}});
   if (list_) {
     std::string& out = result_.listing;
     char head[32];
-    std::snprintf(head, sizeof head, expansion ? ">%5d  " : "%6d  ", number);
+    // An expansion's lines are marked with its depth: ">" for the first,
+    // "2>" to "9>" below it, "*>" deeper still.
+    if (expansion == 0) std::snprintf(head, sizeof head, "%6d  ", number);
+    else if (expansion == 1) std::snprintf(head, sizeof head, ">%5d  ", number);
+    else if (expansion <= 9) std::snprintf(head, sizeof head, "%d>%4d  ", expansion, number);
+    else std::snprintf(head, sizeof head, "*>%4d  ", number);
     out += head;
     const std::size_t fieldStart = out.size();
     switch (field) {
@@ -73,18 +77,24 @@ void TAssembler::ListLine(std::string_view text, int number, bool expansion, TFi
         AppendHex4(out, value);
         break;
       case TField::IfDepth: {
-        char depth[16];
-        std::snprintf(depth, sizeof depth, "      [%02d]", value);
+        // Six blanks on each side, however many digits.
+        char depth[32];
+        std::snprintf(depth, sizeof depth, "      [%02d]      ", value);
         out += depth;
         break;
       }
     }
-    out.append(16 - (out.size() - fieldStart), ' ');
+    if (out.size() - fieldStart < 16) out.append(16 - (out.size() - fieldStart), ' ');
     out += text;
     out += "\r\n";
+    // The record follows the line's first row, before the rows of its
+    // further bytes.
+    FlushRecords();
     for (std::size_t k = 3; k < bytes_.size(); k += 3) {
-      out += "        ";
-      AppendHex4(out, (lineStart_ + static_cast<int>(k)) & 0xFFFF);
+      // Past FFFFH the address is shown as it counts on, in five digits.
+      char address[16];
+      std::snprintf(address, sizeof address, "        %04X", lineStart_ + static_cast<int>(k));
+      out += address;
       out += ':';
       for (std::size_t j = k; j < bytes_.size() && j < k + 3; ++j) {
         out += ' ';
@@ -93,7 +103,9 @@ void TAssembler::ListLine(std::string_view text, int number, bool expansion, TFi
       out += ' ';
       out += "\r\n";
     }
-    for (std::size_t k = 0; k < bytes_.size(); ++k) AppendHexByte((lineStart_ + static_cast<int>(k)) & 0xFFFF, bytes_[k]);
+    // A record that reaches past FFFFH goes on in one piece, as the
+    // original program writes it.
+    for (std::size_t k = 0; k < bytes_.size(); ++k) AppendHexByte(lineStart_ + static_cast<int>(k), bytes_[k]);
   }
   FlushRecords();
 }

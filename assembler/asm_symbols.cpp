@@ -6,7 +6,7 @@
 namespace asm51 {
 
 void TAssembler::Define(std::string_view name, std::int32_t value, TSymKind kind, TDefKind def) {
-  if (FindBuiltin(name) != nullptr) {
+  if (FindBuiltinName(name) != nullptr) {
     Record(eRedefined);
     return;
   }

@@ -1,15 +1,22 @@
 #include "assembler/asm_syntax_p.h"
 
+#include <array>
+#include <bit>
+#include <iterator>
+
 namespace asm51 {
 
 std::vector<std::string_view> SplitOperands(std::string_view field) {
   std::vector<std::string_view> out;
-  bool quoted = false;
+  char quote = 0;
   std::size_t start = 0;
   for (std::size_t i = 0; i < field.size(); ++i) {
     const char c = field[i];
-    if (c == '\'') quoted = !quoted;
-    else if (c == ',' && !quoted) {
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == ',') {
       out.push_back(Trim(field.substr(start, i - start)));
       start = i + 1;
     }
@@ -18,22 +25,72 @@ std::vector<std::string_view> SplitOperands(std::string_view field) {
   return out;
 }
 
+namespace {
+
+using D = TDirective;
+using F = TDefines;
+
+// Every directive of the dialect, once, in the order of TDirective (so
+// that a directive's line is found by its value), MACEND, ENDM's other
+// name, last.
+constexpr TDirectiveInfo kDirectives[] = {
+    // name      id        defines       label  skipping
+    {"",       D::None,  F::Nothing,   true,  false},
+    {"EQU",    D::Equ,   F::Name,      false, false},
+    {"SET",    D::Set,   F::Name,      false, false},
+    {"BIT",    D::Bit,   F::Name,      false, false},
+    {"REG",    D::Reg,   F::Name,      false, false},
+    {"MACRO",  D::Macro, F::Macro,     false, false},
+    {"ORG",    D::Org,   F::Nothing,   false, false},
+    {"DB",     D::Db,    F::Nothing,   true,  false},
+    {"DW",     D::Dw,    F::Nothing,   true,  false},
+    {"END",    D::End,   F::Nothing,   true,  false},
+    {"IF",     D::If,    F::Nothing,   true,  true},
+    {"ELSE",   D::Else,  F::Nothing,   true,  true},
+    {"ENDIF",  D::Endif, F::Nothing,   true,  true},
+    {"ENDM",   D::Endm,  F::Nothing,   true,  false},
+    {"MACEND", D::Endm,  F::Nothing,   true,  false},
+};
+
+constexpr bool InEnumOrder() {
+  for (int k = 0; k <= static_cast<int>(D::Endm); ++k)
+    if (static_cast<int>(kDirectives[k].id) != k) return false;
+  return true;
+}
+static_assert(InEnumOrder(), "kDirectives must follow TDirective");
+
+// For each first letter, the directives' places in kDirectives as bits.
+constexpr std::array<unsigned, 256> ByFirstLetter() {
+  std::array<unsigned, 256> masks{};
+  for (std::size_t k = 1; k < std::size(kDirectives); ++k)
+    masks[static_cast<unsigned char>(kDirectives[k].name[0])] |= 1u << k;
+  return masks;
+}
+constexpr std::array<unsigned, 256> kByFirstLetter = ByFirstLetter();
+
+// The characters that end the search for a comment's ';' or start and
+// end a quote.
+constexpr std::array<bool, 256> QuoteOrComment() {
+  std::array<bool, 256> table{};
+  table['\''] = table['"'] = table[';'] = true;
+  return table;
+}
+constexpr std::array<bool, 256> kQuoteOrComment = QuoteOrComment();
+
+}  // namespace
+
 TDirective FindDirective(std::string_view w) {
-  if (w == "EQU") return TDirective::Equ;
-  if (w == "SET") return TDirective::Set;
-  if (w == "BIT") return TDirective::Bit;
-  if (w == "REG") return TDirective::Reg;
-  if (w == "MACRO") return TDirective::Macro;
-  if (w == "ORG") return TDirective::Org;
-  if (w == "DB") return TDirective::Db;
-  if (w == "DW") return TDirective::Dw;
-  if (w == "END") return TDirective::End;
-  if (w == "IF") return TDirective::If;
-  if (w == "ELSE") return TDirective::Else;
-  if (w == "ENDIF") return TDirective::Endif;
-  if (w == "ENDM" || w == "MACEND") return TDirective::Endm;
+  // Every directive is 2 to 6 letters; of the rest, only those of the
+  // word's first letter are compared.
+  if (w.size() < 2 || w.size() > 6) return TDirective::None;
+  for (unsigned mask = kByFirstLetter[static_cast<unsigned char>(w[0])]; mask != 0; mask &= mask - 1) {
+    const TDirectiveInfo& d = kDirectives[std::countr_zero(mask)];
+    if (d.name == w) return d.id;
+  }
   return TDirective::None;
 }
+
+const TDirectiveInfo& DirectiveInfo(TDirective d) { return kDirectives[static_cast<int>(d)]; }
 
 TParsed Parse(std::string_view text) {
   TParsed p;
@@ -50,11 +107,17 @@ TParsed Parse(std::string_view text) {
   }
   // The comment starts at the first ';' outside quotes.
   std::size_t end = i;
-  bool quoted = false;
+  char quote = 0;
   for (; end < n; ++end) {
     const char c = text[end];
-    if (c == '\'') quoted = !quoted;
-    else if (c == ';' && !quoted) break;
+    if (!kQuoteOrComment[static_cast<unsigned char>(c)]) continue;
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == ';') {
+      break;
+    } else {
+      quote = c;
+    }
   }
   std::string_view rest = text.substr(i, end - i);
   while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);

@@ -4,16 +4,34 @@
 // directives by name, and operand lists split at their commas. No state:
 // the same text always reads the same.
 
+#include <array>
 #include <string_view>
 #include <vector>
 
 namespace asm51 {
 
-inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// A form feed reads as a blank. Most characters are above the blank, and
+// leave at the first test.
+inline bool IsBlank(char c) {
+  return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\t' || c == '\f');
+}
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 inline bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-inline bool IsNameStart(char c) { return IsLetter(c) || c == '_'; }
-inline bool IsNameChar(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
+// A name starts with a letter, '_' or a byte above 7FH, and goes on with
+// those, digits and '@'. One look in a table each: names are read often.
+enum : unsigned char { kNameStart = 1, kNameChar = 2 };
+constexpr std::array<unsigned char, 256> NameClasses() {
+  std::array<unsigned char, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    const bool start = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80;
+    const bool inner = start || (c >= '0' && c <= '9') || c == '@';
+    table[c] = static_cast<unsigned char>((start ? kNameStart : 0) | (inner ? kNameChar : 0));
+  }
+  return table;
+}
+inline constexpr std::array<unsigned char, 256> kNameClasses = NameClasses();
+inline bool IsNameStart(char c) { return kNameClasses[static_cast<unsigned char>(c)] & kNameStart; }
+inline bool IsNameChar(char c) { return kNameClasses[static_cast<unsigned char>(c)] & kNameChar; }
 
 inline std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -25,22 +43,37 @@ inline std::string_view Trim(std::string_view s) {
 // leaves the rest of the field in the last operand.
 std::vector<std::string_view> SplitOperands(std::string_view field);
 
+// Whether a quote (' or ") is left open; a doubled quote closes and opens.
 inline bool HasOpenQuote(std::string_view s) {
-  bool quoted = false;
-  for (char c : s)
-    if (c == '\'') quoted = !quoted;
-  return quoted;
+  char quote = 0;
+  for (char c : s) {
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    }
+  }
+  return quote != 0;
 }
 
 enum class TDirective { None, Equ, Set, Bit, Reg, Macro, Org, Db, Dw, End, If, Else, Endif, Endm };
 
-TDirective FindDirective(std::string_view w);
+// What a directive's label is: a code label like any other, the name of
+// a value (EQU, SET, BIT, REG) or of a macro, both written without ':'.
+enum class TDefines { Nothing, Name, Macro };
 
-// The directives whose label is the name they define (written without ':').
-inline bool DefinesName(TDirective d) {
-  return d == TDirective::Equ || d == TDirective::Set || d == TDirective::Bit || d == TDirective::Reg ||
-         d == TDirective::Macro;
-}
+struct TDirectiveInfo {
+  std::string_view name;
+  TDirective id;
+  TDefines defines;
+  bool labelAllowed;       // a code label on it is no error
+  bool seenWhileSkipping;  // read in a part that IF skips
+};
+
+// The directive of a mnemonic field, TDirective::None for any other word.
+TDirective FindDirective(std::string_view w);
+// Its line of the directives' table; TDirective::None has one too.
+const TDirectiveInfo& DirectiveInfo(TDirective d);
 
 // A statement's parts: label field, mnemonic and operand field.
 struct TParsed {

@@ -1,6 +1,9 @@
 #include "assembler/asm_tables_p.h"
 
+#include "assembler/builtin_names.h"
+
 #include <algorithm>
+#include <array>
 #include <string>
 #include <unordered_map>
 
@@ -69,42 +72,6 @@ std::vector<TMnemonic> BuildMnemonics() {
   };
 }
 
-using K = TSymKind;
-
-// The 8051's registers and bits, and the DSM-51 board's addresses and its
-// monitor's routines.
-const TBuiltinSymbol kBuiltins[] = {
-    {"P0", 0x80, K::Register}, {"SP", 0x81, K::Register}, {"DPL", 0x82, K::Register}, {"DPH", 0x83, K::Register},
-    {"PCON", 0x87, K::Register}, {"TCON", 0x88, K::Register}, {"TMOD", 0x89, K::Register},
-    {"TL0", 0x8A, K::Register}, {"TL1", 0x8B, K::Register}, {"TH0", 0x8C, K::Register}, {"TH1", 0x8D, K::Register},
-    {"P1", 0x90, K::Register}, {"SCON", 0x98, K::Register}, {"SBUF", 0x99, K::Register}, {"P2", 0xA0, K::Register},
-    {"IE", 0xA8, K::Register}, {"P3", 0xB0, K::Register}, {"IP", 0xB8, K::Register}, {"PSW", 0xD0, K::Register},
-    {"ACC", 0xE0, K::Register}, {"B", 0xF0, K::Register},
-    {"IT0", 0x88, K::Bit}, {"IE0", 0x89, K::Bit}, {"IT1", 0x8A, K::Bit}, {"IE1", 0x8B, K::Bit},
-    {"TR0", 0x8C, K::Bit}, {"TF0", 0x8D, K::Bit}, {"TR1", 0x8E, K::Bit}, {"TF1", 0x8F, K::Bit},
-    {"RI", 0x98, K::Bit}, {"TI", 0x99, K::Bit}, {"RB8", 0x9A, K::Bit}, {"TB8", 0x9B, K::Bit},
-    {"REN", 0x9C, K::Bit}, {"SM2", 0x9D, K::Bit}, {"SM1", 0x9E, K::Bit}, {"SM0", 0x9F, K::Bit},
-    {"EX0", 0xA8, K::Bit}, {"ET0", 0xA9, K::Bit}, {"EX1", 0xAA, K::Bit}, {"ET1", 0xAB, K::Bit},
-    {"ES", 0xAC, K::Bit}, {"EA", 0xAF, K::Bit},
-    {"RXD", 0xB0, K::Bit}, {"TXD", 0xB1, K::Bit}, {"INT0", 0xB2, K::Bit}, {"INT1", 0xB3, K::Bit},
-    {"T0", 0xB4, K::Bit}, {"T1", 0xB5, K::Bit}, {"WR", 0xB6, K::Bit}, {"RD", 0xB7, K::Bit},
-    {"PX0", 0xB8, K::Bit}, {"PT0", 0xB9, K::Bit}, {"PX1", 0xBA, K::Bit}, {"PT1", 0xBB, K::Bit}, {"PS", 0xBC, K::Bit},
-    {"P", 0xD0, K::Bit}, {"OV", 0xD2, K::Bit}, {"RS0", 0xD3, K::Bit}, {"RS1", 0xD4, K::Bit},
-    {"F0", 0xD5, K::Bit}, {"AC", 0xD6, K::Bit}, {"CY", 0xD7, K::Bit},
-    // The board's chip selects (external data addresses).
-    {"CSKB0", 0x21, K::Number}, {"CSKB1", 0x22, K::Number}, {"CSDS", 0x30, K::Number}, {"CSDB", 0x38, K::Number},
-    {"LCDWC", 0x80, K::Number}, {"LCDWD", 0x81, K::Number}, {"LCDRC", 0x82, K::Number}, {"LCDRD", 0x83, K::Number},
-    // The monitor's routines, two bytes apart from 8100H.
-    {"WRITE_TEXT", 0x8100, K::Code}, {"WRITE_DATA", 0x8102, K::Code}, {"WRITE_HEX", 0x8104, K::Code},
-    {"WRITE_INSTR", 0x8106, K::Code}, {"LCD_INIT", 0x8108, K::Code}, {"LCD_OFF", 0x810A, K::Code},
-    {"LCD_CLR", 0x810C, K::Code}, {"DELAY_US", 0x810E, K::Code}, {"DELAY_MS", 0x8110, K::Code},
-    {"DELAY_100MS", 0x8112, K::Code}, {"WAIT_ENTER", 0x8114, K::Code}, {"WAIT_ENTER_NW", 0x8116, K::Code},
-    {"TEST_ENTER", 0x8118, K::Code}, {"WAIT_ENTER_ESC", 0x811A, K::Code}, {"WAIT_KEY", 0x811C, K::Code},
-    {"GET_NUM", 0x811E, K::Code}, {"BCD_HEX", 0x8120, K::Code}, {"HEX_BCD", 0x8122, K::Code},
-    {"MUL_2_2", 0x8124, K::Code}, {"MUL_3_1", 0x8126, K::Code}, {"DIV_2_1", 0x8128, K::Code},
-    {"DIV_4_2", 0x812A, K::Code},
-};
-
 }  // namespace
 
 const TMnemonic* FindMnemonic(std::string_view name) {
@@ -118,18 +85,12 @@ const TMnemonic* FindMnemonic(std::string_view name) {
   return it == index.end() ? nullptr : it->second;
 }
 
-const TBuiltinSymbol* FindBuiltin(std::string_view name) {
-  static const std::unordered_map<std::string_view, const TBuiltinSymbol*> index = [] {
-    std::unordered_map<std::string_view, const TBuiltinSymbol*> map;
-    for (const TBuiltinSymbol& s : kBuiltins) map.emplace(s.name, &s);
-    return map;
-  }();
-  const auto it = index.find(name);
-  return it == index.end() ? nullptr : it->second;
-}
-
 bool IsSfrAddress(int address) {
-  for (const TBuiltinSymbol& s : kBuiltins)
-    if (s.kind == TSymKind::Register && s.value == address) return true;
-  return false;
+  static const std::array<bool, 256> sfr = [] {
+    std::array<bool, 256> table{};
+    for (const TBuiltinName& s : BuiltinNames())
+      if (s.kind == TBuiltinKind::Sfr) table[s.value & 0xFF] = true;
+    return table;
+  }();
+  return address >= 0 && address <= 0xFF && sfr[static_cast<std::size_t>(address)];
 }

@@ -1,21 +1,20 @@
 #pragma once
-// The assembler's fixed tables: the 8051 instruction forms and the names it
-// knows without a definition. Immutable after their first use, so shared by
-// every call of Assemble.
+// The assembler's fixed tables: the 8051 instruction forms, and the kinds
+// of value its expressions tell apart (the names it knows without a
+// definition are builtin_names.h's). Immutable after their first use, so
+// shared by every call of Assemble.
 
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
-// What a symbol stands for; a bit selection takes its base's kind into
-// account and SET warns when a kind changes.
-enum class TSymKind : std::uint8_t { Number, Code, Bit, Register };
-
-struct TBuiltinSymbol {
-  std::string_view name;
-  int value;
-  TSymKind kind;
-};
+// What a value stands for, which decides where it may be used: a number,
+// a code address (labels and $), a bit, a register's direct address, a
+// bit selected with '.' (P1.0), a register word of the operand forms (A,
+// R0, DPTR ...), which no expression may use, or a board's address (its
+// devices and routines: used as a code address, but a kind of its own to
+// SET, which warns when a name's kind changes).
+enum class TSymKind : std::uint8_t { Number, Code, Bit, Register, Selected, Keyword, Board };
 
 // The fixed register names and operand shapes an operand's text can be.
 enum class TOperandKind : std::uint8_t {
@@ -49,5 +48,4 @@ struct TMnemonic {
 };
 
 const TMnemonic* FindMnemonic(std::string_view name);
-const TBuiltinSymbol* FindBuiltin(std::string_view name);
 bool IsSfrAddress(int address);  // a byte address 80H..FFH that has a register

@@ -7,6 +7,7 @@
 // may call it at once on their own copies of the lines.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct TAsmRecord {
@@ -32,8 +33,16 @@ struct TAsmResult {
   int warnings = 0;
 };
 
-// Lines without their line breaks (a trailing CR is dropped).
+// Lines without their line breaks (a trailing CR is dropped). Each line is
+// read as DSM51ASS reads it: in pieces of 160 bytes, each listed as a line
+// of its own (a record stays on the line it came from); a zero byte ends
+// the piece, a CR is nothing, a 1AH byte ends the program.
 TAsmResult Assemble(const std::vector<std::string>& lines, const TAsmOptions& options = {});
+
+// A source file's bytes as the lines DSM51ASS reads: cut at LF only (a CR
+// just before it goes with the break; any other CR stays, to be read as
+// nothing), up to the first 1AH byte. A last line without a break counts.
+std::vector<std::string> Dsm51SourceLines(std::string_view bytes);
 
 // The texts of the error codes 1..40 and warning codes 1..2 (Windows-1250);
 // an empty string for any other code.

@@ -12,29 +12,41 @@
 #include <unordered_map>
 #include <vector>
 
+#include "assembler/asm_messages_p.h"
 #include "assembler/asm_syntax_p.h"
 #include "assembler/asm_tables_p.h"
 #include "assembler/assembler.h"
+#include "assembler/builtin_names.h"
 
 namespace asm51 {
 
-// Error codes by name, for the code that raises them.
+// The records' codes by name, for the code that raises them: errors
+// eSyntax (1) to eLabelChar (40), warnings wNoRam (1) and wKindChange (2).
 enum : int {
-  eSyntax = 1, eMnemonic = 2, eNoLabel = 3, eLabelNotAllowed = 4, eQuote = 5, eNoOperand = 6,
-  eEmptyOperand = 7, eExtraOperand = 8, eOperandCount = 9, eOperand1 = 10, eNumberTooBig = 13,
-  eBitType = 16, eDirectRange = 18, eJumpTooFar = 19, eAddressRange = 20, eOther2K = 21,
-  eExprSyntax = 22, eParen = 23, eNumberFormat = 24, eDivZero = 25, eUnknownSymbol = 26,
-  eBitSelect = 27, eNotBitAddressable = 28, eRedefined = 29, eLabelWithColon = 30,
-  eLabelWithoutColon = 31, eTooManyIf = 32, eOpenIf = 33, eElse = 34, eEndif = 35,
-  eNestedMacro = 36, eRecursiveMacro = 37, eOpenMacro = 38, eAddressDown = 39, eLabelChar = 40,
+#define VELMORA_MESSAGE(name, kind, code, text) name = code,
+  VELMORA_ASM_MESSAGES(VELMORA_MESSAGE)
+#undef VELMORA_MESSAGE
 };
-enum : int { wNoRam = 1, wKindChange = 2 };
 
 // How deep IFs nest, and macro expansions, before the program gives up.
 constexpr int kMaxIfDepth = 16;
-constexpr int kMaxMacroDepth = 16;
+constexpr int kMaxMacroDepth = 21;
+constexpr std::size_t kLongestName = 32;
+// The longest piece of a line the program reads at once.
+constexpr std::size_t kPieceLength = 160;
 
 enum class TDefKind : std::uint8_t { Label, Equ, Set, Bit, Reg };
+
+// What a built-in name is to an expression.
+inline TSymKind BuiltinKind(TBuiltinKind k) {
+  switch (k) {
+    case TBuiltinKind::Sfr: return TSymKind::Register;
+    case TBuiltinKind::Bit: return TSymKind::Bit;
+    case TBuiltinKind::IoAddress:
+    case TBuiltinKind::Routine: return TSymKind::Board;
+  }
+  return TSymKind::Number;
+}
 
 struct TSymbol {
   std::int32_t value = 0;
@@ -49,7 +61,24 @@ struct TValue {
 };
 
 struct TMacro {
-  std::vector<std::string> body;  // with the closing ENDM/MACEND line
+  std::vector<std::string> params;  // the names its calls' operands stand for
+  std::vector<std::string> body;    // with the closing ENDM/MACEND line
+};
+
+// An expression's binary operators.
+enum class TOperator { None, Or, Xor, And, Equal, ShiftLeft, ShiftRight, Plus, Minus, Times, Divide, Modulo };
+
+// Where a value is used, which decides the kinds it may have.
+enum class TUse { Immediate, Direct, Bit, Address, Data, Equ, BitDef, RegDef };
+
+// Where an IF stands: its lines are assembled; they are not and its ELSE
+// part will be; they are not and nothing more of it will be (its part was
+// assembled); or nothing of it is, being inside a part that is skipped.
+enum class TIfState { Taking, Waiting, Done, Dead };
+
+struct TIfFrame {
+  TIfState state;
+  bool elseSeen;
 };
 
 // What a listing line shows between its number and the source text.
@@ -68,21 +97,20 @@ class TAssembler {
   void BeginLine(int line);
   // One statement, from the source or a macro's expansion. Returns the macro
   // whose definition it opens, if any.
-  TMacro* Statement(std::string_view text, int line, int number, bool expansion);
+  // expansion: the depth of the macro expansion it comes from, 0 for none.
+  TMacro* Statement(std::string_view text, int line, int number, int expansion);
 
   // ---- records and listing ----
-  // Every part raises records, the first of a line only; here so that
-  // each of them has it inline.
+  // Every part raises records; a line shows one, its first error or else
+  // its first warning, so that no warning hides an error. Here so that
+  // each part has it inline.
   void Record(int code, TAsmRecord::TKind kind = TAsmRecord::TKind::Error) {
-    if (kind == TAsmRecord::TKind::Error) lineFailed_ = true;
-    if (lineHasRecord_) return;
-    lineHasRecord_ = true;
-    if (pass_ != 2) return;
-    pending_.push_back({line_, kind, code, {}});
+    int& slot = kind == TAsmRecord::TKind::Error ? lineError_ : lineWarning_;
+    if (slot == 0) slot = code;
   }
   void RecordAt(int line, int code, TAsmRecord::TKind kind);
   void FlushRecords();
-  void ListLine(std::string_view text, int number, bool expansion, TField field, int value);
+  void ListLine(std::string_view text, int number, int expansion, TField field, int value);
 
   // ---- Intel HEX ----
   void AppendHexByte(int address, std::uint8_t byte);
@@ -92,10 +120,13 @@ class TAssembler {
   void Define(std::string_view name, std::int32_t value, TSymKind kind, TDefKind def);
   // On the path of every name in an expression, so inline.
   const TSymbol* Lookup(std::string_view name, TSymbol& builtin) const {
+    // A name is told apart by its first 32 characters; a longer one can be
+    // defined but is never found, as in the original program.
+    if (name.size() > kLongestName) return nullptr;
     const auto it = symbols_.find(std::string(name));
     if (it != symbols_.end()) return &it->second;
-    if (const TBuiltinSymbol* b = FindBuiltin(name)) {
-      builtin = {b->value, b->kind, TDefKind::Equ, 0};
+    if (const TBuiltinName* b = FindBuiltinName(name)) {
+      builtin = {static_cast<std::int32_t>(b->value), BuiltinKind(b->kind), TDefKind::Equ, 0};
       return &builtin;
     }
     return nullptr;
@@ -103,13 +134,18 @@ class TAssembler {
 
   // ---- expressions ----
   struct TCursor;
-  // Evaluates one operand's expression. After the line's first error no
-  // more is evaluated and every value is 0.
+  // Evaluates one operand's expression; on an error, records it and gives
+  // 0. The statement's other operands are evaluated all the same.
   bool Eval(std::string_view text, TValue& out);
+  // Eval, and then the kind checked against its use: a bit or a code
+  // address is no direct address, and so on. On a wrong kind the value is
+  // kept for the caller to decide.
+  bool EvalFor(TUse use, std::string_view text, TValue& out);
   // The descent below Eval, defined and called in asm_expr.cpp only:
   // inline, so that the compiler folds its levels together as it sees fit.
-  inline TValue Sum(TCursor& c, int& error);
-  inline TValue Product(TCursor& c, int& error);
+  inline TOperator PeekOperator(TCursor& c);
+  // The binary operators that bind at least as tightly as `lowest`.
+  inline TValue Binary(TCursor& c, int& error, int lowest);
   inline TValue Unary(TCursor& c, int& error);
   // A primary, and the bit selected from it after a '.'.
   inline TValue Selected(TCursor& c, int& error);
@@ -120,7 +156,7 @@ class TAssembler {
   void Org(const TParsed& p);
   void Data(bool words, std::string_view field);
   void Conditional(TDirective d, const TParsed& p, bool active);
-  void Expand(const TMacro& macro, std::string_view name, int line);
+  void Expand(const TMacro& macro, std::string_view name, const std::vector<std::string_view>& args, int line);
 
   // ---- instructions ----
   bool Instruction(const TMnemonic& m, std::string_view field);
@@ -134,7 +170,7 @@ class TAssembler {
   std::unordered_map<std::string, TMacro> macros_;
   TMacro scratchMacro_;
   std::vector<std::string> expanding_;
-  std::vector<int> ifStack_;
+  std::vector<TIfFrame> ifStack_;
   std::vector<TAsmRecord> pending_;
   std::vector<std::uint8_t> bytes_;
   int pass_ = 1;
@@ -143,8 +179,19 @@ class TAssembler {
   long stmt_ = 0;
   int ifDepth_ = 0;
   int line_ = 0;
-  bool lineHasRecord_ = false;
-  bool lineFailed_ = false;
+  // The line's record: its first error, else its first warning.
+  int lineError_ = 0;
+  int lineWarning_ = 0;
+  // While a directive's operand is read: names defined further down are
+  // unknown there.
+  bool noForward_ = false;
+  // Whether any line holds a byte that reading a line looks for.
+  bool controlBytes_ = false;
+  // Set by EvalFor when a value's kind does not fit its use, and by the
+  // encoding when an operand fails its checks: the instruction's later
+  // operands are then written as 0.
+  bool kindFailed_ = false;
+  bool operandStopped_ = false;
   bool ended_ = false;
   int hexStart_ = 0;
   int hexCount_ = 0;

@@ -37,7 +37,7 @@ struct TCheckFixture {
     view->Editor().SetText(GenerateCorpus(lines));
     view->Editor().SetHighlighter(&rules);
     view->show();
-    if (withCheck) check = std::make_unique<TLiveCheck>(*view);
+    if (withCheck) check = std::make_unique<TLiveCheck>(view->Editor().Document(), *view);
     Drain();
   }
   ~TCheckFixture() {

@@ -11,3 +11,9 @@ if(TARGET velmora_app)
   target_link_libraries(bench_live_check PRIVATE velmora_app velmora_corpus velmora_highlighter
                         velmora_resources Qt6::Widgets benchmark::benchmark)
 endif()
+# F8 over a verdict of many records; only with Qt.
+if(TARGET velmora_app)
+  add_executable(bench_walk_records ${CMAKE_CURRENT_LIST_DIR}/bench_walk_records.cpp
+                 ${CMAKE_CURRENT_LIST_DIR}/qt_bench_main.cpp)
+  target_link_libraries(bench_walk_records PRIVATE velmora_app Qt6::Widgets benchmark::benchmark)
+endif()

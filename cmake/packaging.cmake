@@ -9,6 +9,9 @@
 # build folder keeps the programs as built, for the tests and a debugger).
 
 install(TARGETS velmora-highlight velmora-asm RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET velmora-sim)
+  install(TARGETS velmora-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 if(WIN32 AND VELMORA_WITH_QT)
   install(FILES $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>
@@ -95,7 +98,7 @@ else()
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Velmora <dev@velmora.invalid>")
   set(CPACK_DEBIAN_PACKAGE_SECTION devel)
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-      "Edytor asemblera 8051\nEdytor programów w asemblerze Intel 8051 z kolorowaniem składni,\nzamianą liter na wielkie i uruchamianiem asemblera DSM51ASS.EXE.\nZawiera też velmora-highlight, kolorowanie składni w wierszu poleceń,\ni velmora-asm, wbudowany asembler w dialekcie DSM51ASS.")
+      "Edytor asemblera 8051\nEdytor programów w asemblerze Intel 8051 z kolorowaniem składni,\nzamianą liter na wielkie i uruchamianiem asemblera DSM51ASS.EXE.\nZawiera też velmora-highlight, kolorowanie składni w wierszu poleceń,\nvelmora-asm, wbudowany asembler w dialekcie DSM51ASS,\ni velmora-sim, symulator płytki DSM-51 w wierszu poleceń.")
   # The Qt and C++ libraries are found by dpkg-shlibdeps; the Polish
   # dialog texts are a package of their own.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -15,6 +15,7 @@
 
 #include "dsm51ass/assembler_output.h"
 #include "dsm51ass/assembler_window.h"
+#include "text/ascii.h"
 #include "text/console_decoder.h"
 #include "platform/file_io.h"
 #include "platform/launch.h"
@@ -24,21 +25,13 @@ namespace fs = std::filesystem;
 
 std::string FindAssemblerIn(const std::string& folder) {
   constexpr std::string_view kName = kAssemblerName;
-  const auto sameLetters = [&](std::string_view name) {
-    if (name.size() != kName.size()) return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-      const char c = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - ('a' - 'A')) : name[i];
-      if (c != kName[i]) return false;
-    }
-    return true;
-  };
   std::error_code ec;
   std::string found;
   for (const auto& entry : fs::directory_iterator(PathFromUtf8(folder), ec)) {
     std::error_code fileEc;
     if (!entry.is_regular_file(fileEc)) continue;
     const std::string name = Utf8FromPath(entry.path().filename());
-    if (!sameLetters(name)) continue;
+    if (!SameAsciiLetters(name, kName)) continue;
     if (found.empty() || name == kName) found = Utf8FromPath(entry.path());
   }
   return found;
@@ -289,6 +282,7 @@ TAssemblerCommand AssemblerCommand(const std::string& program, const std::string
   // A Windows program goes to wine even when the file system marks it
   // executable.
   const TImageKind image = ImageKindOf(target);
+  command.image = image;
   command.image32 = image == TImageKind::Windows32;
   if (image == TImageKind::Other && IsExecutableFile(target)) {
     command.args = {target, fileName};
@@ -382,11 +376,35 @@ class TCapturedRun final : public TRunBase {
 
 }  // namespace
 
-std::unique_ptr<TAssemblerRun> StartCapturedAssembler(const std::string& program, const std::string& fileName,
-                                                      const std::string& workDir) {
-  const TAssemblerCommand command = AssemblerCommand(program, fileName);
+namespace {
+
+std::unique_ptr<TAssemblerRun> StartCaptured(const TAssemblerCommand& command, const std::string& workDir) {
   auto process = Spawn(command.args, workDir, TProcessOutput::Captured, CannotStart(), command.environment);
   return std::make_unique<TCapturedRun>(std::move(process), command);
+}
+
+#ifndef _WIN32
+std::unique_ptr<TAssemblerRun> StartInTerminal(const TAssemblerCommand& command, const std::string& fileName,
+                                               const std::string& workDir, const std::string& windowHelper);
+#endif
+
+}  // namespace
+
+std::unique_ptr<TAssemblerRun> StartCapturedAssembler(const std::string& program, const std::string& fileName,
+                                                      const std::string& workDir) {
+  return StartCaptured(AssemblerCommand(program, fileName), workDir);
+}
+
+std::unique_ptr<TAssemblerRun> StartWatchedAssembler(const std::string& program, const std::string& fileName,
+                                                     const std::string& workDir, const std::string& windowHelper) {
+  const TAssemblerCommand command = AssemblerCommand(program, fileName);
+#ifndef _WIN32
+  if (!windowHelper.empty() && command.image == TImageKind::Other)
+    return StartInTerminal(command, fileName, workDir, windowHelper);
+#else
+  (void)windowHelper;
+#endif
+  return StartCaptured(command, workDir);
 }
 
 #ifndef _WIN32
@@ -516,9 +534,16 @@ class TTerminalRun final : public TRunBase {
 
 std::unique_ptr<TAssemblerRun> StartAssembler(const std::string& program, const std::string& fileName,
                                               const std::string& workDir, const std::string& windowHelper) {
-  const TAssemblerCommand command = AssemblerCommand(program, fileName);
+  return StartInTerminal(AssemblerCommand(program, fileName), fileName, workDir, windowHelper);
+}
+
+namespace {
+
+// In a terminal window when there is one, else captured.
+std::unique_ptr<TAssemblerRun> StartInTerminal(const TAssemblerCommand& command, const std::string& fileName,
+                                               const std::string& workDir, const std::string& windowHelper) {
   const auto terminal = windowHelper.empty() ? std::nullopt : FindTerminal();
-  if (!terminal) return StartCapturedAssembler(program, fileName, workDir);
+  if (!terminal) return StartCaptured(command, workDir);
 
   std::error_code ec;
   std::string reportTemplate = (fs::temp_directory_path(ec) / "velmora-assemble-XXXXXX").string();
@@ -541,5 +566,7 @@ std::unique_ptr<TAssemblerRun> StartAssembler(const std::string& program, const 
     throw;
   }
 }
+
+}  // namespace
 
 #endif

@@ -68,10 +68,17 @@ std::unique_ptr<TAssemblerRun> StartAssembler(const std::string& program, const 
 #endif
 
 // The same start with the output always captured, on every system (no
-// terminal window; on Windows no console window): the run that
-// dsm51ass/assembler_watch.h watches.
+// terminal window; on Windows no console window).
 std::unique_ptr<TAssemblerRun> StartCapturedAssembler(const std::string& program, const std::string& fileName,
                                                       const std::string& workDir);
+
+// The start that dsm51ass/assembler_watch.h watches: captured, but for a
+// program of this system, which with windowHelper (POSIX) runs in a
+// terminal window as StartAssembler gives it one. A Windows program
+// (through wine) shows a window of its own and is captured all the same,
+// so that what it prints comes back. The program's file is looked at once.
+std::unique_ptr<TAssemblerRun> StartWatchedAssembler(const std::string& program, const std::string& fileName,
+                                                     const std::string& workDir, const std::string& windowHelper);
 
 // The pieces of the route, for tests.
 namespace assembler_detail {
@@ -115,7 +122,8 @@ struct TAssemblerCommand {
   std::vector<std::pair<std::string, std::string>> environment;
   std::string programName;  // the file's own name, for messages
   bool throughWine = false;
-  bool image32 = false;  // a 32-bit Windows program
+  TImageKind image = TImageKind::Other;  // what the program's header says
+  bool image32 = false;                  // a 32-bit Windows program
 };
 TAssemblerCommand AssemblerCommand(const std::string& program, const std::string& fileName);
 

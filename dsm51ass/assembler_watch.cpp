@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <random>
 
+#include "text/ascii.h"
+#include "text/output_names.h"
+
 namespace {
 
 // Far beyond any listing of a 64 KB program; a file that large is not one.
@@ -14,32 +17,17 @@ constexpr std::uint64_t kMaxListingBytes = 64u << 20;
 // "PROG.LST" is the one the run writes over; a name that is there in no
 // case is created as given.
 std::filesystem::path AsWineFindsIt(const std::filesystem::path& folder, const std::string& name) {
-  const auto folded = [](std::string text) {
-    for (char& c : text) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-  };
   const std::filesystem::path exact = folder / PathFromUtf8(name);
   std::error_code ec;
   if (std::filesystem::exists(exact, ec)) return exact;
-  const std::string wanted = folded(name);
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    if (folded(Utf8FromPath(entry.path().filename())) == wanted) return entry.path();
+    if (SameAsciiLetters(Utf8FromPath(entry.path().filename()), name)) return entry.path();
   }
   return exact;
 }
 #endif
 
-std::string WithExtension(const std::string& sourceName, const char* extension) {
-  const std::size_t dot = sourceName.rfind('.');
-  return (dot == std::string::npos ? sourceName : sourceName.substr(0, dot)) + extension;
-}
-
 }  // namespace
-
-std::string ListingNameFor(const std::string& sourceName) { return WithExtension(sourceName, ".lst"); }
-std::string HexNameFor(const std::string& sourceName) { return WithExtension(sourceName, ".hex"); }
 
 namespace {
 
@@ -113,16 +101,8 @@ std::unique_ptr<TAssemblerWatch> TAssemblerWatch::Start(const std::string& progr
 #endif
   // Before the start, so that nothing the run writes is taken for the old.
   const TFileIdentity before = FileIdentityOf(listing);
-  std::unique_ptr<TAssemblerRun> run;
-#ifndef _WIN32
-  if (!windowHelper.empty() && assembler_detail::ImageKindOf(program) == assembler_detail::TImageKind::Other) {
-    run = StartAssembler(program, fileName, workDir, windowHelper);
-  }
-#else
-  (void)windowHelper;
-#endif
-  if (!run) run = StartCapturedAssembler(program, fileName, workDir);
-  return std::make_unique<TAssemblerWatch>(std::move(run), listing, before);
+  return std::make_unique<TAssemblerWatch>(StartWatchedAssembler(program, fileName, workDir, windowHelper), listing,
+                                           before);
 }
 
 TAssemblerWatch::TAssemblerWatch(std::unique_ptr<TAssemblerRun> run, std::string listingPath, TFileIdentity before)

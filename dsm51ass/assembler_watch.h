@@ -38,13 +38,6 @@
 #include "dsm51ass/assembler.h"
 #include "platform/file_io.h"
 
-// The listing's file name for a source's bare name: the extension (from the
-// last dot on) replaced by ".lst" in small letters, or ".lst" added when
-// there is none. "PROG.ASM" gives "PROG.lst".
-std::string ListingNameFor(const std::string& sourceName);
-// The object file's name by the same rule: "PROG.hex".
-std::string HexNameFor(const std::string& sourceName);
-
 // Whether the run can write its listing and HEX beside the source (folder
 // and bare name in UTF-8): nothing when it can, else why not, in Polish,
 // naming the file and the folder. An existing output must open for
@@ -63,13 +56,8 @@ class TAssemblerWatch {
   static constexpr std::chrono::milliseconds kEmptyStable{1000};
 
   // Takes the listing's state, then starts the assembler as
-  // StartCapturedAssembler does (program a full path, fileName the bare
+  // StartWatchedAssembler does (program a full path, fileName the bare
   // name, workDir its folder; all UTF-8). Throws EAssemblerStart.
-  //
-  // With windowHelper (POSIX): a program of this system runs in a terminal
-  // window, as StartAssembler gives it one, where the user reads what it
-  // prints; a Windows program (through wine) shows a window of its own and
-  // is captured all the same, so that what it prints comes back.
   static std::unique_ptr<TAssemblerWatch> Start(const std::string& program, const std::string& fileName,
                                                 const std::string& workDir, const std::string& windowHelper = {});
   // Watches run for listingPath, whose state before the start was before.

@@ -7,13 +7,21 @@
 #include <system_error>
 
 #include "text/codepage1250.h"
+#include "text/polish.h"
 
 namespace {
 
 constexpr std::string_view kProblem = "nie można odczytać listingu: ";
 constexpr std::string_view kRecordEdge = "*****";
-constexpr std::string_view kErrorWord = "B\xA3\xA5" "D";             // BŁĄD
-constexpr std::string_view kWarningWord = "OSTRZE\xAF" "ENIE";      // OSTRZEŻENIE
+// The words as the listing holds them.
+const std::string& ListingErrorWord() {
+  static const std::string word = Cp1250FromUtf8(kErrorWord);
+  return word;
+}
+const std::string& ListingWarningWord() {
+  static const std::string word = Cp1250FromUtf8(kWarningWord);
+  return word;
+}
 // A source line may be as long as the editor lets it be; the copy kept
 // with each message is only for showing, and a bound keeps many messages
 // after one huge line from costing that line's size each.
@@ -58,12 +66,12 @@ std::optional<TListingRecord> ParseRecord(std::string_view line) {
     return std::nullopt;
   std::string_view body = line.substr(kStart.size(), line.size() - kStart.size() - kEnd.size());
   TListingRecord record;
-  if (body.starts_with(kErrorWord)) {
+  if (body.starts_with(ListingErrorWord())) {
     record.kind = TRecordKind::Error;
-    body.remove_prefix(kErrorWord.size());
-  } else if (body.starts_with(kWarningWord)) {
+    body.remove_prefix(ListingErrorWord().size());
+  } else if (body.starts_with(ListingWarningWord())) {
     record.kind = TRecordKind::Warning;
-    body.remove_prefix(kWarningWord.size());
+    body.remove_prefix(ListingWarningWord().size());
   } else {
     return std::nullopt;
   }

@@ -70,6 +70,17 @@ struct TLineMark {
   bool operator==(const TLineMark&) const = default;
 };
 
+// Where marks go for whoever finds them: the widget that shows them, or a
+// test. As TLineMarks's own calls; see there.
+class TMarkPlace {
+ public:
+  virtual ~TMarkPlace() = default;
+  virtual TMarkStamp MarkStamp() const = 0;
+  virtual void SetMarks(TMarkKinds kinds, std::vector<TLineMark> marks) = 0;
+  virtual bool SetMarks(TMarkKinds kinds, std::vector<TLineMark> marks, TMarkStamp since) = 0;
+  virtual void ClearMarks(TMarkKinds kinds) = 0;
+};
+
 class TLineMarks final : public TDocumentListener {
  public:
   // Listens to the document until destroyed; the document must outlive it.

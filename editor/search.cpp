@@ -321,12 +321,3 @@ TReplaceResult ReplaceAll(TDocument& doc, const TLineMatcher& matcher, const TSe
   }
   return result;
 }
-
-std::string ReplacedCountText(int count) {
-  const int tens = count % 100;
-  const int ones = count % 10;
-  const char* noun = "wystąpień";
-  if (count == 1) noun = "wystąpienie";
-  else if (ones >= 2 && ones <= 4 && !(tens >= 12 && tens <= 14)) noun = "wystąpienia";
-  return "Zamieniono " + std::to_string(count) + " " + noun;
-}

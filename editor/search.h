@@ -118,6 +118,3 @@ struct TReplaceResult {
 };
 TReplaceResult ReplaceAll(TDocument& doc, const TLineMatcher& matcher, const TSearchOptions& options,
                           std::string_view replaceText, TBufferCoord from, TBufferCoord to);
-
-// "Zamieniono N wystąpień" with the Polish plural of the count (UTF-8).
-std::string ReplacedCountText(int count);

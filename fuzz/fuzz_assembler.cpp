@@ -1,4 +1,4 @@
-// Source bytes from the fuzzer, cut into lines as a file is read: the
+// Source bytes from the fuzzer, cut into lines as DSM51ASS reads a file: the
 // assembler must end, count its records as it lists them, give an empty
 // HEX exactly when it found an error, and find the same records when it
 // only checks.
@@ -11,14 +11,9 @@
 #include <vector>
 
 #include "assembler/assembler.h"
-#include "text/line_split.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::vector<std::string> lines;
-  TLineSplitter splitter(TFinalBreak::NoLine);
-  const auto onLine = [&lines](std::string_view line) { lines.emplace_back(line); };
-  splitter.Feed(std::string_view(reinterpret_cast<const char*>(data), size), onLine);
-  splitter.Finish(onLine);
+  const std::vector<std::string> lines = Dsm51SourceLines(std::string_view(reinterpret_cast<const char*>(data), size));
 
   const TAsmResult full = Assemble(lines);
   int errors = 0;

@@ -7,13 +7,14 @@
 #include "highlighter/line_scanner_p.h"
 #include "highlighter/rule_highlighter.h"
 #include "text/line_breaks.h"
+#include "text/ascii.h"
 
 namespace {
 
 constexpr std::array<unsigned char, 256> MakeCaseTable(bool upper) {
   std::array<unsigned char, 256> table{};
   for (int i = 0; i < 256; ++i) {
-    table[i] = static_cast<unsigned char>(upper && i >= 'a' && i <= 'z' ? i - ('a' - 'A') : i);
+    table[i] = upper ? static_cast<unsigned char>(AsciiUpper(static_cast<char>(i))) : static_cast<unsigned char>(i);
   }
   return table;
 }

@@ -7,6 +7,7 @@
 
 #include "highlighter/rule_highlighter.h"
 #include "highlighter/rule_text_values.h"
+#include "text/ascii.h"
 
 namespace {
 
@@ -31,13 +32,11 @@ constexpr const char* kTagNames[tgCount] = {
 // text from exhausting the stack of the recursive reader.
 constexpr int kMaxRangeDepth = 200;
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
 int CompareNoCase(std::string_view a, std::string_view b) {
   const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
-    const auto ca = static_cast<unsigned char>(LowerAscii(a[i]));
-    const auto cb = static_cast<unsigned char>(LowerAscii(b[i]));
+    const auto ca = static_cast<unsigned char>(AsciiLower(a[i]));
+    const auto cb = static_cast<unsigned char>(AsciiLower(b[i]));
     if (ca != cb) return ca < cb ? -1 : 1;
   }
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);

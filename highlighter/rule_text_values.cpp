@@ -1,6 +1,7 @@
 // Value syntax of rule text.
 
 #include "highlighter/rule_text_values.h"
+#include "text/ascii.h"
 
 #include <charconv>
 #include <limits>
@@ -50,16 +51,7 @@ std::int32_t ToInt(std::string_view value) {
   return static_cast<std::int32_t>(result);
 }
 
-bool ToBool(std::string_view value) {
-  constexpr std::string_view kTrue = "true";
-  if (value.size() != kTrue.size()) return false;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    char c = value[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-    if (c != kTrue[i]) return false;
-  }
-  return true;
-}
+bool ToBool(std::string_view value) { return SameAsciiLetters(value, "true"); }
 
 TFontStyles ToStyle(std::string_view value) {
   TFontStyles style = 0;

@@ -7,13 +7,14 @@
 #include <unordered_map>
 
 #include "highlighter/line_scanner_p.h"
+#include "text/ascii.h"
 
 TRangeScan::TRangeScan(TRuleRange& range)
     : Range(&range), Parent(range.Parent), CloseOnTerm(range.CloseOnTerm) {
   for (int fold = 0; fold < 2; ++fold) {
     TFold& f = Fold[fold];
     for (int b = 0; b < 256; ++b) {
-      const int c = fold == 1 && b >= 'a' && b <= 'z' ? b - ('a' - 'A') : b;
+      const int c = fold == 1 ? static_cast<unsigned char>(AsciiUpper(static_cast<char>(b))) : b;
       f.Convert[b] = static_cast<unsigned char>(c);
       f.Delimiter[b] = range.DelimiterChars[c];
     }

@@ -1,6 +1,7 @@
 #pragma once
 // ASCII letter case: the caret line's capitals change a to z only, whatever
-// the code page holds beyond them.
+// the code page holds beyond them; and names compared or folded in ASCII
+// (file names as wine and the assembler match them).
 
 #include <cstddef>
 #include <cstdint>
@@ -8,11 +9,26 @@
 #include <span>
 #include <string_view>
 
-inline bool IsAsciiLower(char c) { return c >= 'a' && c <= 'z'; }
-inline char AsciiUpper(char c) { return IsAsciiLower(c) ? static_cast<char>(c - ('a' - 'A')) : c; }
+constexpr bool IsAsciiLower(char c) { return c >= 'a' && c <= 'z'; }
+constexpr char AsciiUpper(char c) { return IsAsciiLower(c) ? static_cast<char>(c - ('a' - 'A')) : c; }
+
+constexpr bool IsAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
+constexpr char AsciiLower(char c) { return IsAsciiUpper(c) ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 inline void UpperCaseAscii(std::span<char> bytes) {
   for (char& c : bytes) c = AsciiUpper(c);
+}
+inline void LowerCaseAscii(std::span<char> bytes) {
+  for (char& c : bytes) c = AsciiLower(c);
+}
+
+// Whether a and b are the same with A to Z taken as a to z.
+constexpr bool SameAsciiLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
 }
 
 // Whether 32 bytes from p hold one of a to z: eight bytes at a time, each

@@ -1,5 +1,8 @@
 #include "text/file_codec.h"
 
+#include <span>
+
+#include "text/ascii.h"
 #include "text/codepage1250.h"
 
 void TUtf8Detector::Feed(std::string_view piece) {
@@ -90,4 +93,13 @@ TFileEncoding EncodingFromCode(int code) {
   encoding.Bom = (code & 2) != 0;
   encoding.Raw = (code & 4) != 0;
   return encoding;
+}
+
+std::string WholeTextCapitals(std::string_view text, const TFileEncoding& encoding) {
+  if (encoding.Raw) {
+    std::string out(text);
+    UpperCaseAscii(std::span<char>(out));
+    return out;
+  }
+  return Cp1250UpperCase(text);
 }

@@ -71,6 +71,12 @@ std::string FileBytes(const TFileEncoding& encoding, std::string heldBytes);
 
 // Every character of a UTF-8 text in Windows-1250 (the text must fit, see
 // TUtf8Detector), and back.
+// The whole text in capitals, as the conversion before assembling makes
+// it: every small letter of Windows-1250 becomes its capital, but a
+// document held as raw UTF-8 bytes changes only a to z, so that no byte
+// above 127 changes.
+std::string WholeTextCapitals(std::string_view text, const TFileEncoding& encoding);
+
 std::string Utf8To1250(std::string_view utf8);
 std::string Utf8From1250(std::string_view bytes);
 

@@ -5,10 +5,10 @@
 #include <stdexcept>
 
 #include "assembler/assembler.h"
-#include "text/codepage1250.h"
-#include "platform/file_io.h"
-#include "text/line_split.h"
+#include "text/output_names.h"
 #include "tools/console_out.h"
+#include "verdict/verdict.h"
+#include "verdict/verdict_text.h"
 
 const char* const kAsmHelp =
     "Usage: velmora-asm [OPTION]... FILE\n"
@@ -47,53 +47,9 @@ int Usage(std::FILE* err, const std::string& message) {
   return 2;
 }
 
-std::string LowerExtension(const std::string& name) {
-  const std::string ext = std::filesystem::path(name).extension().string();
-  std::string lower;
-  for (char c : ext) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return lower;
-}
-
 const char* const kOwnOutput = "a source named .hex or .lst would be overwritten by its own output";
 
-// The bytes go as soon as they are lines: a large source is not held twice.
-std::vector<std::string> ReadAsmSource(const std::string& source) { return SplitAsmSource(ReadFileBytes(source)); }
-
 }  // namespace
-
-bool AsmSourceNamedLikeOutput(const std::string& source) {
-  const std::string ext = LowerExtension(source);
-  return ext == ".hex" || ext == ".lst";
-}
-
-std::vector<std::string> SplitAsmSource(std::string_view bytes) {
-  std::vector<std::string> lines;
-  TLineSplitter splitter(TFinalBreak::NoLine);
-  const auto onLine = [&lines](std::string_view line) { lines.emplace_back(line); };
-  splitter.Feed(bytes, onLine);
-  splitter.Finish(onLine);
-  return lines;
-}
-
-std::string AsmOutputName(const std::string& source, std::string_view extension) {
-  // Only the last part of the name can hold the extension; a dot in a
-  // folder's name is no extension.
-  std::size_t nameStart = source.find_last_of("/\\");
-  nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
-  std::size_t dot = source.rfind('.');
-  if (dot == std::string::npos || dot < nameStart || dot == nameStart) dot = source.size();
-  return source.substr(0, dot) + std::string(extension);
-}
-
-TAsmResult AssembleFileBeside(const std::string& source) {
-  if (AsmSourceNamedLikeOutput(source)) throw std::runtime_error(source + ": " + kOwnOutput);
-  TAsmResult result = Assemble(ReadAsmSource(source));
-  for (const auto& [extension, text] : {std::pair<const char*, const std::string*>{".lst", &result.listing},
-                                        std::pair<const char*, const std::string*>{".hex", &result.hex}}) {
-    WriteFileBytes(AsmOutputName(source, extension), *text);
-  }
-  return result;
-}
 
 int RunAsmTool(const std::vector<std::string>& args, const TAsmStreams& streams) {
   bool check = false;
@@ -116,21 +72,20 @@ int RunAsmTool(const std::vector<std::string>& args, const TAsmStreams& streams)
   }
   if (files.size() != 1) return Usage(streams.err, files.empty() ? "no source FILE given" : "only one FILE at a time");
   const std::string& source = files[0];
-  if (AsmSourceNamedLikeOutput(source))
+  if (NamedLikeOutput(source))
     return Usage(streams.err, source + ": " + kOwnOutput);
 
   TConsoleOut out(streams.out);
   TAsmResult result;
   if (check) {
     try {
-      result = Assemble(ReadAsmSource(source), TAsmOptions{.checkOnly = true});
+      result = AssembleFile(source, TAsmOptions{.checkOnly = true});
     } catch (const std::exception& e) {
       Report(streams.err, e.what());
       return 1;
     }
     for (const TAsmRecord& r : result.records) {
-      out.Printf("%s:%d: %s %d: %s\n", source.c_str(), r.line, Cp1250ToUtf8(AsmKindWord(r.kind)).c_str(),
-                   r.code, Cp1250ToUtf8(r.text).c_str());
+      out.Printf("%s:%d: %s\n", source.c_str(), r.line, RecordMessage(RecordOf(r)).c_str());
     }
   } else {
     try {

@@ -1,32 +1,9 @@
 #include "verdict/verdict_text.h"
 
+#include "text/polish.h"
 #include "verdict/verdict.h"
 
-namespace {
-
-std::string Counted(std::uintmax_t count, std::string_view one, std::string_view few, std::string_view many) {
-  return std::to_string(count) + " " + std::string(PolishPlural(count, one, few, many));
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-}  // namespace
-
-std::string_view PolishPlural(std::uintmax_t count, std::string_view one, std::string_view few,
-                              std::string_view many) {
-  if (count == 1) return one;
-  const std::uintmax_t units = count % 10;
-  const std::uintmax_t tens = count % 100;
-  if (units >= 2 && units <= 4 && !(tens >= 12 && tens <= 14)) return few;
-  return many;
-}
-
-std::string_view RecordKindWord(TRecordKind kind) { return kind == TRecordKind::Error ? "BŁĄD" : "OSTRZEŻENIE"; }
+std::string_view RecordKindWord(TRecordKind kind) { return kind == TRecordKind::Error ? kErrorWord : kWarningWord; }
 
 std::string RecordMessage(const TVerdictRecord& record) {
   std::string out(RecordKindWord(record.kind));
@@ -51,48 +28,18 @@ std::string RecordLine(const TVerdictRecord& record) { return RecordLine(record,
 std::string RecordLine(const TListingRecord& record) { return RecordLine(RecordOf(record)); }
 
 std::string VerdictSummary(std::uintmax_t errors, std::uintmax_t warnings) {
-  return Counted(errors, "błąd", "błędy", "błędów") + ", " +
-         Counted(warnings, "ostrzeżenie", "ostrzeżenia", "ostrzeżeń");
+  return PolishCount(errors, "błąd", "błędy", "błędów") + ", " +
+         PolishCount(warnings, "ostrzeżenie", "ostrzeżenia", "ostrzeżeń");
 }
 
 std::string NoErrorsSummary(std::string_view hexName, std::uintmax_t bytes) {
-  return "Bez błędów: " + std::string(hexName) + ", " + Counted(bytes, "bajt", "bajty", "bajtów");
+  return "Bez błędów: " + std::string(hexName) + ", " + PolishCount(bytes, "bajt", "bajty", "bajtów");
 }
 
-std::optional<std::uintmax_t> IntelHexDataBytes(std::string_view hex) {
-  std::uintmax_t total = 0;
-  bool ended = false;
-  std::size_t pos = 0;
-  while (pos < hex.size()) {
-    std::size_t lf = hex.find('\n', pos);
-    if (lf == std::string_view::npos) lf = hex.size();
-    std::string_view line = hex.substr(pos, lf - pos);
-    pos = lf + 1;
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (line.empty()) continue;
-    if (ended || line.front() != ':' || line.size() < 11 || line.size() % 2 == 0) return std::nullopt;
-    unsigned sum = 0;
-    std::string_view digits = line.substr(1);
-    unsigned bytes[4] = {};
-    for (std::size_t i = 0; i < digits.size(); i += 2) {
-      const int high = HexDigit(digits[i]);
-      const int low = HexDigit(digits[i + 1]);
-      if (high < 0 || low < 0) return std::nullopt;
-      const unsigned byte = static_cast<unsigned>(high * 16 + low);
-      if (i / 2 < 4) bytes[i / 2] = byte;
-      sum += byte;
-    }
-    const unsigned length = bytes[0];
-    const unsigned type = bytes[3];
-    if ((sum & 0xFF) != 0 || digits.size() != 2 * (length + 5)) return std::nullopt;
-    if (type == 1) {
-      ended = true;
-    } else if (type == 0) {
-      total += length;
-    } else if (type > 5) {
-      return std::nullopt;  // 2-5 set segments and starts: no data
-    }
-  }
-  if (!ended) return std::nullopt;
-  return total;
+std::string VerdictStatus(std::uintmax_t errors, std::uintmax_t warnings, std::string_view hexName,
+                          std::optional<std::uintmax_t> hexBytes) {
+  if (errors != 0 || !hexBytes) return VerdictSummary(errors, warnings);
+  std::string out = NoErrorsSummary(hexName, *hexBytes);
+  if (warnings > 0) out += "; " + PolishCount(warnings, "ostrzeżenie", "ostrzeżenia", "ostrzeżeń");
+  return out;
 }

@@ -8,12 +8,8 @@
 #include <string_view>
 
 #include "dsm51ass/listing_reader.h"
+#include "verdict/intel_hex.h"
 #include "verdict/verdict_record.h"
-
-// The noun that goes with count in Polish: one for 1, few for counts
-// ending in 2-4 (but not 12-14), many for the rest (0, 5-21, 25, ...).
-std::string_view PolishPlural(std::uintmax_t count, std::string_view one, std::string_view few,
-                              std::string_view many);
 
 // The word before a record's code: "BŁĄD" or "OSTRZEŻENIE".
 std::string_view RecordKindWord(TRecordKind kind);
@@ -34,7 +30,8 @@ std::string VerdictSummary(std::uintmax_t errors, std::uintmax_t warnings);
 // "Bez błędów: PROG.hex, 46 bajtów"; hexName in UTF-8.
 std::string NoErrorsSummary(std::string_view hexName, std::uintmax_t bytes);
 
-// The number of data bytes in an Intel HEX text (the program's size), or
-// nothing when it is not one: every line a record with a valid checksum,
-// the last one the end record.
-std::optional<std::uintmax_t> IntelHexDataBytes(std::string_view hex);
+// The status bar's summary of a verdict: the HEX's name and size when it
+// could be read and there were no errors ("Bez błędów: PROG.hex, 3 bajty",
+// then "; 1 ostrzeżenie" with warnings), else the counts.
+std::string VerdictStatus(std::uintmax_t errors, std::uintmax_t warnings, std::string_view hexName,
+                          std::optional<std::uintmax_t> hexBytes);

@@ -22,7 +22,7 @@
 
 class QDrag;
 
-class TEditorView : public QAbstractScrollArea {
+class TEditorView : public QAbstractScrollArea, public TMarkPlace {
   Q_OBJECT
 
  public:
@@ -77,14 +77,14 @@ class TEditorView : public QAbstractScrollArea {
 
   // Marks on lines (editor/line_marks.h): they follow the text until their
   // kinds are set again. Setting replaces every mark of the kinds given.
-  void SetMarks(TMarkKinds kinds, std::vector<TLineMark> marks);
+  void SetMarks(TMarkKinds kinds, std::vector<TLineMark> marks) override;
   // Marks found in the text as it was at a stamp taken then (a check over
   // a copy of the lines, the assembler's run on the saved file), moved
   // through the edits since; false when a new text came in between (the
   // kinds' marks are cleared then). See TLineMarks::Stamp.
-  TMarkStamp MarkStamp() const;
-  bool SetMarks(TMarkKinds kinds, std::vector<TLineMark> marks, TMarkStamp since);
-  void ClearMarks(TMarkKinds kinds = kAllMarks);
+  TMarkStamp MarkStamp() const override;
+  bool SetMarks(TMarkKinds kinds, std::vector<TLineMark> marks, TMarkStamp since) override;
+  void ClearMarks(TMarkKinds kinds) override;
   const TLineMarks& Marks() const;
   // Puts the caret on a line (1-based) where its first mark begins (the
   // line's start without one) and scrolls the line to the middle of the

@@ -136,17 +136,19 @@ TEST_F(LiveCheckTest, SmallLettersTheConversionChangesAreNeverFlagged) {
 
 TEST_F(LiveCheckTest, TheCheckSeesTheBytesASaveWouldWrite) {
   // UTF-8 with its byte-order mark: the assembler reads the mark as part
-  // of the first line and refuses it; without the mark the same text,
-  // Polish letters in a string included, passes.
+  // of the first line, and as DSM51ASS does, skips a line that starts
+  // with a byte above 7FH, so the label on it is unknown further down;
+  // without the mark the same text, Polish letters in a string included,
+  // passes.
   struct Case {
     const char* name;
     std::string bytes;
     std::set<std::pair<int, int>> errors;
   };
-  const std::string text = "\tDB\t'źle'\r\n\tEND\r\n";
+  const std::string text = "L:\tDB\t'źle'\r\n\tLJMP\tL\r\n\tEND\r\n";
   const std::string withMark = std::string(kUtf8Bom) + text;
   const Case cases[] = {
-      {"bom", withMark, {{1, 31}}},  // SPODZIEWANA ETYKIETA Z ':'
+      {"bom", withMark, {{2, 26}}},  // NIEZNANY SYMBOL
       {"utf8", text, {}},
   };
   for (const Case& c : cases) {

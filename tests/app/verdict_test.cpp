@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "app/find_bar.h"
+#include "app/live_check.h"
 #include "app/verdict_panel.h"
 #include "tests/app/window_fixture.h"
 
@@ -321,6 +322,148 @@ TEST_F(VerdictTest, TheFindBarAndThePanelTakeTurnsUnderTheText) {
   window->Nowy1->trigger();
   EXPECT_TRUE(MarkedLines().empty());
   EXPECT_EQ(Note(), QString());
+}
+
+// While DSM51ASS's verdict is of the text as it stands, an error that the
+// check while typing alone finds is not shown, and the difference goes to
+// the log in the user's state folder; once the text changes, the check
+// speaks for itself again.
+TEST_F(VerdictTest, WhileTheVerdictStandsTheCheckAloneShowsNoErrorAndTheDifferenceIsLogged) {
+  // Line 2 is wrong to both; line 3 only to the check, since the listing
+  // (the script's) says nothing of it.
+  OpenSource("\tnop\r\n\tmovx b,@r7\r\n\tfoo\r\n\tend\r\n", "prog.asm");
+  WriteBytes(InFolder("DSM51ASS.EXE"),
+             "#!/bin/sh\nprintf '     1  \\tNOP\\r\\n     2  \\tMOVX B,@R7\\r\\n***** B\\243\\245D 10 : Z\\243Y "
+             "OPERAND 1 *****\\r\\n     3  \\tFOO\\r\\n     4  \\tEND\\r\\n' > prog.lst\n");
+  QFile::setPermissions(InFolder("DSM51ASS.EXE"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const QString log = QDir(QString::fromLocal8Bit(qgetenv("XDG_STATE_HOME"))).filePath("velmora/roznice-asemblerow.log");
+  QFile::remove(log);
+  const auto liveLines = [&] {
+    std::vector<int> lines;
+    for (const TLineMark& m : window->Edytor->Marks().All()) {
+      if (m.Kind == TMarkKind::LiveError) lines.push_back(m.Line);
+    }
+    return lines;
+  };
+  const auto checked = [&] { return QTest::qWaitFor([&] { return !window->LiveCheck().Busy(); }, 10000); };
+  ASSERT_TRUE(checked());
+  ASSERT_EQ(liveLines(), (std::vector<int>{2, 3})) << "the check finds both";
+
+  PressF9AnsweringYes();
+  ASSERT_TRUE(WaitFor([&] { return !Running(); }, 20));
+  ASSERT_TRUE(checked());
+  EXPECT_EQ(MarkedLines(), std::vector<int>{2});
+  EXPECT_EQ(liveLines(), std::vector<int>{2});
+  const QString written = QString::fromStdString(ReadBytes(log));
+  EXPECT_TRUE(written.contains("prog.asm")) << written.toStdString();
+  EXPECT_TRUE(written.contains("Wiersz 3: \tFOO\n    DSM51ASS.EXE: (brak błędu)\n"
+                               "    Sprawdzanie podczas pisania: BŁĄD"))
+      << written.toStdString();
+  EXPECT_FALSE(written.contains("Wiersz 2:")) << "they agree about line 2";
+
+  // An edit: the verdict is of another text now.
+  Editor().SetCaretXY({1, 1});
+  QTest::keyClick(window->Edytor, Qt::Key_Return);
+  ASSERT_TRUE(checked());
+  EXPECT_EQ(liveLines(), (std::vector<int>{3, 4}));
+  EXPECT_EQ(ReadBytes(log), written.toStdString()) << "one entry a verdict";
+}
+
+// Ctrl+F9 on the text DSM51ASS made a program of: an error only Velmora's
+// assembler finds leaves that program's HEX in place, and says so.
+TEST_F(VerdictTest, CtrlF9KeepsTheHexDsm51assMadeOfTheSameTextAndSaysSo) {
+  OpenSource("\tnop\r\n\tfoo\r\n\tend\r\n", "prog.asm");
+  const std::string hex = ":0100000000FF\r\n:00000001FF\r\n";
+  WriteBytes(InFolder("DSM51ASS.EXE"),
+             "#!/bin/sh\nprintf '     1  \\tNOP\\r\\n     2  \\tFOO\\r\\n     3  \\tEND\\r\\n' > prog.lst\n"
+             "printf ':0100000000FF\\r\\n:00000001FF\\r\\n' > prog.hex\n");
+  QFile::setPermissions(InFolder("DSM51ASS.EXE"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  PressF9AnsweringYes();
+  ASSERT_TRUE(WaitFor([&] { return !Running(); }, 20));
+  ASSERT_EQ(Note(), "Bez błędów: prog.hex, 1 bajt");
+
+  dialogs->answers.push_back(QMessageBox::Yes);
+  window->Asemblujprogramem1->trigger();
+  EXPECT_EQ(ReadBytes(InFolder("prog.hex")), hex);
+  EXPECT_TRUE(Note().startsWith("1 błąd, 0 ostrzeżeń; zachowano prog.hex zapisany przez DSM51ASS.EXE")) << Note().toStdString();
+  EXPECT_EQ(window->VerdictPanel->RecordCount(), 1);
+
+  // Another text: its own (empty) HEX, as velmora-asm writes it.
+  Editor().SetCaretXY({1, 1});
+  QTest::keyClick(window->Edytor, Qt::Key_Return);
+  dialogs->answers.push_back(QMessageBox::Yes);
+  window->Asemblujprogramem1->trigger();
+  EXPECT_EQ(ReadBytes(InFolder("prog.hex")), "");
+  EXPECT_EQ(Note(), "1 błąd, 0 ostrzeżeń");
+}
+
+// An assembler script that waits for the test's word ("go") before it
+// writes its listing of an error on line 2, as the real one may keep its
+// window open for long.
+class WaitingAssemblerTest : public VerdictTest {
+ protected:
+  void SetUp() override {
+    VerdictTest::SetUp();
+    OpenSource("\tnop\r\n\tmovx b,@r7\r\n\tend\r\n", "prog.asm");
+    WriteBytes(InFolder("DSM51ASS.EXE"),
+               "#!/bin/sh\nwhile [ ! -f go ]; do sleep 0.02; done\nrm -f go\n"
+               "printf '     1  \\tNOP\\r\\n     2  \\tMOVX B,@R7\\r\\n***** B\\243\\245D 10 : Z\\243Y "
+               "OPERAND 1 *****\\r\\n     3  \\tEND\\r\\n' > prog.lst\n");
+    QFile::setPermissions(InFolder("DSM51ASS.EXE"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  void LetItWrite() { WriteBytes(InFolder("go"), ""); }
+};
+
+// Lines typed while the assembler runs: its marks land where the lines it
+// judged went, and the panel's rows name the lines the marks are on now.
+TEST_F(WaitingAssemblerTest, EditsWhileItRunsMoveItsMarksAndThePanelSaysTheLinesNow) {
+  PressF9AnsweringYes();
+  ASSERT_TRUE(Running());
+  Editor().SetCaretXY({1, 1});
+  QTest::keyClick(window->Edytor, Qt::Key_Return);  // the faulty line is 3 now
+  LetItWrite();
+  ASSERT_TRUE(WaitFor([&] { return !Running(); }, 20));
+  EXPECT_EQ(MarkedLines(), std::vector<int>{3});
+  ASSERT_EQ(window->VerdictPanel->RecordCount(), 1);
+  EXPECT_EQ(window->VerdictPanel->RecordText(0), "Wiersz 3: BŁĄD 10: ZŁY OPERAND 1");
+
+  // Two more lines above it, then one taken away: the row follows.
+  const auto rowSays = [&](const char* text) {
+    return QTest::qWaitFor([&] { return window->VerdictPanel->RecordText(0) == QString::fromUtf8(text); }, 2000);
+  };
+  QTest::keyClick(window->Edytor, Qt::Key_Return);
+  QTest::keyClick(window->Edytor, Qt::Key_Return);
+  EXPECT_TRUE(rowSays("Wiersz 5: BŁĄD 10: ZŁY OPERAND 1")) << window->VerdictPanel->RecordText(0).toStdString();
+  QTest::keyClick(window->Edytor, Qt::Key_Backspace);
+  EXPECT_TRUE(rowSays("Wiersz 4: BŁĄD 10: ZŁY OPERAND 1")) << window->VerdictPanel->RecordText(0).toStdString();
+  // Enter on the row goes to that line.
+  window->VerdictPanel->Records()->setFocus();
+  QTest::keyClick(window->VerdictPanel->Records(), Qt::Key_Return);
+  EXPECT_EQ(Editor().CaretY(), 4);
+}
+
+// An untitled document saved over the file whose assembler still runs:
+// the guard is asked about the name the save chose, and nothing starts or
+// writes into that run's files.
+TEST_F(WaitingAssemblerTest, TheGuardHoldsForTheNameAFirstSaveChose) {
+  PressF9AnsweringYes();
+  ASSERT_TRUE(Running());
+  window->Nowy1->trigger();
+  Editor().SetText("\tmov a,#1\r\n\tend");
+  for (QAction* command : {window->Kompilujw1, window->Asemblujprogramem1}) {
+    SCOPED_TRACE(command->objectName().toStdString());
+    dialogs->warnings.clear();
+    WriteBytes(InFolder("prog.lst"), "the run's own");
+    dialogs->saveChoices.push_back(source_);
+    dialogs->answers.push_back(QMessageBox::Yes);
+    command->trigger();
+    ASSERT_EQ(dialogs->warnings.size(), 1u);
+    EXPECT_EQ(dialogs->warnings[0].text, "Asembler jeszcze pracuje.");
+    EXPECT_EQ(ReadBytes(InFolder("prog.lst")), "the run's own");
+    EXPECT_TRUE(Running());
+  }
+  LetItWrite();
+  ASSERT_TRUE(WaitFor([&] { return !Running(); }, 20));
 }
 
 }  // namespace

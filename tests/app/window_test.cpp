@@ -101,7 +101,7 @@ TEST_F(WindowTest, MenuHasEveryItemWithCaptionShortcutAndPicture) {
 
   QStringList topLevel;
   for (QAction* a : w.Menu->actions()) topLevel << a->text();
-  EXPECT_EQ(topLevel, QStringList({"Plik", "Edycja", "Opcje", "Informacje"}));
+  EXPECT_EQ(topLevel, QStringList({"Plik", "Edycja", "Opcje", "Informacje", "Uruchom"}));
   const QList<QAction*> file = w.Plik1->actions();
   ASSERT_EQ(file.size(), 6);
   EXPECT_TRUE(file[4]->isSeparator());

@@ -9,27 +9,6 @@
 
 namespace {
 
-// The bytes an Intel HEX text holds, in the order written.
-std::vector<int> HexBytes(const std::string& hex) {
-  std::vector<int> bytes;
-  for (const std::string& record : SourceLines(hex)) {
-    if (record.size() < 11 || record[0] != ':') continue;
-    const int count = std::stoi(record.substr(1, 2), nullptr, 16);
-    for (int k = 0; k < count; ++k) bytes.push_back(std::stoi(record.substr(9 + 2 * k, 2), nullptr, 16));
-  }
-  return bytes;
-}
-
-std::string Hex(const std::vector<int>& bytes) {
-  std::string text;
-  char b[4];
-  for (int v : bytes) {
-    std::snprintf(b, sizeof b, text.empty() ? "%02X" : " %02X", v);
-    text += b;
-  }
-  return text;
-}
-
 // One statement assembled at 0100H, given with the bytes it must give.
 std::string Encode(const std::string& statement) {
   const TAsmResult r = Assemble({"\tORG\t100H", "L100:", "\t" + statement, "\tORG\t180H", "L180:"});
@@ -129,10 +108,19 @@ TEST(AsmEncoding, TheMnemonicsReachEveryOpcode) {
 TEST(AsmExpressions, ValuesOfTheDialectsNumbersAndOperators) {
   const std::pair<const char*, int> table[] = {
       {"1+2*3", 7}, {"(1+2)*3", 9}, {"100/7", 14}, {"100%7", 2}, {"0FFH-0FH", 0xF0}, {"1010B", 10},
-      {"0ABCDH", 0xABCD}, {"77Q", 63}, {"77O", 63}, {"99D", 99}, {"'A'", 0x41}, {"'a'+1", 0x62},
-      {"$", 0x0100}, {"$+3", 0x0103}, {"-(-5)", 5}, {"2*-3+10", 4}, {"ACC.7", 0xE7}, {"20H.3", 3},
-      {"2FH.7", 0x7F}, {"P1.0", 0x90}, {"LCD_CLR", 0x810C}, {"CSDS", 0x30}, {"SP", 0x81}, {"CY", 0xD7},
-      {"12XH", 0x121}, {"7/2*2", 6}, {"8-2-1", 5},
+      {"0ABCDH", 0xABCD}, {"77O", 63}, {"0ffh", 0xFF}, {"17o", 170}, {"'A'", 0x41}, {"'a'+1", 0x62},
+      {"$", 0x0100}, {"$+3", 0x0103}, {"-(-5)", 5}, {"2*-3+10", 4}, {"+7", 7},
+      {"LCD_CLR", 0x810C}, {"CSDS", 0x30}, {"WAIT_ENT_ESC", 0x811A}, {"CSX", 0xC0}, {"SP", 0x81}, {"CY", 0xD7},
+      {"12XH", 0x121}, {"1W", 10}, {"9Z", 93}, {"7/2*2", 6}, {"8-2-1", 5}, {"-7/2+8", 5}, {"7%-2", 1},
+      // The operators beyond the four, and their order: | below ^ below &
+      // below = below << >> below + -.
+      {"6&3", 2}, {"6|3", 7}, {"6^3", 5}, {"1<<3", 8}, {"80H>>3", 16}, {"2=2", 1}, {"2=3", 0},
+      {"!0", 1}, {"!5", 0}, {"~0FFFFH&0FFFFH", 0}, {"1+2<<1", 6}, {"1|2&0", 1}, {"2*3=6", 1}, {"8>>1+1", 2},
+      // 32 bits that wrap.
+      {"0FFFFFFFFH+1", 0}, {"65536*65536+7", 7},
+      // After a whole expression and a blank, another one stands instead;
+      // what does not read as one is ignored.
+      {"1 2", 2}, {"5 MOD 3", 5}, {"0F0H AND 3CH", 0xF0},
   };
   for (const auto& [expr, value] : table) {
     const TAsmResult r = Assemble({"\tORG\t100H", std::string("\tDW\t") + expr});
@@ -158,31 +146,57 @@ TEST(AsmRecords, EachErrorAndWarningOnItsLine) {
       {{"\tEQU\t5"}, 1, 3},
       {{"L:\tORG\t0"}, 1, 4},
       {{"\tDB\t'ABC"}, 1, 5},
-      {{"\tMOV"}, 1, 6},
-      {{"\tMOV\tA,"}, 1, 7},
+      {{"\tORG"}, 1, 6},
+      // The original program stops on a name without a value: here it is
+      // a missing operand.
+      {{"X\tEQU"}, 1, 6},
+      {{"X\tBIT\t"}, 1, 6},
+      {{"\tMOV\t,A"}, 1, 7},
       {{"\tMOV\tA,#'AB'"}, 1, 7},
+      {{"\tMOV\t#1,A"}, 1, 7},
+      {{"\tMOV"}, 1, 9},
+      {{"\tMOV\tA,"}, 1, 9},
       {{"\tMOV\tA,B,C"}, 1, 8},
       {{"\tMOV\tA"}, 1, 9},
       {{"\tRR\tB"}, 1, 10},
       {{"\tMOVX\tA,B"}, 1, 11},
-      {{"\tCJNE\tA,#1,#2"}, 1, 12},
       {{"\tMOV\tA,#256"}, 1, 13},
       {{"\tMOV\tA,#-1"}, 1, 13},
-      {{"F\tBIT\t100H"}, 1, 16},
+      {{"F\tBIT\t100H"}, 1, 13},
+      {{"X\tEQU\t10000H"}, 1, 13},
+      {{"X\tEQU\t-2147483648/-1"}, 1, 13},
+      {{"F\tBIT\tP1"}, 1, 14},
+      {{"R\tREG\tTR0"}, 1, 14},
+      {{"\tMOV\tA,TR0"}, 1, 15},
+      {{"L:\tMOV\tA,L"}, 1, 15},
+      {{"\tMOV\tA,CSDS"}, 1, 15},
+      {{"\tSETB\tP1"}, 1, 16},
+      {{"\tLJMP\tP1"}, 1, 17},
       {{"\tMOV\t100H,A"}, 1, 18},
       {{"\tSJMP\t$+200"}, 1, 19},
       {{"\tLJMP\t10000H"}, 1, 20},
       {{"\tORG\t7FEH", "\tAJMP\t0"}, 2, 21},
       {{"\tMOV\tC,ACC.8"}, 1, 22},
-      {{"\tMOV\tA,#1 2"}, 1, 22},
+      {{"\tMOV\tA,#1+"}, 1, 22},
+      {{"\tDW\tP1.1"}, 1, 22},
       {{"\tMOV\tA,#(1"}, 1, 23},
       {{"\tMOV\tA,#19AB"}, 1, 24},
       {{"\tMOV\tA,#102B"}, 1, 24},
+      {{"\tMOV\tA,#12Q"}, 1, 24},
+      {{"\tMOV\tA,#12D"}, 1, 24},
       {{"\tMOV\tA,#1%0"}, 1, 25},
       {{"\tMOV\tA,#NIEMA"}, 1, 26},
+      {{"\tMOV\tA,R8"}, 1, 26},
+      {{"\tPUSH\tA"}, 1, 26},
+      {{"X\tEQU\tY", "Y\tEQU\t1"}, 1, 26},
+      {{"\tDB\tL", "L:\tNOP"}, 1, 26},
+      {{"\tLCALL\tWAIT_ENTER_ESC"}, 1, 26},
+      // A warning on the line never hides its error.
+      {{"\tMOV\t0FFH,NIC"}, 1, 26},
       {{"\tSETB\tTR0.1"}, 1, 27},
       {{"\tSETB\t30H.1"}, 1, 28},
       {{"CSDS\tEQU\t1"}, 1, 29},
+      {{"T1:\tNOP"}, 1, 29},
       {{"L:\tNOP", "L:\tNOP"}, 2, 29},
       {{"X:\tEQU\t1"}, 1, 30},
       {{"X\tNOP"}, 1, 31},
@@ -193,12 +207,17 @@ TEST(AsmRecords, EachErrorAndWarningOnItsLine) {
        17, 32},
       {{"\tIF\t1", "\tNOP", "\tEND"}, 3, 33},
       {{"\tELSE"}, 1, 34},
+      {{"\tIF\t1", "\tELSE", "\tELSE", "\tENDIF"}, 3, 34},
       {{"\tENDIF"}, 1, 35},
       {{"M\tMACRO", "N\tMACRO", "\tENDM"}, 2, 36},
       {{"M\tMACRO", "\tM", "\tENDM", "\tM"}, 4, 37},
+      {{"M\tMACRO\tX", "\tDB\tX", "\tENDM", "\tM"}, 4, 9},
+      {{"M\tMACRO\tX", "\tDB\tX", "\tENDM", "\tM\t1,2"}, 4, 9},
       {{"M\tMACRO", "\tNOP"}, 2, 38},
       {{"\tORG\t10H", "\tORG\t8"}, 2, 39},
       {{"1L:\tNOP"}, 1, 40},
+      {{"L?:\tNOP"}, 1, 40},
+      {{"LAB2\tORG\t10H"}, 1, 4},
       {{"\tMOV\t0FFH,A"}, 1, 1, K::Warning},
       {{"X\tSET\t1", "X\tSET\tP1.0"}, 2, 2, K::Warning},
   };
@@ -223,11 +242,77 @@ TEST(AsmRecords, TextsOfEveryCode) {
   EXPECT_STREQ(AsmKindWord(TAsmRecord::TKind::Error), "B\xA3\xA5" "D");
 }
 
+// Forward references resolve in instruction operands only.
 TEST(AsmRecords, ForwardReferencesResolveAndTheLinesAreCounted) {
-  const TAsmResult r = Assemble({"\tLJMP\tDALEJ", "X\tEQU\tDALEJ+1", "DALEJ:\tMOV\tA,#X", "\tEND", "smieci"});
+  const TAsmResult r = Assemble({"\tLJMP\tDALEJ", "DALEJ:\tMOV\tA,#X", "X\tEQU\tDALEJ+1", "\tEND", "smieci"});
   EXPECT_EQ(r.errors, 0);
   EXPECT_EQ(Hex(HexBytes(r.hex)), "02 00 03 74 04");
   EXPECT_EQ(r.lines, 4);
+}
+
+// After an error the statement is still carried out: the other operands
+// are written, a label is defined, and a failed check writes 0 after it.
+TEST(AsmRecords, TheStatementIsCarriedOutAfterAnError) {
+  const std::pair<const char*, const char*> table[] = {
+      {"\tMOV\tTH2,B", "85 F0 00"},    {"\tDB\t1,NIC,3", "01 00 03"}, {"\tMOV\tQ,#3", "75 00 03"},
+      {"\tMOV\t300,#1", "75 2C 00"},   {"\tCJNE\tA,#-1,$", "B4 FF 00"}, {"\tMOV\tA,#300", "74 2C"},
+      {"\tSJMP\t$+130", "80 80"},       {"\tDB\t'A'+1,2", "02"},       {"\tANL\tC,A", "82 00"},
+  };
+  for (const auto& [statement, bytes] : table) {
+    const TAsmResult r = Assemble({statement});
+    ASSERT_EQ(r.errors, 1) << statement;
+    EXPECT_TRUE(r.hex.empty()) << statement;
+    // The listing's row holds the bytes the original program writes.
+    const std::string row = SourceLines(r.listing).front();
+    EXPECT_EQ(row.substr(14, 10).find(bytes), 0u) << statement << ": " << row;
+  }
+  // "MOV A," takes no bytes, so later addresses stay.
+  const TAsmResult r = Assemble({"\tMOV\tA,", "L:\tNOP"});
+  EXPECT_NE(r.listing.find("     2  0000: 00"), std::string::npos) << r.listing;
+}
+
+}  // namespace
+
+namespace {
+
+// A line is read as DSM51ASS reads a file: in pieces of 160 bytes, each
+// listed and numbered as a line of its own, while a record stays on the
+// source line it came from (the line the editor shows).
+TEST(AsmReading, LongLinesComeInPiecesAndRecordsStayOnTheirLine) {
+  const std::string line = "\tNOP\t;" + std::string(154, 'X') + "Q" + std::string(159, 'Y') + "W";
+  const TAsmResult r = Assemble({line, "\tMOV\tA,#NIC"});
+  ASSERT_EQ(r.records.size(), 3u);
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_EQ(r.records[k].line, 1) << k;
+    EXPECT_EQ(r.records[k].code, 31) << k;  // the pieces start in column 1: labels without ':'
+  }
+  EXPECT_EQ(r.records[2].line, 2);
+  EXPECT_EQ(r.lines, 4);
+  EXPECT_NE(r.listing.find("\r\n     4  0001: 74 00"), std::string::npos) << r.listing;
+}
+
+// The bytes a file's reading looks at: LF ends a line (a CR before it
+// goes with it), a lone CR is nothing, a zero byte ends its line, a form
+// feed is a blank, 1AH ends the file, and a line whose first byte is
+// above 7FH is listed and not read.
+TEST(AsmReading, TheBytesOfAFileAsDsm51AssReadsThem) {
+  EXPECT_EQ(Dsm51SourceLines("A\r\nB\nC\rD\r\r\nE"), (std::vector<std::string>{"A", "B", "C\rD\r", "E"}));
+  EXPECT_EQ(Dsm51SourceLines("A\r\n\x1a\r\nB\r\n"), (std::vector<std::string>{"A"}));
+  EXPECT_EQ(Dsm51SourceLines("A\n"), (std::vector<std::string>{"A"}));
+  EXPECT_TRUE(Dsm51SourceLines("").empty());
+  const std::pair<std::string, const char*> table[] = {
+      {"\tNOP\r\tNOP", "error 9"},          // one line: NOP with an operand
+      {"\r\tNOP", "00"},                    // the CR is nothing
+      {"\tNOP", "00"},
+      {std::string("\tNOP\0\tRET", 9), "00"},  // the rest of the line is gone
+      {"\tMOV\fA,#1", "74 01"},             // a form feed is a blank
+      {"\xA3\tNOP", ""},                    // not read, no error
+      {"\tNOP\x1a\tRET", "00"},
+  };
+  for (const auto& [source, bytes] : table) {
+    const TAsmResult r = Assemble(Dsm51SourceLines(source));
+    EXPECT_EQ(r.errors ? "error " + std::to_string(r.records[0].code) : Hex(HexBytes(r.hex)), bytes) << source;
+  }
 }
 
 }  // namespace

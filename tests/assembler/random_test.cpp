@@ -23,9 +23,13 @@ void ExpectConsistent(const std::vector<std::string>& lines, const std::string& 
   ASSERT_EQ(full.errors, errors) << what;
   ASSERT_EQ(full.warnings, warnings) << what;
   ASSERT_EQ(full.hex.empty(), errors > 0) << what;
-  ASSERT_LE(full.lines, static_cast<int>(lines.size())) << what;
-  // Every source line assembled is in the listing, in order.
-  if (!lines.empty()) {
+  // A line is read in pieces of 160 bytes, each counted.
+  std::size_t pieces = 0;
+  for (const std::string& line : lines) pieces += line.size() / 160 + 1;
+  ASSERT_LE(full.lines, static_cast<int>(pieces)) << what;
+  // Every source line assembled is in the listing, in order; a 1AH byte
+  // ends the program where it stands.
+  if (!lines.empty() && lines[0].find_first_not_of('\r') != lines[0].find('\x1a')) {
     ASSERT_FALSE(full.listing.empty()) << what;
   }
   const TAsmResult check = Assemble(lines, TAsmOptions{true});
@@ -50,15 +54,20 @@ TEST(AsmRandom, RandomBytesNeverCrashOrHang) {
 // Words of the dialect thrown into the cases' lines: the edits a student
 // makes, half-typed.
 TEST(AsmRandom, EditedCaseSourcesNeverCrashOrHang) {
-  const std::vector<std::string> names = CaseNames();
-  ASSERT_FALSE(names.empty());
   std::vector<std::vector<std::string>> sources;
-  for (const std::string& name : names) sources.push_back(SourceLines(ReadBytes(CasesFolder() / name / "PROG.ASM")));
+  for (const auto& folder : CasePaths())
+    if (auto lines = CaseSource(folder); !lines.empty()) sources.push_back(std::move(lines));
+  ASSERT_GT(sources.size(), 400u);
   const std::vector<std::string> words = {"\tMACRO", "\tENDM", "\tIF\t", "\tELSE", "\tENDIF", "\tEND", "\tORG\t",
                                           "$", "'", ",", ":", "\tSET\t", "\tEQU\t", "M\tMACRO", "\tM", "(", ")",
-                                          "/", "0", "H", ".", "#", "@R", "A,", "\tDB\t", "\tDW\t", "\tCJNE\t", ";"};
+                                          "/", "0", "H", ".", "#", "@R", "A,", "\tDB\t", "\tDW\t", "\tCJNE\t", ";",
+                                          // What the dialect has beyond the four operators, macro
+                                          // parameters, and the bytes reading a line cuts at.
+                                          "\"", "<<", ">>", "|", "&", "^", "~", "!", "=", " ", "M\tMACRO\tX,Y",
+                                          "\tM\t1,2", "X", "\f", "\r", std::string(1, '\0'), "\x1a",
+                                          std::string(170, 'Q')};
   std::mt19937 random(51);
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 800; ++round) {
     std::vector<std::string> lines = sources[random() % sources.size()];
     const int edits = 1 + static_cast<int>(random() % 20);
     for (int e = 0; e < edits && !lines.empty(); ++e) {
@@ -96,11 +105,15 @@ TEST(AsmRandom, DeepMacrosAndConditionsEnd) {
   ExpectConsistent(lines, "deep");
 }
 
+// A line is read in pieces of 160 bytes: a million brackets or signs are
+// thousands of lines, each with its error, all on the one source line.
 TEST(AsmRandom, AMillionBracketsOrSignsGiveAnErrorNotACrash) {
   for (const char c : {'(', '-'}) {
     const TAsmResult r = Assemble({"\tMOV\tA,#" + std::string(1000000, c) + "1"});
-    ASSERT_EQ(r.records.size(), 1u) << c;
+    ASSERT_FALSE(r.records.empty()) << c;
     EXPECT_EQ(r.records[0].code, 22) << c;
+    EXPECT_EQ(r.records.back().line, 1) << c;
+    EXPECT_EQ(r.lines, 1000009 / 160 + 1) << c;
   }
 }
 

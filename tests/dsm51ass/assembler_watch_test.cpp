@@ -1,6 +1,7 @@
 // The watch over an assembler's run: when its listing counts as its
 // verdict, and when the run has ended.
 #include "dsm51ass/assembler_watch.h"
+#include "text/output_names.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,8 @@ TEST(ListingName, TheExtensionReplacedInSmallLetters) {
       {"mój program.asm", "mój program.lst", "mój program.hex"},
       {"a.b.Asm", "a.b.lst", "a.b.hex"},
       {"prog", "prog.lst", "prog.hex"},
+      // The rule of velmora-asm: a leading dot starts no extension.
+      {".asm", ".asm.lst", ".asm.hex"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ListingNameFor(c.source), c.listing);

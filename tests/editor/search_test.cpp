@@ -113,16 +113,6 @@ TEST(SearchTest, WholeWordsUseTheDocumentsWordCharacters) {
   EXPECT_EQ(r.Hit->From, (TBufferCoord{6, 1}));
 }
 
-TEST(SearchTest, PluralFormsOfTheReplacedCount) {
-  const std::pair<int, const char*> cases[] = {
-      {0, "Zamieniono 0 wystąpień"},   {1, "Zamieniono 1 wystąpienie"},  {2, "Zamieniono 2 wystąpienia"},
-      {4, "Zamieniono 4 wystąpienia"}, {5, "Zamieniono 5 wystąpień"},    {12, "Zamieniono 12 wystąpień"},
-      {14, "Zamieniono 14 wystąpień"}, {22, "Zamieniono 22 wystąpienia"}, {111, "Zamieniono 111 wystąpień"},
-      {1004, "Zamieniono 1004 wystąpienia"},
-  };
-  for (const auto& [count, text] : cases) EXPECT_EQ(ReplacedCountText(count), text) << count;
-}
-
 // ------------------------------------------------------------- replace ---
 
 int ReplaceAllIn(TEditor& ed, const TLineMatcher& matcher, std::string_view with, TBufferCoord from,

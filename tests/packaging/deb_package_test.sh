@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the Debian package from the build, unpacks it into a temporary
 # folder (nothing is installed) and checks its files, its dependencies and
-# that the unpacked velmora-highlight runs.
+# that the unpacked command-line tools run.
 # Usage: deb_package_test.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$1
@@ -29,7 +29,7 @@ grep -qx "Suggests: wine, wine32:i386" <<<"$fields" || fail "Suggests: wine, win
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
-for f in usr/bin/velmora usr/bin/velmora-highlight usr/bin/velmora-asm \
+for f in usr/bin/velmora usr/bin/velmora-highlight usr/bin/velmora-asm usr/bin/velmora-sim \
          usr/share/applications/velmora.desktop \
          usr/share/icons/hicolor/scalable/apps/velmora.svg; do
   [ -f "$root/$f" ] || fail "missing /$f"
@@ -45,6 +45,8 @@ help=$("$root/usr/bin/velmora-highlight" --help) || fail "velmora-highlight --he
 grep -q "^Usage: velmora-highlight" <<<"$help" || fail "velmora-highlight --help printed: $help"
 help=$("$root/usr/bin/velmora-asm" --help) || fail "velmora-asm --help exited with $?"
 grep -q "^Usage: velmora-asm" <<<"$help" || fail "velmora-asm --help printed: $help"
+help=$("$root/usr/bin/velmora-sim" --help) || fail "velmora-sim --help exited with $?"
+grep -q "^Usage: velmora-sim" <<<"$help" || fail "velmora-sim --help printed: $help"
 
 if [ "$failures" -ne 0 ]; then exit 1; fi
 echo "ok: $(basename "$deb") ($(du -k "$deb" | cut -f1) KiB)"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/tools/scratch_file.h"
+#include "text/output_names.h"
 #include "tools/asm_tool.h"
 
 namespace {
@@ -107,9 +108,9 @@ TEST_F(AsmTool, CheckPrintsTheRecordsAndWritesNothing) {
 }
 
 TEST_F(AsmTool, NamesWithoutExtensionOrWithDotsInFolders) {
-  EXPECT_EQ(AsmOutputName("a.b/PROG", ".lst"), "a.b/PROG.lst");
-  EXPECT_EQ(AsmOutputName("x\\PROG.ASM", ".hex"), "x\\PROG.hex");
-  EXPECT_EQ(AsmOutputName(".asm", ".hex"), ".asm.hex");
+  EXPECT_EQ(OutputNameFor("a.b/PROG", ".lst"), "a.b/PROG.lst");
+  EXPECT_EQ(OutputNameFor("x\\PROG.ASM", ".hex"), "x\\PROG.hex");
+  EXPECT_EQ(OutputNameFor(".asm", ".hex"), ".asm.hex");
   fs::create_directories(dir_ / "v1.2");
   std::ofstream((dir_ / "v1.2" / "prog").string(), std::ios::binary) << "\tNOP\n";
   EXPECT_EQ(RunAsm({(dir_ / "v1.2" / "prog").string()}).status, 0);

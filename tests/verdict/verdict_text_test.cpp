@@ -34,6 +34,12 @@ TEST(VerdictText, PolishPluralForms) {
   EXPECT_EQ(NoErrorsSummary("PROG.hex", 0), "Bez błędów: PROG.hex, 0 bajtów");
   EXPECT_EQ(NoErrorsSummary("PROG.hex", 212), "Bez błędów: PROG.hex, 212 bajtów");
   EXPECT_EQ(NoErrorsSummary("PROG.hex", 222), "Bez błędów: PROG.hex, 222 bajty");
+
+  // The status bar: the HEX's size only without errors and with a HEX.
+  EXPECT_EQ(VerdictStatus(0, 0, "PROG.hex", 3), "Bez błędów: PROG.hex, 3 bajty");
+  EXPECT_EQ(VerdictStatus(0, 2, "PROG.hex", 3), "Bez błędów: PROG.hex, 3 bajty; 2 ostrzeżenia");
+  EXPECT_EQ(VerdictStatus(0, 1, "PROG.hex", std::nullopt), "0 błędów, 1 ostrzeżenie");
+  EXPECT_EQ(VerdictStatus(1, 0, "PROG.hex", 3), "1 błąd, 0 ostrzeżeń");
 }
 
 TEST(VerdictText, MessagesReadAsTheAssemblerWritesThem) {

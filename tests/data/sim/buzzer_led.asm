@@ -1,0 +1,11 @@
+; The TEST LED on for good, the buzzer for 200 ms.
+	ORG	0
+	LJMP	START
+	ORG	100H
+START:	CLR	P1.7
+	CLR	P1.5
+	MOV	A,#200
+	LCALL	DELAY_MS
+	SETB	P1.5
+	SJMP	$
+	END

@@ -1,0 +1,15 @@
+; Two lines of text on the LCD through the monitor's routines.
+	ORG	0
+	LJMP	START
+	ORG	100H
+START:	LCALL	LCD_INIT
+	MOV	DPTR,#LINIA1
+	LCALL	WRITE_TEXT
+	MOV	A,#0C0H
+	LCALL	WRITE_INSTR
+	MOV	DPTR,#LINIA2
+	LCALL	WRITE_TEXT
+	SJMP	$
+LINIA1:	DB	'Witaj, DSM-51!',0
+LINIA2:	DB	'Zegar 12:34:56',0
+	END
