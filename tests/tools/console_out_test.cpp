@@ -130,7 +130,9 @@ TEST_F(ToolOutput, TheHighlightersTextAndMessagesReachAConsoleAsCharacters) {
   EXPECT_EQ(RunHighlightTool({"--format", "html", source_}, streams), 0);
   EXPECT_NE(out.Shown().find(u"żółw"), std::u16string::npos);
   EXPECT_EQ(Contents(out.Get()), "");
-  const std::string missing = (dir_ / "brak-\xC5\xBC\xC3\xB3\xC5\x82wia.asm").string();
+  // The tools take their arguments as UTF-8 on every system.
+  const std::u8string folder = dir_.u8string();
+  const std::string missing = std::string(folder.begin(), folder.end()) + "/brak-\xC5\xBC\xC3\xB3\xC5\x82wia.asm";
   EXPECT_EQ(RunHighlightTool({missing}, streams), 1);
   EXPECT_NE(err.Shown().find(u"brak-żółwia.asm"), std::u16string::npos) << Contents(err.Get());
   EXPECT_EQ(Contents(err.Get()), "");
