@@ -54,7 +54,6 @@ TFindBar::TFindBar(TEditorView* view, QWidget* parent) : QWidget(parent), view_(
   auto* findLabel = new QLabel(QString::fromUtf8("&Znajdź:"), this);
   findField_ = new QLineEdit(this);
   findField_->setObjectName("PoleZnajdz");
-  findField_->setClearButtonEnabled(true);
   findLabel->setBuddy(findField_);
   QPushButton* next = Button("Nas&tępny", "Nastepny", this);
   QPushButton* previous = Button("Poprze&dni", "Poprzedni", this);
@@ -156,6 +155,9 @@ void TFindBar::ShowReplace() { Open(true); }
 
 void TFindBar::Open(bool replace) {
   TEditor& ed = view_->Editor();
+  // Its picture comes from the icon theme, whose search costs the window's
+  // start-up several milliseconds: looked up when the bar is first wanted.
+  findField_->setClearButtonEnabled(true);
   replaceRow_->setVisible(replace);
   show();
   RememberOrigin();

@@ -55,6 +55,9 @@ class TFindBar : public QWidget {
   QCheckBox* RegexBox() const { return regex_; }
   QCheckBox* InSelectionBox() const { return inSelection_; }
   bool ReplaceRowShown() const;
+  // The matches of a line (0-based) while the bar is shown, for the view's
+  // marks.
+  void MarkLine(int index, std::vector<TLineMatch>& out);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -77,7 +80,6 @@ class TFindBar : public QWidget {
   TSearchOptions Options() const;
   void ShowHit(const TSearchHit& hit);
   void SetMessage(const QString& text, bool failed);
-  void MarkLine(int index, std::vector<TLineMatch>& out);
   QString WordAtCaret() const;
 
   TEditorView* view_;

@@ -23,7 +23,7 @@ TLiveCheck::TLiveCheck(TDocument& document, TMarkPlace& place, QObject* parent)
   worker_ = std::thread([this] { Work(); });
   // The text the window starts with is checked as well.
   revision_ = 1;
-  pause_.start();
+  pause_.start(kPauseMs);
 }
 
 TLiveCheck::~TLiveCheck() {
@@ -45,7 +45,7 @@ void TLiveCheck::SetEnabled(bool enabled) {
   // Either way, what is shown or on its way belongs to the old state.
   ++revision_;
   if (enabled_) {
-    pause_.start();
+    pause_.start(kPauseMs);
   } else {
     pause_.stop();
     slice_.stop();
@@ -74,7 +74,9 @@ void TLiveCheck::TextChanged(const TTextChange& change) {
   copying_.reset();
   slice_.stop();
   // Every change starts the pause again: the check runs once typing rests.
-  if (enabled_) pause_.start();
+  // A whole new text (a file read) is nobody's typing: it is checked as
+  // soon as the window has shown it, not a pause later.
+  if (enabled_) pause_.start(change.Kind == TTextChange::WholeText ? 0 : kPauseMs);
 }
 
 void TLiveCheck::Start() {
@@ -102,9 +104,17 @@ void TLiveCheck::CopySlice() {
   TJob& job = *copying_;
   const int count = document_.LineCount();
   const int end = std::min(count, copied_ + kSliceLines);
+  const bool first = copied_ == 0;
   for (; copied_ < end; ++copied_) {
     job.bytes += document_.Line(copied_);
     job.ends.push_back(job.bytes.size());
+  }
+  if (first && copied_ < count) {
+    // Sized once from the first slice's lines (a pass over all of them
+    // would take the window several milliseconds): grown as it fills, the
+    // buffer would for a while be held twice over.
+    const double perLine = static_cast<double>(job.bytes.size()) / copied_;
+    job.bytes.reserve(static_cast<std::size_t>(perLine * count * 1.05) + 64);
   }
   if (copied_ < count) {
     slice_.start();
@@ -147,26 +157,32 @@ void TLiveCheck::Work() {
       job = std::move(*next_);
       next_.reset();
     }
-    TFileEncoding encoding;
-    encoding.Raw = job.capitalsAscii;
-    // The conversion goes byte by byte, so the whole copy at once is the
-    // same as line by line.
-    job.bytes = WholeTextCapitals(job.bytes, encoding);
-    std::vector<std::string> lines;
-    lines.reserve(job.ends.size());
-    std::size_t start = 0;
-    for (const std::size_t end : job.ends) {
-      const std::string_view line(job.bytes.data() + start, end - start);
-      lines.push_back(job.utf8 ? Cp1250ToUtf8(line) : std::string(line));
-      start = end;
+    // The capitals in place, byte by byte, so the whole copy at once is
+    // the same as line by line; and the assembler reads the lines in the
+    // one buffer: the text is held once more, not twice and a string per
+    // line.
+    if (job.capitalsAscii) {
+      UpperCaseAscii(std::span<char>(job.bytes));
+    } else {
+      for (char& c : job.bytes) c = static_cast<char>(Cp1250UpperChar(static_cast<unsigned char>(c)));
     }
+    if (job.utf8 || job.bom) {
+      // The assembler reads the byte-order mark as part of the first line,
+      // and says so.
+      std::string converted = job.bom ? std::string(kUtf8Bom) : std::string();
+      converted.reserve(job.bytes.size() + job.bytes.size() / 8 + converted.size());
+      std::size_t start = 0;
+      for (std::size_t& end : job.ends) {
+        const std::string_view line(job.bytes.data() + start, end - start);
+        start = end;
+        converted += job.utf8 ? Cp1250ToUtf8(line) : std::string(line);
+        end = converted.size();
+      }
+      job.bytes = std::move(converted);
+    }
+    const TAsmResult result = Assemble(job.bytes, job.ends, TAsmOptions{.checkOnly = true});
     job.bytes = {};
     job.ends = {};
-    // The assembler reads the byte-order mark as part of the first line,
-    // and says so.
-    if (job.bom && !lines.empty()) lines.front().insert(0, kUtf8Bom);
-    const TAsmResult result = Assemble(lines, TAsmOptions{.checkOnly = true});
-    lines = {};
     std::vector<TVerdictRecord> records;
     for (const TAsmRecord& record : result.records) {
       // Warnings wait for the assembler's verdict: a line being written is

@@ -1,4 +1,5 @@
 #include "app/main_prog.h"
+#include "app/naming_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -85,7 +86,11 @@ TOkno::TOkno(const QStringList& arguments, std::unique_ptr<TWindowDialogs> dialo
   // The system's user-interface font and tooltip colours (system_look.h).
   UseSystemLook();
   setFont(SystemUiFont());
-  setWindowIcon(LoadPicture(QStringLiteral("velmora")));
+  // The window's own picture goes to the window system at every size it
+  // has when the window is made (on X11 all of them are decoded then):
+  // up to 64 pixels, as window lists and title bars show it; the large
+  // ones are the desktop file's and the program file's.
+  setWindowIcon(LoadPicture(QStringLiteral("velmora"), 64));
 
   // In TWindowParts's order: editor, status bar, menu (its pictures
   // come from the image list), highlighter, dialogs.
@@ -101,6 +106,7 @@ TOkno::TOkno(const QStringList& arguments, std::unique_ptr<TWindowDialogs> dialo
   BuildContextMenu();
   BuildLiveCheck();
   BuildBoardDebugger();
+  naming_ = new TNaming(*this);
   Kolorowanie = std::make_unique<TRuleHighlighter>();
   Edytor->Editor().SetHighlighter(Kolorowanie.get());
 
@@ -115,6 +121,9 @@ TOkno::~TOkno() {
   // go before it otherwise.
   delete boardDebugger_;
   boardDebugger_ = nullptr;
+  // It listens to the editor's document: it goes while that is there.
+  delete naming_;
+  naming_ = nullptr;
   // The marks' words are read from members that go before the editor.
   if (Edytor) Edytor->SetMarkWords({});
   // Its worker goes before anything it reads.

@@ -45,6 +45,7 @@ class QStatusBar;
 class TEditorView;
 class TFindBar;
 class TLiveCheck;
+class TNaming;
 class TRuleHighlighter;
 class TVerdictPanel;
 class TBoardDebugger;
@@ -183,6 +184,8 @@ class TOkno : public QMainWindow, public TWindowParts {
   // What the assembler is doing or said last: "Asembler pracuje...", the
   // verdict's summary, or why its listing could not be read.
   QLabel* AssemblerNote() const { return assemblerNote_; }
+  // The menu "Nawigacja" and what it knows of the program's names.
+  TNaming& Naming() { return *naming_; }
   // Whether an assembler still runs on the file (an absolute path).
   bool AssemblerRunning(const QString& path) const;
   // The simulated board and its debugger; what the status bar says of it.
@@ -373,6 +376,8 @@ class TOkno : public QMainWindow, public TWindowParts {
   std::unique_ptr<TLiveCheck> liveCheck_;
   TBoardDebugger* boardDebugger_ = nullptr;
   QLabel* boardNote_ = nullptr;
+  // A child of the window, deleted first when the window goes.
+  TNaming* naming_ = nullptr;
   std::unique_ptr<TDocumentSession> session_;
   // What the file dialogs write into Qt's settings, taken back when they go.
   std::unique_ptr<TDialogSettingsKeeper> dialogSettings_;

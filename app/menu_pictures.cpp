@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QHash>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QStyle>
 #include <QStyleOption>
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 namespace {
@@ -20,14 +22,10 @@ namespace {
 // builds a dozen icons of seven sizes each and most are never shown.
 class TPictureEngine final : public QIconEngine {
  public:
-  explicit TPictureEngine(const QString& name) : name_(name) {
-    const QString prefix = name + QLatin1Char('-');
-    for (const QString& file : QDir(kFolder).entryList({prefix + QStringLiteral("*.png")}, QDir::Files)) {
-      bool ok = false;
-      const int side = QStringView(file).sliced(prefix.size()).chopped(4).toInt(&ok);
-      if (ok) sides_.push_back(side);
+  explicit TPictureEngine(const QString& name, int largest = INT_MAX) : name_(name) {
+    for (const int side : Sides().value(name)) {
+      if (side <= largest) sides_.push_back(side);
     }
-    std::sort(sides_.begin(), sides_.end());
   }
 
   QIconEngine* clone() const override { return new TPictureEngine(*this); }
@@ -85,6 +83,23 @@ class TPictureEngine final : public QIconEngine {
  private:
   static constexpr QLatin1StringView kFolder{":/icons"};
 
+  // The sides each picture is drawn at, from the folder's names
+  // ("<name>-<side>.png"), read once: a listing per picture cost the
+  // window's start-up more than a millisecond.
+  static const QHash<QString, std::vector<int>>& Sides() {
+    static const QHash<QString, std::vector<int>> sides = [] {
+      QHash<QString, std::vector<int>> found;
+      for (const QString& file : QDir(kFolder).entryList({QStringLiteral("*.png")}, QDir::Files)) {
+        const qsizetype dash = file.lastIndexOf(QLatin1Char('-'));
+        bool ok = false;
+        const int side = dash > 0 ? QStringView(file).sliced(dash + 1).chopped(4).toInt(&ok) : 0;
+        if (ok) found[file.left(dash)].push_back(side);
+      }
+      for (std::vector<int>& list : found) std::sort(list.begin(), list.end());
+      return found;
+    }();
+    return sides;
+  }
   // The smallest picture at least as large as asked for, else the largest.
   int BestSide(const QSize& size) const {
     const int wanted = std::max(size.width(), size.height());
@@ -107,3 +122,5 @@ const char* PictureName(TPicture picture) {
 }
 
 QIcon LoadPicture(const QString& name) { return QIcon(new TPictureEngine(name)); }
+
+QIcon LoadPicture(const QString& name, int largest) { return QIcon(new TPictureEngine(name, largest)); }

@@ -27,3 +27,5 @@ const char* PictureName(TPicture picture);
 
 // A picture read only when it is first drawn, at the size drawn.
 QIcon LoadPicture(const QString& name);
+// The same with its sizes up to largest pixels only.
+QIcon LoadPicture(const QString& name, int largest);

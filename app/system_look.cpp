@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QHash>
 #include <QPalette>
 #include <QToolTip>
 #include <QWidget>
@@ -82,13 +83,22 @@ QFont UiFontFrom(const QFont& font) { return UiFontFrom(font, QFontInfo(font).fa
 QFont SystemUiFont() { return UiFontFrom(QFontDatabase::systemFont(QFontDatabase::GeneralFont)); }
 
 void UseSystemLook() {
-  QApplication::setFont(UiFontFrom(QApplication::font()));
+  // Asked once: the font database's families and each family's drawn face
+  // cost a search of the system's fonts each time (a start-up matters).
+  const QStringList families = QFontDatabase::families();
+  QHash<QString, QString> drawn;
+  const auto fitted = [&](const QFont& font) {
+    auto face = drawn.find(font.family());
+    if (face == drawn.end()) face = drawn.insert(font.family(), QFontInfo(font).family());
+    return UiFontFrom(font, *face, families);
+  };
+  QApplication::setFont(fitted(QApplication::font()));
   for (const char* name : kFontClasses) {
     const QFont classFont = QApplication::font(name);
-    const QFont fixed = UiFontFrom(classFont);
+    const QFont fixed = fitted(classFont);
     if (fixed != classFont) QApplication::setFont(fixed, name);
   }
-  QToolTip::setFont(UiFontFrom(QToolTip::font()));
+  QToolTip::setFont(fitted(QToolTip::font()));
 #ifdef _WIN32
   static TTooltipColours* colours = nullptr;
   if (!colours) {

@@ -1,5 +1,8 @@
 #include "app/window_dialogs.h"
 
+#include <QInputDialog>
+#include <QLineEdit>
+
 #include <QCoreApplication>
 #include <QProcess>
 
@@ -47,6 +50,14 @@ void TWindowDialogs::ShowOutput(QWidget* parent, const QString& caption, const Q
 
 std::optional<int> TWindowDialogs::AskLine(QWidget* parent, int lineCount, int current) {
   return AskLineNumber(parent, lineCount, current);
+}
+
+std::optional<QString> TWindowDialogs::AskName(QWidget* parent, const QString& caption, const QString& label,
+                                               const QString& current) {
+  bool ok = false;
+  const QString name = QInputDialog::getText(parent, caption, label, QLineEdit::Normal, current, &ok);
+  if (!ok) return std::nullopt;
+  return name.trimmed();
 }
 
 void TWindowDialogs::ShowInfo(QWidget*, const QString& caption, const QString& text) {

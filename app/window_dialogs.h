@@ -40,4 +40,8 @@ class TWindowDialogs {
   // The go-to-line dialog: a line from 1 to lineCount; empty when
   // cancelled.
   virtual std::optional<int> AskLine(QWidget* parent, int lineCount, int current);
+  // A name asked for (rename), the field holding current; empty when
+  // cancelled.
+  virtual std::optional<QString> AskName(QWidget* parent, const QString& caption, const QString& label,
+                                         const QString& current);
 };

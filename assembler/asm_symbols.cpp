@@ -14,12 +14,14 @@ void TAssembler::Define(std::string_view name, std::int32_t value, TSymKind kind
   TSymbol& s = it->second;
   if (isNew || s.stmt == stmt_) {
     s = {value, kind, def, stmt_};
+    if (sink_ != nullptr) TellDefinition(name, value, kind, def, false);
     return;
   }
   if (def == TDefKind::Set && s.def == TDefKind::Set) {
     if (s.kind != kind) Record(wKindChange, TAsmRecord::TKind::Warning);
     s.value = value;
     s.kind = kind;
+    if (sink_ != nullptr) TellDefinition(name, value, kind, def, false);
     return;
   }
   Record(eRedefined);

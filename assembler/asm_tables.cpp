@@ -74,8 +74,13 @@ std::vector<TMnemonic> BuildMnemonics() {
 
 }  // namespace
 
-const TMnemonic* FindMnemonic(std::string_view name) {
+const std::vector<TMnemonic>& AllMnemonics() {
   static const std::vector<TMnemonic> table = BuildMnemonics();
+  return table;
+}
+
+const TMnemonic* FindMnemonic(std::string_view name) {
+  static const std::vector<TMnemonic>& table = AllMnemonics();
   static const std::unordered_map<std::string_view, const TMnemonic*> index = [] {
     std::unordered_map<std::string_view, const TMnemonic*> map;
     for (const TMnemonic& m : table) map.emplace(m.name, &m);

@@ -5,6 +5,7 @@
 // shared by every call of Assemble.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -48,4 +49,6 @@ struct TMnemonic {
 };
 
 const TMnemonic* FindMnemonic(std::string_view name);
+// The whole table, for the code that describes it.
+const std::vector<TMnemonic>& AllMnemonics();
 bool IsSfrAddress(int address);  // a byte address 80H..FFH that has a register

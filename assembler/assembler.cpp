@@ -13,7 +13,8 @@ namespace asm51 {
 TAsmResult TAssembler::Run() {
   // A 1AH, a zero byte or a CR within a line is rare: one look at the
   // whole program spares both passes the look at every line's bytes.
-  for (const std::string& line : lines_) {
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const std::string_view line = lines_[i];
     const std::size_t n = !line.empty() && line.back() == '\r' ? line.size() - 1 : line.size();
     if (std::memchr(line.data(), '\x1a', n) || std::memchr(line.data(), '\0', n) || std::memchr(line.data(), '\r', n)) {
       controlBytes_ = true;
@@ -176,6 +177,7 @@ TMacro* TAssembler::Statement(std::string_view text, int line, int number, int e
         // A second definition of a name keeps the first body.
         auto [it, isNew] = macros_.try_emplace(std::string(p.label));
         if (isNew) {
+          if (sink_ != nullptr) TellDefinition(p.label, 0, TSymKind::Number, TDefKind::Equ, true);
           for (std::string_view param : SplitOperands(p.operands))
             if (!param.empty()) it->second.params.emplace_back(param);
           opened = &it->second;
@@ -227,6 +229,12 @@ TMacro* TAssembler::Statement(std::string_view text, int line, int number, int e
 
 }  // namespace asm51
 
-TAsmResult Assemble(const std::vector<std::string>& lines, const TAsmOptions& options) {
+TAsmResult Assemble(std::string_view text, std::span<const std::size_t> ends, const TAsmOptions& options) {
+  const asm51::TSourceLines lines(text, ends);
   return asm51::TAssembler(lines, options).Run();
+}
+
+TAsmResult Assemble(const std::vector<std::string>& lines, const TAsmOptions& options) {
+  const asm51::TSourceLines source(lines);
+  return asm51::TAssembler(source, options).Run();
 }

@@ -6,9 +6,12 @@
 // to. Assemble keeps all its state on the stack, so any number of threads
 // may call it at once on their own copies of the lines.
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+class TAsmSymbolSink;  // assembler/asm_symbol_sink.h
 
 struct TAsmRecord {
   enum class TKind { Error, Warning };
@@ -22,6 +25,8 @@ struct TAsmOptions {
   // Only the records and counts: no listing or HEX text is built. This is
   // what a check while typing asks for.
   bool checkOnly = false;
+  // When set, told every definition of a name that takes effect.
+  TAsmSymbolSink* symbols = nullptr;
 };
 
 struct TAsmResult {
@@ -38,6 +43,10 @@ struct TAsmResult {
 // of its own (a record stays on the line it came from); a zero byte ends
 // the piece, a CR is nothing, a 1AH byte ends the program.
 TAsmResult Assemble(const std::vector<std::string>& lines, const TAsmOptions& options = {});
+// The same over one text holding the lines one after another, line i
+// ending at ends[i] (the check while typing keeps a whole text so, not a
+// string per line).
+TAsmResult Assemble(std::string_view text, std::span<const std::size_t> ends, const TAsmOptions& options = {});
 
 // A source file's bytes as the lines DSM51ASS reads: cut at LF only (a CR
 // just before it goes with the break; any other CR stays, to be read as

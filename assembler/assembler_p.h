@@ -7,6 +7,7 @@
 // HEX (asm_output.cpp).
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -84,10 +85,29 @@ struct TIfFrame {
 // What a listing line shows between its number and the source text.
 enum class TField { Blank, Address, Value, IfDepth };
 
+// The source's lines, held by the caller: a string each, or one text and
+// where each line ends in it.
+class TSourceLines {
+ public:
+  explicit TSourceLines(const std::vector<std::string>& lines) : strings_(&lines) {}
+  TSourceLines(std::string_view text, std::span<const std::size_t> ends) : text_(text), ends_(ends) {}
+  std::size_t size() const { return strings_ ? strings_->size() : ends_.size(); }
+  std::string_view operator[](std::size_t index) const {
+    if (strings_) return (*strings_)[index];
+    const std::size_t start = index == 0 ? 0 : ends_[index - 1];
+    return text_.substr(start, ends_[index] - start);
+  }
+
+ private:
+  const std::vector<std::string>* strings_ = nullptr;
+  std::string_view text_;
+  std::span<const std::size_t> ends_;
+};
+
 class TAssembler {
  public:
-  TAssembler(const std::vector<std::string>& lines, const TAsmOptions& options)
-      : lines_(lines), list_(!options.checkOnly) {}
+  TAssembler(const TSourceLines& lines, const TAsmOptions& options)
+      : lines_(lines), list_(!options.checkOnly), sink_(options.symbols) {}
 
   TAsmResult Run();
 
@@ -118,6 +138,9 @@ class TAssembler {
 
   // ---- symbols ----
   void Define(std::string_view name, std::int32_t value, TSymKind kind, TDefKind def);
+  // Tells the symbol sink, if any, of a definition that took effect
+  // (asm_symbol_sink.cpp); macro is true for a macro's name.
+  void TellDefinition(std::string_view name, std::int32_t value, TSymKind kind, TDefKind def, bool macro);
   // On the path of every name in an expression, so inline.
   const TSymbol* Lookup(std::string_view name, TSymbol& builtin) const {
     // A name is told apart by its first 32 characters; a longer one can be
@@ -163,8 +186,9 @@ class TAssembler {
   // Called from Instruction's loop over the operands only (asm_encode.cpp).
   inline void Operand(TSlot slot, std::string_view text, int reg, std::uint8_t* code, int at, int size);
 
-  const std::vector<std::string>& lines_;
+  const TSourceLines& lines_;
   const bool list_;
+  TAsmSymbolSink* const sink_;
   TAsmResult result_;
   std::unordered_map<std::string, TSymbol> symbols_;
   std::unordered_map<std::string, TMacro> macros_;

@@ -5,6 +5,10 @@
 // process by scripts/bench-open; it also prints, from inside, when the
 // editor's text area finished its first paint and when the last piece of
 // work ended.
+//
+// With --first-paint before the file, it ends as soon as the text area's
+// first paint is over: the start-up as a user sees it, to be timed against
+// velmora-bare-window's.
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractScrollArea>
@@ -69,10 +73,19 @@ int main(int argc, char* argv[]) {
   InstallPolishTranslation(application);
   TWorkWatch watch(clock);
   application.installEventFilter(&watch);
-  TOkno Okno(QApplication::arguments());
+  QStringList arguments = QApplication::arguments();
+  const bool firstPaintOnly = arguments.size() > 1 && arguments[1] == QLatin1String("--first-paint");
+  if (firstPaintOnly) arguments.removeAt(1);
+  TOkno Okno(arguments);
   Okno.show();
   QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &application,
-                   [&] { watch.Settle(); });
+                   [&] {
+                     watch.Settle();
+                     if (firstPaintOnly && watch.FirstPaint() >= 0) {
+                       std::fprintf(stderr, "first paint after %lld ms\n", watch.FirstPaint());
+                       QApplication::exit(0);
+                     }
+                   });
   // Quiet for this long: the opening's work is over.
   constexpr long long kQuietMs = 300;
   QTimer quiet;

@@ -3,6 +3,9 @@
 if(TARGET velmora_app)
   add_executable(velmora-open-to-idle ${CMAKE_CURRENT_LIST_DIR}/open_to_idle.cpp)
   target_link_libraries(velmora-open-to-idle PRIVATE velmora_app Qt6::Widgets)
+  # The yardstick for its start-up: a bare Qt window.
+  add_executable(velmora-bare-window ${CMAKE_CURRENT_LIST_DIR}/bare_window.cpp)
+  target_link_libraries(velmora-bare-window PRIVATE Qt6::Widgets)
 endif()
 # The check while typing as the window's thread pays for it; only with Qt.
 if(TARGET velmora_app)

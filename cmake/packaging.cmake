@@ -8,7 +8,7 @@
 # What the Windows packages ship is stripped of its debug information (the
 # build folder keeps the programs as built, for the tests and a debugger).
 
-install(TARGETS velmora-highlight velmora-asm RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS velmora-highlight velmora-asm velmora-lsp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET velmora-sim)
   install(TARGETS velmora-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
@@ -98,7 +98,7 @@ else()
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Velmora <dev@velmora.invalid>")
   set(CPACK_DEBIAN_PACKAGE_SECTION devel)
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-      "Edytor asemblera 8051\nEdytor programów w asemblerze Intel 8051 z kolorowaniem składni,\nzamianą liter na wielkie i uruchamianiem asemblera DSM51ASS.EXE.\nZawiera też velmora-highlight, kolorowanie składni w wierszu poleceń,\nvelmora-asm, wbudowany asembler w dialekcie DSM51ASS,\ni velmora-sim, symulator płytki DSM-51 w wierszu poleceń.")
+      "Edytor asemblera 8051\nEdytor programów w asemblerze Intel 8051 z kolorowaniem składni,\nzamianą liter na wielkie i uruchamianiem asemblera DSM51ASS.EXE.\nZawiera też velmora-highlight, kolorowanie składni w wierszu poleceń,\nvelmora-asm, wbudowany asembler w dialekcie DSM51ASS,\nvelmora-sim, symulator płytki DSM-51 w wierszu poleceń,\ni velmora-lsp, serwer LSP dla innych edytorów.")
   # The Qt and C++ libraries are found by dpkg-shlibdeps; the Polish
   # dialog texts are a package of their own.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -1,5 +1,7 @@
 #include "dsm51ass/assembler.h"
 
+#include <chrono>
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -141,12 +143,21 @@ std::string WinePrefix() {
 
 std::optional<std::string> PrefixDamage(const std::string& prefix) {
   std::error_code error;
-  const std::filesystem::path root(prefix);
+  const std::filesystem::path root = PathFromUtf8(prefix);
   if (!std::filesystem::is_directory(root, error)) return std::nullopt;
   for (const char* part : {"system.reg", "drive_c/windows/system32"}) {
     if (!std::filesystem::exists(root / part, error)) return std::string(part);
   }
   return std::nullopt;
+}
+
+bool WinePrefixMade(const std::string& prefix) {
+  std::error_code ec;
+  return fs::exists(PathFromUtf8(prefix) / "system.reg", ec);
+}
+
+bool RetryForNewPrefix(bool throughWine, bool prefixWasMade, int status, const std::string& prefix) {
+  return throughWine && !prefixWasMade && status != 0 && !WinePrefixMade(prefix);
 }
 
 std::optional<std::string> DescribeWineFailure(const std::string& programName, const std::string& wineOutput,
@@ -351,17 +362,43 @@ class TRunBase : public TAssemblerRun {
 // The assembler's output read through a pipe while it runs.
 class TCapturedRun final : public TRunBase {
  public:
-  TCapturedRun(std::unique_ptr<TProcess> process, const TAssemblerCommand& command)
-      : TRunBase(command), process_(std::move(process)) {}
+  TCapturedRun(std::unique_ptr<TProcess> process, const TAssemblerCommand& command, std::string workDir,
+               std::string prefix, bool prefixWasMade)
+      : TRunBase(command),
+        process_(std::move(process)),
+        command_(command),
+        workDir_(std::move(workDir)),
+        prefix_(std::move(prefix)),
+        prefixWasMade_(prefixWasMade) {}
 
   bool Poll() override {
     if (done_) return true;
+    if (!process_) {
+      // Waiting a moment before the next attempt.
+      if (std::chrono::steady_clock::now() < retryAt_) return false;
+      try {
+        process_ = Spawn(command_.args, workDir_, TProcessOutput::Captured, CannotStart(), command_.environment);
+      } catch (const EAssemblerStart& e) {
+        outcome_.exitStatus = -1;
+        outcome_.failure = e.what();
+        done_ = true;
+        return true;
+      }
+    }
     process_->ReadOutput(outcome_.output);
     const std::optional<int> status = process_->Poll();
     if (!status) return false;
     // The end is the program's exit, not the end of the pipe: a helper it
     // started (wine's server) may hold the pipe open much longer.
     process_->ReadOutput(outcome_.output);
+    if (++attempts_ < kNewPrefixAttempts && RetryForNewPrefix(throughWine_, prefixWasMade_, *status, prefix_)) {
+      // Wine could not make its new prefix: what it said is dropped with
+      // the attempt, and the start is tried again shortly.
+      process_.reset();
+      outcome_.output.clear();
+      retryAt_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(500 * attempts_);
+      return false;
+    }
     Conclude(*status, outcome_.output);
     // What the user reads is the assembler's; wine's chatter was only
     // needed to tell whether it ran.
@@ -372,6 +409,12 @@ class TCapturedRun final : public TRunBase {
 
  private:
   std::unique_ptr<TProcess> process_;
+  TAssemblerCommand command_;
+  std::string workDir_;
+  std::string prefix_;
+  bool prefixWasMade_;
+  int attempts_ = 0;
+  std::chrono::steady_clock::time_point retryAt_;
 };
 
 }  // namespace
@@ -379,8 +422,10 @@ class TCapturedRun final : public TRunBase {
 namespace {
 
 std::unique_ptr<TAssemblerRun> StartCaptured(const TAssemblerCommand& command, const std::string& workDir) {
+  const std::string prefix = WinePrefix();
+  const bool prefixWasMade = !command.throughWine || WinePrefixMade(prefix);
   auto process = Spawn(command.args, workDir, TProcessOutput::Captured, CannotStart(), command.environment);
-  return std::make_unique<TCapturedRun>(std::move(process), command);
+  return std::make_unique<TCapturedRun>(std::move(process), command, workDir, prefix, prefixWasMade);
 }
 
 #ifndef _WIN32

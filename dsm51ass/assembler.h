@@ -141,6 +141,17 @@ TWineFailure ClassifyWineFailure(const std::string& wineOutput, int exitStatus, 
 
 // The wine prefix a start uses: $WINEPREFIX, else ~/.wine.
 std::string WinePrefix();
+// Whether wine has finished making the prefix (its registry is written).
+bool WinePrefixMade(const std::string& prefix);
+// A start through wine in a prefix not yet made is tried this many times
+// in all while it ends in failure with the prefix still unmade: wine makes
+// the prefix at its first start, and has been seen to give up at once on a
+// busy machine.
+inline constexpr int kNewPrefixAttempts = 3;
+// Whether a start that ended with status should be tried again: it went
+// through wine into a prefix that was not made before it, failed, and the
+// prefix is still not made.
+bool RetryForNewPrefix(bool throughWine, bool prefixWasMade, int status, const std::string& prefix);
 
 // What a prefix lacks of the folders every prefix has (its registry and
 // C:\windows\system32), in the prefix's own words ("drive_c/windows/system32");

@@ -3,6 +3,7 @@
 #ifndef _WIN32
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 #include <unistd.h>
@@ -28,6 +29,39 @@ bool WriteFile(const std::string& path, std::string_view text) {
   if (f == nullptr) return false;
   const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
   return std::fclose(f) == 0 && ok;
+}
+
+// The title as a terminal may show it: every control character (C0, DEL
+// and C1, which a terminal reads as the start of a sequence of its own)
+// and every byte that is no part of well-formed UTF-8 becomes "?".
+std::string PrintableTitle(std::string_view title) {
+  std::string out;
+  for (std::size_t i = 0; i < title.size();) {
+    const unsigned char c = static_cast<unsigned char>(title[i]);
+    std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    std::uint32_t code = length == 1 ? c : length == 2 ? (c & 0x1F) : length == 3 ? (c & 0x0F) : (c & 0x07);
+    bool good = length > 0 && i + length <= title.size();
+    for (std::size_t k = 1; good && k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(title[i + k]);
+      good = (next & 0xC0) == 0x80;
+      code = (code << 6) | (next & 0x3F);
+    }
+    // The shortest form only, and no surrogate or value beyond Unicode.
+    constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    good = good && code >= kLeast[length] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+    if (!good) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    if (code < 0x20 || (code >= 0x7F && code < 0xA0)) {
+      out += '?';
+    } else {
+      out.append(title.substr(i, length));
+    }
+    i += length;
+  }
+  return out;
 }
 
 // Runs command in folder with its standard output and error into one pipe,
@@ -79,7 +113,7 @@ int RunAssemblerWindow(const std::vector<std::string>& args) {
   const std::vector<std::string> command(args.begin() + 4, args.end());
 
   // The window's title, by the escape sequence terminals share.
-  WriteAll(1, "\033]0;" + title + "\007");
+  WriteAll(1, "\033]0;" + PrintableTitle(title) + "\007");
 
   // Through wine, wine's own chatter is left out of the window (it stays
   // in the report, where the editor looks for wine's failures).
@@ -100,16 +134,31 @@ int RunAssemblerWindow(const std::vector<std::string>& args) {
   };
   std::string raw;
   std::string failure;
-  const int status = RunCommand(command, folder, failure, [&](std::string_view piece, bool idle) {
-    // A line the program has not finished shows once it has been quiet
-    // for a moment (a prompt, a progress mark).
-    if (idle) {
-      show(decoder.Flush(), true);
-      return;
+  // wine makes a missing prefix at its first start and has been seen to
+  // give up at once: such a start is tried again.
+  const std::string prefix = assembler_detail::WinePrefix();
+  const bool prefixWasMade = !throughWine || assembler_detail::WinePrefixMade(prefix);
+  int status = 0;
+  for (int attempt = 1;; ++attempt) {
+    raw.clear();
+    status = RunCommand(command, folder, failure, [&](std::string_view piece, bool idle) {
+      // A line the program has not finished shows once it has been quiet
+      // for a moment (a prompt, a progress mark).
+      if (idle) {
+        show(decoder.Flush(), true);
+        return;
+      }
+      raw.append(piece);
+      show(decoder.Feed(piece), false);
+    });
+    if (!failure.empty() || attempt >= assembler_detail::kNewPrefixAttempts ||
+        !assembler_detail::RetryForNewPrefix(throughWine, prefixWasMade, status, prefix)) {
+      break;
     }
-    raw.append(piece);
-    show(decoder.Feed(piece), false);
-  });
+    show(decoder.Flush(), true);
+    WriteAll(1, "\nProgram wine nie utworzył katalogu ustawień " + prefix + "; ponowna próba...\n");
+    ::usleep(500000 * attempt);
+  }
   show(decoder.Flush(), true);
   if (!failure.empty()) WriteAll(1, "Nie udało się uruchomić programu: " + failure + "\n");
 

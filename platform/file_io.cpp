@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <climits>
 #include <filesystem>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <random>
 #include <system_error>
 #include <vector>
@@ -191,6 +193,11 @@ bool WriteAll(HANDLE h, std::string_view bytes) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
     DWORD written = 0;
     if (!WriteFile(h, bytes.data(), chunk, &written, nullptr)) return false;
+    // Nothing written and no error: trying again would loop for ever.
+    if (written == 0) {
+      SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
     bytes.remove_prefix(written);
   }
   return true;
@@ -212,10 +219,28 @@ HANDLE CreateTempBeside(const fs::path& target, fs::path& temp, DWORD& err) {
   return INVALID_HANDLE_VALUE;
 }
 
+// Gives the new file the old one's own access list; false when it cannot
+// be read or set. A volume that keeps no access lists (FAT) has none to
+// keep.
+bool TakeAccessList(const fs::path& old, const fs::path& fresh) {
+  DWORD need = 0;
+  GetFileSecurityW(Wide(old).c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &need);
+  if (need == 0) {
+    const DWORD err = GetLastError();
+    return err == ERROR_NOT_SUPPORTED || err == ERROR_INVALID_FUNCTION;
+  }
+  std::vector<BYTE> descriptor(need);
+  if (!GetFileSecurityW(Wide(old).c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), need, &need)) return false;
+  if (SetFileSecurityW(Wide(fresh).c_str(), DACL_SECURITY_INFORMATION, descriptor.data())) return true;
+  const DWORD err = GetLastError();
+  return err == ERROR_NOT_SUPPORTED || err == ERROR_INVALID_FUNCTION;
+}
+
 // Writes the bytes into a new file beside the target and moves it into
 // the target's place: true when done. False, with nothing left behind,
 // when the target exists and access to the new file or the move is
-// denied: the old file is then to be written in place. Any other failure
+// denied, or the new file cannot take the old one's access list: the old
+// file is then to be written in place. Any other failure
 // goes to fail.
 bool ReplaceThroughTemp(const fs::path& target, bool exists, std::string_view bytes, const TFail& fail) {
   fs::path temp;
@@ -233,12 +258,26 @@ bool ReplaceThroughTemp(const fs::path& target, bool exists, std::string_view by
     DeleteFileW(Wide(temp).c_str());
     fail(Win32Reason(written ? GetLastError() : writeErr));
   }
-  if (MoveFileExW(Wide(temp).c_str(), Wide(target).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return true;
+  // The new file gets the old one's access list before it takes its place,
+  // or it is not put there: the old file is written in place instead.
+  if (exists && !TakeAccessList(target, temp)) {
+    DeleteFileW(Wide(temp).c_str());
+    return false;
   }
+  // An existing file is replaced by ReplaceFileW, which gives the new file
+  // the old one's access list, attributes and streams (a move would give
+  // it the folder's); when it fails, both files keep their names.
+  const bool moved =
+      exists ? ReplaceFileW(Wide(target).c_str(), Wide(temp).c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                            nullptr, nullptr) != 0
+             : MoveFileExW(Wide(temp).c_str(), Wide(target).c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (moved) return true;
   const DWORD moveErr = GetLastError();
   DeleteFileW(Wide(temp).c_str());
-  if (!exists || moveErr != ERROR_ACCESS_DENIED) fail(Win32Reason(moveErr));
+  if (!exists || (moveErr != ERROR_ACCESS_DENIED && moveErr != ERROR_UNABLE_TO_REMOVE_REPLACED)) {
+    fail(Win32Reason(moveErr));
+  }
   return false;
 }
 
@@ -265,6 +304,10 @@ std::uint64_t PhysicalMemoryBytes() {
 }
 
 }  // namespace
+
+// The file systems Windows writes here keep their folders in their
+// journal: nothing to do.
+void SyncFolderOf(const std::string&) {}
 
 TFileIdentity FileIdentityOf(const std::string& utf8Path) {
   THandle file(CreateFileW(Wide(PathFromUtf8(utf8Path)).c_str(), 0,
@@ -366,6 +409,9 @@ TWriteMethod WriteFileBytes(const std::string& utf8Path, std::string_view bytes)
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
 
 namespace {
 
@@ -379,6 +425,11 @@ class TFd {
   TFd& operator=(const TFd&) = delete;
   bool Valid() const { return fd_ >= 0; }
   int Get() const { return fd_; }
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   // Closing can report a write that failed late (full disk on a network
   // file system).
   bool Close() {
@@ -398,6 +449,11 @@ bool WriteAll(int fd, std::string_view bytes) {
       if (errno == EINTR) continue;
       return false;
     }
+    // Nothing written and no error: trying again would loop for ever.
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
@@ -407,10 +463,25 @@ bool WriteAll(int fd, std::string_view bytes) {
 // file itself may still be written.
 bool FolderRefuses(int err) { return err == EACCES || err == EPERM || err == EBUSY; }
 
+// A FIFO waits for a reader and a socket cannot be opened: neither can be
+// saved to, as neither can be opened.
+bool Unwritable(const struct stat& st) { return S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode); }
+
+[[noreturn]] void FailUnwritable(const TFail& fail) {
+  fail("To nie jest zwykły plik, tylko potok lub gniazdo; Velmora zapisuje tylko pliki");
+  std::abort();  // fail throws
+}
+
 // Writes over the existing file and cuts it to the new length.
-void WriteInPlace(const std::string& path, const struct stat& st, std::string_view bytes, const TFail& fail) {
-  TFd file(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
-  if (!file.Valid()) fail(Reason(errno));
+void WriteInPlace(const std::string& path, std::string_view bytes, const TFail& fail) {
+  // Not blocking: should a FIFO have taken the file's place since it was
+  // looked at, opening it would wait for a reader.
+  TFd file(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!file.Valid()) fail(errno == ENXIO ? Reason(ENXIO) : Reason(errno));
+  struct stat st {};
+  if (::fstat(file.Get(), &st) != 0) fail(Reason(errno));
+  if (Unwritable(st)) FailUnwritable(fail);
+  ::fcntl(file.Get(), F_SETFL, ::fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);
   const bool regular = S_ISREG(st.st_mode);
 #ifdef __linux__
   // Claim the space first, so that a full disk is found before the first
@@ -432,35 +503,130 @@ void WriteInPlace(const std::string& path, const struct stat& st, std::string_vi
   if (!ok) fail(Reason(err) + kInPlaceNote);
 }
 
+// Whether the name still names the file open as fd.
+bool NamesFile(const fs::path& name, int fd) {
+  struct stat byName {}, open {};
+  return ::lstat(name.c_str(), &byName) == 0 && ::fstat(fd, &open) == 0 && byName.st_dev == open.st_dev &&
+         byName.st_ino == open.st_ino;
+}
+
+// Marks a value that CreateTempBeside gives in err: the new file could not
+// be locked, so another program's cleanup could take it for a leftover.
+constexpr int kNoLock = -1;
+
 // A new file beside the target, created under a name no file has (with
-// the given mode); -1 with the reason in err when none could be.
+// the given mode) and locked for as long as it is open, so that
+// RemoveLeftoverSaves leaves it alone; -1 with the reason in err when none
+// could be (kNoLock when the system takes no locks there).
 int CreateTempBeside(const fs::path& target, mode_t mode, fs::path& temp, int& err) {
   std::mt19937 rng(std::random_device{}());
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp = TempNameBeside(target, rng);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0) return fd;
-    err = errno;
-    if (err != EEXIST) break;
+    TFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    if (!fd.Valid()) {
+      err = errno;
+      if (err != EEXIST) return -1;
+      continue;
+    }
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+      err = errno;
+      // Another program's cleanup has it, and removes it: another name.
+      if (err == EWOULDBLOCK) continue;
+      ::unlink(temp.c_str());
+      err = kNoLock;
+      return -1;
+    }
+    // Removed by another program's cleanup before the lock was ours.
+    if (!NamesFile(temp, fd.Get())) continue;
+    return fd.Release();
   }
+  err = EEXIST;
   return -1;
 }
 
 // The new file gets the old one's owner, group and mode; false when it
-// would change hands (only the owner's own files can be given away).
+// would change hands (only the owner's own files can be given away) or
+// its mode cannot be set.
 bool TakeOwnerAndMode(int fd, const struct stat& old) {
   struct stat mine {};
   bool same = ::fstat(fd, &mine) == 0 && mine.st_uid == old.st_uid && mine.st_gid == old.st_gid;
   if (!same) same = ::fchown(fd, old.st_uid, old.st_gid) == 0;
-  if (same) ::fchmod(fd, old.st_mode & 07777);
-  return same;
+  return same && ::fchmod(fd, old.st_mode & 07777) == 0;
 }
+
+#ifdef __linux__
+// The names of a file's extended attributes (its access list among them:
+// system.posix_acl_access); empty when it has none or the file system
+// keeps none.
+std::vector<std::string> AttributeNames(ssize_t (*list)(const char*, char*, size_t), const char* path,
+                                        ssize_t (*flist)(int, char*, size_t), int fd) {
+  std::vector<std::string> names;
+  std::string buffer;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const ssize_t size = list ? list(path, nullptr, 0) : flist(fd, nullptr, 0);
+    if (size <= 0) return names;
+    buffer.resize(static_cast<std::size_t>(size));
+    const ssize_t got = list ? list(path, buffer.data(), buffer.size()) : flist(fd, buffer.data(), buffer.size());
+    if (got < 0 && errno == ERANGE) continue;  // grew meanwhile
+    if (got <= 0) return names;
+    buffer.resize(static_cast<std::size_t>(got));
+    break;
+  }
+  for (std::size_t pos = 0; pos < buffer.size();) {
+    const std::size_t end = buffer.find('\0', pos);
+    names.push_back(buffer.substr(pos, end - pos));
+    if (end == std::string::npos) break;
+    pos = end + 1;
+  }
+  return names;
+}
+
+std::optional<std::string> AttributeValue(const char* path, int fd, const std::string& name) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const ssize_t size = path ? ::getxattr(path, name.c_str(), nullptr, 0) : ::fgetxattr(fd, name.c_str(), nullptr, 0);
+    if (size < 0) return std::nullopt;
+    std::string value(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = path ? ::getxattr(path, name.c_str(), value.data(), value.size())
+                             : ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+    if (got < 0 && errno == ERANGE) continue;
+    if (got < 0) return std::nullopt;
+    value.resize(static_cast<std::size_t>(got));
+    return value;
+  }
+  return std::nullopt;
+}
+
+// The new file gets exactly the old one's extended attributes: false when
+// one of them cannot be read, set or taken away.
+bool TakeAttributes(const fs::path& old, int fd) {
+  const std::vector<std::string> wanted = AttributeNames(::listxattr, old.c_str(), nullptr, -1);
+  for (const std::string& name : AttributeNames(nullptr, nullptr, ::flistxattr, fd)) {
+    // One the folder gave it (an inherited access list) that the old lacks.
+    if (std::find(wanted.begin(), wanted.end(), name) == wanted.end() && ::fremovexattr(fd, name.c_str()) != 0) {
+      return false;
+    }
+  }
+  for (const std::string& name : wanted) {
+    const std::optional<std::string> value = AttributeValue(old.c_str(), -1, name);
+    if (!value) return false;
+    // Already the same (a security label the system gave): not set again,
+    // which may not be allowed.
+    if (AttributeValue(nullptr, fd, name) == value) continue;
+    if (::fsetxattr(fd, name.c_str(), value->data(), value->size(), 0) != 0) return false;
+  }
+  return true;
+}
+#else
+bool TakeAttributes(const fs::path&, int) { return true; }
+#endif
 
 // Writes the bytes into a new file beside the target and renames it into
 // the target's place: true when done. False, with nothing left behind,
 // when the target exists and the folder refuses the new file or the
-// rename, or the new file would change hands: the old file is then to be
-// written in place. Any other failure goes to fail.
+// rename, or the new file would not be what the old one was (its owner,
+// group, mode, access list or other attributes), or it cannot be kept
+// safe from another program's cleanup: the old file is then to be written
+// in place. Any other failure goes to fail.
 bool ReplaceThroughTemp(const fs::path& target, const struct stat* old, std::string_view bytes, const TFail& fail) {
   const bool exists = old != nullptr;
   fs::path temp;
@@ -469,29 +635,35 @@ bool ReplaceThroughTemp(const fs::path& target, const struct stat* old, std::str
   // gets the old one's once its owner is settled.
   TFd file(CreateTempBeside(target, exists ? S_IRUSR | S_IWUSR : 0666, temp, err));
   if (!file.Valid()) {
+    // Without a lock a new file is never left unguarded: a new one in
+    // place of none would be, so it is written in place too.
+    if (err == kNoLock) return false;
     if (!exists || !FolderRefuses(err)) fail(Reason(err));
     return false;
   }
-  // Held until the file is closed: RemoveLeftoverSaves leaves it alone.
-  ::flock(file.Get(), LOCK_EX | LOCK_NB);
-  if (exists && !TakeOwnerAndMode(file.Get(), *old)) {
-    file.Close();
+  if (exists && (!TakeOwnerAndMode(file.Get(), *old) || !TakeAttributes(target, file.Get()))) {
     ::unlink(temp.c_str());
+    file.Close();
     return false;
   }
   bool ok = WriteAll(file.Get(), bytes) && ::fsync(file.Get()) == 0;
   int writeErr = ok ? 0 : errno;
-  if (!file.Close() && ok) {
-    ok = false;
-    writeErr = errno;
-  }
   if (!ok) {
     ::unlink(temp.c_str());
+    file.Close();
     fail(Reason(writeErr));
   }
-  if (::rename(temp.c_str(), target.c_str()) == 0) return true;
+  // Renamed while still open, so still locked: closed, it could be taken
+  // for a leftover before the rename. Its bytes are on the disk already
+  // (fsync), so closing it after can no longer lose any.
+  const bool renamed = ::rename(temp.c_str(), target.c_str()) == 0;
   const int renameErr = errno;
-  ::unlink(temp.c_str());
+  if (!renamed) ::unlink(temp.c_str());
+  file.Close();
+  if (renamed) {
+    SyncFolderOf(Utf8FromPath(target));
+    return true;
+  }
   // A shared folder with the sticky bit lets us create files but not
   // replace one that belongs to someone else.
   if (!exists || !FolderRefuses(renameErr)) fail(Reason(renameErr));
@@ -522,6 +694,15 @@ std::uint64_t PhysicalMemoryBytes() {
 
 }  // namespace
 
+void SyncFolderOf(const std::string& utf8File) {
+  const fs::path file = PathFromUtf8(utf8File);
+  const fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 TFileIdentity FileIdentityOf(const std::string& utf8Path) {
   struct stat st {};
   if (::stat(PathFromUtf8(utf8Path).c_str(), &st) != 0) return {};
@@ -538,8 +719,9 @@ int RemoveLeftoverSaves(const std::string& utf8Path) {
     if (!file.Valid() || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
       continue;
     }
-    // A save in progress holds its new file locked.
-    if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) continue;
+    // A save in progress holds its new file locked; once the lock is
+    // ours, the name must still be that file's.
+    if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0 || !NamesFile(temp, file.Get())) continue;
     if (::unlink(temp.c_str()) == 0) ++removed;
   }
   return removed;
@@ -591,16 +773,23 @@ TWriteMethod WriteFileBytes(const std::string& utf8Path, std::string_view bytes)
   bool inPlace = false;
   if (exists) {
     if (S_ISDIR(st.st_mode)) fail(Reason(EISDIR));
+    if (Unwritable(st)) FailUnwritable(fail);
     if (!(st.st_mode & S_IWUSR)) fail(Reason(EACCES));
-    // Replacing a device or pipe by a plain file, or one name of a file
-    // with several, would change what the file is.
+    // Replacing a device by a plain file, or one name of a file with
+    // several, would change what the file is.
     inPlace = !S_ISREG(st.st_mode) || st.st_nlink > 1;
   }
   if (!inPlace && ReplaceThroughTemp(target, exists ? &st : nullptr, bytes, fail)) {
     RemoveLeftoverSaves(utf8Path);
     return TWriteMethod::Replaced;
   }
-  WriteInPlace(targetName, st, bytes, fail);
+  if (!exists) {
+    // No lock for a new file beside it: the new file is made here, whole.
+    TFd created(::open(targetName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!created.Valid()) fail(Reason(errno));
+  }
+  WriteInPlace(targetName, bytes, fail);
+  if (!exists) SyncFolderOf(Utf8FromPath(target));
   RemoveLeftoverSaves(utf8Path);
   return TWriteMethod::InPlace;
 }

@@ -90,6 +90,13 @@ TWriteMethod WriteFileBytes(const std::string& path, std::string_view bytes);
 // this user, and that no running save holds open. Returns how many went.
 int RemoveLeftoverSaves(const std::string& path);
 
+// Puts the entries of the file's folder on the disk, after a rename into
+// it: on some file systems a power cut could otherwise leave neither the
+// old file nor the new one under its name. Best effort (not every file
+// system can sync a folder); nothing to do on Windows, whose renames here
+// are written through.
+void SyncFolderOf(const std::string& utf8File);
+
 // The path made absolute and tidied, as error messages show it (UTF-8,
 // with the system's separators).
 std::string FullPathText(const std::string& path);

@@ -1,7 +1,9 @@
 #include "platform/process.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <system_error>
 
 namespace {
 
@@ -132,7 +134,8 @@ std::unique_ptr<TProcess> TProcess::Start(const std::vector<std::string>& args, 
     }
   }
   auto impl = std::make_unique<TImpl>();
-  STARTUPINFOW startup{};
+  STARTUPINFOEXW startupEx{};
+  STARTUPINFOW& startup = startupEx.StartupInfo;
   startup.cb = sizeof startup;
   HANDLE childOut = nullptr;
   HANDLE childIn = nullptr;
@@ -161,11 +164,38 @@ std::unique_ptr<TProcess> TProcess::Start(const std::vector<std::string>& args, 
   // A console program whose output is ours to show needs no console
   // window; a window program is not affected.
   if (captured) flags |= CREATE_NO_WINDOW;
+  // Inheriting handles would hand the program every inheritable handle we
+  // have (another thread's pipe among them): only its own two go.
+  std::vector<char> attributeSpace;
+  HANDLE inherited[2] = {childOut, childIn};
+  const SIZE_T inheritedSize = (childIn != INVALID_HANDLE_VALUE ? 2 : 1) * sizeof(HANDLE);
+  bool listed = false;
+  if (captured) {
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    attributeSpace.resize(size);
+    auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributeSpace.data());
+    listed = size > 0 && InitializeProcThreadAttributeList(attributes, 1, 0, &size) &&
+             UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, inheritedSize,
+                                       nullptr, nullptr);
+    if (!listed) {
+      const DWORD error = GetLastError();
+      if (size > 0) DeleteProcThreadAttributeList(attributes);
+      CloseHandle(childOut);
+      if (childIn != INVALID_HANDLE_VALUE) CloseHandle(childIn);
+      CloseHandle(impl->output);
+      throw EProcessStart(TStage::System, {}, SystemReason(error));
+    }
+    startupEx.lpAttributeList = attributes;
+    startup.cb = sizeof startupEx;
+    flags |= EXTENDED_STARTUPINFO_PRESENT;
+  }
   PROCESS_INFORMATION info{};
   const BOOL ok = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, captured ? TRUE : FALSE, flags,
                                  environment.empty() ? nullptr : environment.data(), dir.empty() ? nullptr : dir.c_str(),
                                  &startup, &info);
   const DWORD error = GetLastError();
+  if (listed) DeleteProcThreadAttributeList(startupEx.lpAttributeList);
   if (childOut) CloseHandle(childOut);
   if (childIn && childIn != INVALID_HANDLE_VALUE) CloseHandle(childIn);
   if (!ok) {
@@ -234,7 +264,11 @@ int TProcess::Wait() {
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -262,6 +296,52 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string
   }
   for (const auto& [name, value] : changes) entries.push_back(name + "=" + value);
   return entries;
+}
+
+// The highest descriptor the child looks at when the system cannot mark
+// them all at once.
+int HighestDescriptor() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 65535;
+  return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 20)) - 1;
+}
+
+// In the child: every descriptor above the three streams closes at exec
+// (the report pipe stays open until then, to carry exec's error).
+void CloseOthersAtExec(int highest) {
+#if defined(__linux__) && defined(SYS_close_range)
+  constexpr unsigned kCloseRangeCloexec = 1u << 2;
+  if (::syscall(SYS_close_range, 3u, ~0u, kCloseRangeCloexec) == 0) return;
+#endif
+  for (int fd = 3; fd <= highest; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+// In the child: the signal dispositions and mask a program expects at its
+// start, not ours (an ignored signal stays ignored across exec, and so
+// does a blocked one).
+void DefaultSignals() {
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &dfl, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// A program still running when its process object goes is waited for on
+// a thread of its own, so that it does not stay a zombie once it ends.
+void ReapLater(pid_t pid) {
+  try {
+    std::thread([pid] {
+      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread: it stays until we end.
+  }
 }
 
 }  // namespace
@@ -302,9 +382,16 @@ std::unique_ptr<TProcess> TProcess::Start(const std::vector<std::string>& args, 
       if (fd >= 0) ::close(fd);
     }
   };
+  const int highest = HighestDescriptor();
+  // No signal handler of ours may run in the child before its
+  // dispositions are the defaults: every signal waits until then.
+  sigset_t all, ours;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &ours);
   const pid_t pid = ::fork();
   if (pid < 0) {
     const int err = errno;
+    ::pthread_sigmask(SIG_SETMASK, &ours, nullptr);
     closeAll();
     throw EProcessStart(TStage::System, {}, std::strerror(err));
   }
@@ -312,15 +399,14 @@ std::unique_ptr<TProcess> TProcess::Start(const std::vector<std::string>& args, 
     // Only async-signal-safe calls from here to exec. A detached program
     // leaves our session, so that a terminal's signals to us do not reach
     // it.
+    DefaultSignals();
     if (options.detached) ::setsid();
     if (devNull >= 0) ::dup2(devNull, 0);
     if (out[1] >= 0) {
       ::dup2(out[1], 1);
       ::dup2(out[1], 2);
-      // Should we go away first, a write to our end of the pipe fails
-      // instead of killing the program halfway through its files.
-      ::signal(SIGPIPE, SIG_IGN);
     }
+    CloseOthersAtExec(highest);
     int stage = 0;
     if (*dir == '\0' || ::chdir(dir) == 0) {
       stage = 1;
@@ -335,6 +421,7 @@ std::unique_ptr<TProcess> TProcess::Start(const std::vector<std::string>& args, 
     (void)ignored;
     ::_exit(127);
   }
+  ::pthread_sigmask(SIG_SETMASK, &ours, nullptr);
   ::close(report[1]);
   if (out[1] >= 0) ::close(out[1]);
   if (devNull >= 0) ::close(devNull);
@@ -362,8 +449,9 @@ TProcess::TProcess(std::unique_ptr<TImpl> impl) : impl_(std::move(impl)) {}
 
 TProcess::~TProcess() {
   if (impl_->output >= 0) ::close(impl_->output);
-  // Reaped now if it has ended; otherwise it runs on by itself.
-  if (!impl_->status) ::waitpid(impl_->pid, nullptr, WNOHANG);
+  // Reaped now if it has ended; otherwise it runs on by itself and is
+  // reaped when it ends.
+  if (!impl_->status && ::waitpid(impl_->pid, nullptr, WNOHANG) == 0) ReapLater(impl_->pid);
 }
 
 bool TProcess::ReadOutput(std::string& into) {

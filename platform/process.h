@@ -7,7 +7,8 @@
 //
 // POSIX: fork and exec, with a pipe that carries exec's error back, so that
 // a program that cannot start is an exception here and not an exit status
-// of 127. Windows: CreateProcessW with the arguments quoted by the rules the
+// of 127. The program gets only its three streams of our descriptors, the
+// default signal dispositions and no blocked signal. Windows: CreateProcessW with the arguments quoted by the rules the
 // C runtime splits a command line with, so that every argument arrives as
 // it was given; the process handle is kept for the look at its end.
 
@@ -57,7 +58,8 @@ class TProcess {
  public:
   // args[0] is the program's full path (UTF-8). Throws EProcessStart.
   static std::unique_ptr<TProcess> Start(const std::vector<std::string>& args, const TProcessOptions& options = {});
-  // Closes our ends; a program still running runs on by itself.
+  // Closes our ends; a program still running runs on by itself (and is
+  // reaped when it ends, on POSIX).
   ~TProcess();
   TProcess(const TProcess&) = delete;
   TProcess& operator=(const TProcess&) = delete;

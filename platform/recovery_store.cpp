@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -39,7 +38,9 @@ bool EndsWith(std::string_view text, std::string_view end) {
 // The session a file of the folder belongs to: its name up to the first dot.
 std::string SessionOf(const std::string& name) { return name.substr(0, name.find('.')); }
 
+#ifndef _WIN32
 std::string SystemReason(int err) { return std::generic_category().message(err); }
+#endif
 
 std::string Header(const TRecoveryFacts& facts, std::size_t size) {
   std::ostringstream out;
@@ -299,17 +300,41 @@ void TRecoveryStore::Write(const TRecoveryFacts& facts, std::string_view bytes) 
   const fs::path temp = PathFromUtf8(CopyPath() + std::string(kTempSuffix));
 #ifdef _WIN32
   {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(header.data(), static_cast<std::streamsize>(header.size()));
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      const int err = errno;
-      out.close();
-      std::error_code ec;
-      fs::remove(temp, ec);
-      throw std::runtime_error(SystemReason(err ? err : EIO));
+    // On the disk before it takes the old copy's place: a power cut
+    // leaves the old copy or the new one.
+    const HANDLE file = CreateFileW(temp.wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error(std::system_category().message(GetLastError()));
+    bool ok = true;
+    for (std::string_view part : {std::string_view(header), bytes}) {
+      while (ok && !part.empty()) {
+        DWORD written = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(part.size(), 1u << 30));
+        ok = WriteFile(file, part.data(), chunk, &written, nullptr) != 0;
+        // Nothing written and no error: trying again would loop for ever.
+        if (ok && written == 0) {
+          SetLastError(ERROR_WRITE_FAULT);
+          ok = false;
+        }
+        if (ok) part.remove_prefix(written);
+      }
     }
+    if (ok) ok = FlushFileBuffers(file) != 0;
+    DWORD err = ok ? 0 : GetLastError();
+    if (!CloseHandle(file) && ok) {
+      ok = false;
+      err = GetLastError();
+    }
+    if (!ok) {
+      DeleteFileW(temp.wstring().c_str());
+      throw std::runtime_error(std::system_category().message(err ? err : ERROR_WRITE_FAULT));
+    }
+  }
+  if (!MoveFileExW(temp.wstring().c_str(), target.wstring().c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD err = GetLastError();
+    DeleteFileW(temp.wstring().c_str());
+    throw std::runtime_error(std::system_category().message(err));
   }
 #else
   {
@@ -322,8 +347,15 @@ void TRecoveryStore::Write(const TRecoveryFacts& facts, std::string_view bytes) 
       while (ok && !part.empty()) {
         const ssize_t n = ::write(fd, part.data(), part.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        else part.remove_prefix(static_cast<std::size_t>(n));
+        if (n < 0) {
+          ok = false;
+        } else if (n == 0) {
+          // Nothing written and no error: trying again would loop for ever.
+          errno = EIO;
+          ok = false;
+        } else {
+          part.remove_prefix(static_cast<std::size_t>(n));
+        }
       }
     }
     if (ok) ok = ::fsync(fd) == 0;
@@ -334,7 +366,6 @@ void TRecoveryStore::Write(const TRecoveryFacts& facts, std::string_view bytes) 
       throw std::runtime_error(SystemReason(err ? err : EIO));
     }
   }
-#endif
   std::error_code ec;
   fs::rename(temp, target, ec);
   if (ec) {
@@ -342,6 +373,9 @@ void TRecoveryStore::Write(const TRecoveryFacts& facts, std::string_view bytes) 
     fs::remove(temp, ignored);
     throw std::runtime_error(ec.message());
   }
+  // The rename itself on the disk too.
+  SyncFolderOf(Utf8FromPath(target));
+#endif
 }
 
 void TRecoveryStore::Remove() {

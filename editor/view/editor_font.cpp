@@ -1,9 +1,27 @@
 #include "editor/view/editor_font.h"
 
 #include <QFontDatabase>
+#include <QHash>
 #include <QFontInfo>
 
-bool TFontSystem::HasFamily(const QString& family) const { return QFontDatabase::hasFamily(family); }
+bool TFontSystem::HasFamily(const QString& family) const {
+  // Asked for the same few families by every view and for both its fonts;
+  // a family the system lacks is looked for among fontconfig's aliases
+  // each time, which costs the start-up about a millisecond a time. The
+  // answer is kept while the set of fonts stays the same.
+  static QHash<QString, bool> known;
+  static int knownFor = -1;
+  const int fonts = QFontDatabase::families().size();
+  if (knownFor != fonts) {
+    known.clear();
+    knownFor = fonts;
+  }
+  const auto it = known.constFind(family);
+  if (it != known.constEnd()) return *it;
+  const bool has = QFontDatabase::hasFamily(family);
+  known.insert(family, has);
+  return has;
+}
 
 bool TFontSystem::DrawsFixedPitch(const QFont& font) const { return QFontInfo(font).fixedPitch(); }
 

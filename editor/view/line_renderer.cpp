@@ -20,8 +20,16 @@ void TLineRenderer::SetFont(const QFont& font) {
   charWidth_ = std::max(1, fm.horizontalAdvance(QLatin1Char('M')));
   lineHeight_ = std::max(1, fm.height());
   ascent_ = fm.ascent();
-  for (int style = 0; style < 16; ++style) {
-    QFont f = font;
+  font_ = font;
+  // Each style's face is loaded when text in it is first drawn: loading
+  // all of them (bold, italic and both) would cost the window's start-up
+  // several milliseconds for faces a short file may never show.
+  styleReady_.fill(false);
+}
+
+int TLineRenderer::Styled(int style) const {
+  if (!styleReady_[style]) {
+    QFont f = font_;
     f.setBold(style & fsBold);
     f.setItalic(style & fsItalic);
     f.setUnderline(style & fsUnderline);
@@ -33,7 +41,9 @@ void TLineRenderer::SetFont(const QFont& font) {
     if (std::abs(advance - charWidth_) > 0.001) f.setLetterSpacing(QFont::AbsoluteSpacing, charWidth_ - advance);
     styledFonts_[style] = f;
     styleOnGrid_[style] = std::abs(QFontMetricsF(f).horizontalAdvance(QLatin1Char('M')) - charWidth_) < 0.01;
+    styleReady_[style] = true;
   }
+  return style;
 }
 
 void TLineRenderer::Draw(QPainter& p, const TLinePlan& plan, int left, int firstColumn, int y,
@@ -43,7 +53,7 @@ void TLineRenderer::Draw(QPainter& p, const TLinePlan& plan, int left, int first
     const int x = left + (run.start - firstColumn) * cw;
     p.fillRect(QRect(x, y, (run.end - run.start) * cw, lineHeight_), ToQColor(run.back));
     if (run.text.empty()) continue;
-    const int style = run.style & 0xF;
+    const int style = Styled(run.style & 0xF);
     p.setFont(styledFonts_[style]);
     p.setPen(ToQColor(run.fore));
     const QString text = BytesToQString(run.text);

@@ -56,12 +56,17 @@ class TLineRenderer {
   void DrawWaves(QPainter& painter, const std::vector<TLineWave>& waves, int left, int firstColumn, int y,
                  const QColor& color) const;
 
+  // Makes the style's font ready (once per font); the style.
+  int Styled(int style) const;
+
   int charWidth_ = 8;
   int lineHeight_ = 16;
   int ascent_ = 12;
+  QFont font_;
   // The font for each combination of the four styles, and whether its
   // advance matches the grid; a style that does not is drawn one character
-  // at a time so that columns stay in place.
-  std::array<QFont, 16> styledFonts_;
-  std::array<bool, 16> styleOnGrid_{};
+  // at a time so that columns stay in place. Made when first drawn.
+  mutable std::array<QFont, 16> styledFonts_;
+  mutable std::array<bool, 16> styleOnGrid_{};
+  mutable std::array<bool, 16> styleReady_{};
 };

@@ -70,7 +70,8 @@ class DebuggerTest : public WindowTest {
 TEST_F(DebuggerTest, TheRunMenuAfterInformacjeWithKeysOfItsOwnThatWorkInTheText) {
   TOkno& w = Open(kSteps);
   const QList<QAction*> top = w.Menu->actions();
-  ASSERT_EQ(top.size(), 5);
+  // The names' menu Nawigacja follows it.
+  ASSERT_EQ(top.size(), 6);
   EXPECT_EQ(top[3]->menu(), w.Informacje1);
   EXPECT_EQ(top[4]->menu(), w.Uruchom1);
   struct TItem {

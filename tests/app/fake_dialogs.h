@@ -21,6 +21,7 @@ class FakeDialogs : public TWindowDialogs {
   std::deque<QMessageBox::StandardButton> answers;
   std::deque<std::optional<QString>> openChoices;
   std::deque<std::optional<QString>> saveChoices;
+  std::deque<std::optional<QString>> names;
   std::vector<Shown> questions;
   std::vector<Shown> errors;
   std::vector<Shown> warnings;
@@ -51,6 +52,9 @@ class FakeDialogs : public TWindowDialogs {
   std::optional<QString> ChooseSaveFile(QFileDialog&) override {
     ++saveShown;
     return Next(saveChoices, "save");
+  }
+  std::optional<QString> AskName(QWidget*, const QString&, const QString&, const QString&) override {
+    return Next(names, "name");
   }
   bool OpenAnotherWindow(const QStringList& arguments) override {
     windowsOpened.push_back(arguments);

@@ -3,6 +3,7 @@
 // Ctrl+F9, which writes what velmora-asm writes.
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QStatusBar>
 #include <algorithm>
@@ -161,6 +162,19 @@ TEST_F(LiveCheckTest, TheCheckSeesTheBytesASaveWouldWrite) {
     EXPECT_EQ(Shown(), c.errors);
     window.reset();
   }
+}
+
+// A file read is nobody's typing: its marks come as soon as the window
+// shows it, not a pause later.
+TEST_F(LiveCheckTest, AnOpenedFileIsCheckedWithoutThePause) {
+  const QString file = Path("faulty.asm");
+  WriteBytes(file, "\tMOV\tA,\r\n\tEND\r\n");
+  QElapsedTimer clock;
+  clock.start();
+  StartShown({file});
+  ASSERT_TRUE(WaitForCheck());
+  EXPECT_LT(clock.elapsed(), TLiveCheck::kPauseMs);
+  EXPECT_EQ(LiveMarks().size(), 1u);
 }
 
 TEST_F(LiveCheckTest, TheSwitchOffClearsTheMarksAndOnChecksAgain) {

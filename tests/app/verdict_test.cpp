@@ -88,7 +88,7 @@ class VerdictTest : public WindowTest {
     if (QStandardPaths::findExecutable("wine").isEmpty()) return false;
     // A program whose window is to stay needs wine's desktop on a display
     // from the start: the prefix that the tests without one share will not
-    // do, so it gets one of its own (made at the first run).
+    // do, so it gets one of its own (made before the tests, by the build).
     windowPrefix_ = needsWindow ? QString(VELMORA_TEST_WINEPREFIX) + "-window" : QString();
     qputenv("WINEPREFIX", QFile::encodeName(needsWindow ? windowPrefix_ : QString(VELMORA_TEST_WINEPREFIX)));
     qputenv("WINEDEBUG", "-all");

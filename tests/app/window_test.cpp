@@ -101,7 +101,8 @@ TEST_F(WindowTest, MenuHasEveryItemWithCaptionShortcutAndPicture) {
 
   QStringList topLevel;
   for (QAction* a : w.Menu->actions()) topLevel << a->text();
-  EXPECT_EQ(topLevel, QStringList({"Plik", "Edycja", "Opcje", "Informacje", "Uruchom"}));
+  // The window's own four, then the menus added after them.
+  EXPECT_EQ(topLevel, QStringList({"Plik", "Edycja", "Opcje", "Informacje", "Uruchom", "Nawigacja"}));
   const QList<QAction*> file = w.Plik1->actions();
   ASSERT_EQ(file.size(), 6);
   EXPECT_TRUE(file[4]->isSeparator());

@@ -55,6 +55,23 @@ TEST_P(DsmCase, ListingAndHexAsDsm51AssWroteThem) {
     EXPECT_EQ(check.records[i].line, result.records[i].line);
     EXPECT_EQ(check.records[i].code, result.records[i].code);
   }
+
+  // And the same from the lines held in one text, as the check while
+  // typing holds them.
+  std::string text;
+  std::vector<std::size_t> ends;
+  for (const std::string& line : source) {
+    text += line;
+    ends.push_back(text.size());
+  }
+  const TAsmResult joined = Assemble(text, ends, TAsmOptions{true});
+  ASSERT_EQ(joined.records.size(), result.records.size());
+  for (std::size_t i = 0; i < joined.records.size(); ++i) {
+    EXPECT_EQ(joined.records[i].line, result.records[i].line);
+    EXPECT_EQ(joined.records[i].code, result.records[i].code);
+    EXPECT_EQ(joined.records[i].text, result.records[i].text);
+  }
+  EXPECT_EQ(joined.lines, result.lines);
 }
 
 // Named by folder and case: "dsm51_cases2_b06_00".

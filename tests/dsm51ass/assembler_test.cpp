@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
@@ -264,7 +265,8 @@ TEST(WineFailure, ImageKindFromTheHeader) {
 
 class AssemblerRouteTest : public TScriptFolderTest {
  protected:
-  AssemblerRouteTest() : TScriptFolderTest("velmora-route", {"PATH", "DISPLAY", "WAYLAND_DISPLAY", "TERMINAL"}) {}
+  AssemblerRouteTest()
+      : TScriptFolderTest("velmora-route", {"PATH", "DISPLAY", "WAYLAND_DISPLAY", "TERMINAL", "WINEPREFIX"}) {}
   void SetUp() override {
     TScriptFolderTest::SetUp();
     work_ = dir_ / "mój katalog";
@@ -274,7 +276,7 @@ class AssemblerRouteTest : public TScriptFolderTest {
     // unless a test sets one.
     const fs::path tools = dir_ / "tools";
     fs::create_directories(tools);
-    for (const char* tool : {"tee", "mv", "cat", "sleep"}) {
+    for (const char* tool : {"tee", "mv", "cat", "sleep", "mkdir", "touch", "wc"}) {
       for (const char* where : {"/usr/bin/", "/bin/"}) {
         if (fs::exists(std::string(where) + tool)) {
           fs::create_symlink(std::string(where) + tool, tools / tool);
@@ -411,6 +413,87 @@ TEST_F(AssemblerRouteTest, TerminalShowsTheOutputDecodedWithTitleAndExitCode) {
   ASSERT_TRUE(run->Outcome().failure);
   EXPECT_EQ(run->Outcome().failure->rfind("Nie udało się uruchomić DSM51ASS.EXE: ", 0), 0u) << *run->Outcome().failure;
   EXPECT_NE(Read(screen).find("Kod wyjścia: 127"), std::string::npos) << Read(screen);
+}
+
+// The file's name goes into the terminal's title sequence: a control
+// character in it (C0, DEL, C1, or a byte that is no UTF-8) would let the
+// name write sequences of its own to the terminal, so each becomes "?".
+TEST_F(AssemblerRouteTest, TheTerminalTitleCarriesNoControlCharactersOfTheName) {
+  const fs::path program = work_ / "DSM51ASS.EXE";
+  WriteScript(program, "exit 0\n");
+  const fs::path screen = dir_ / "screen.txt";
+  WriteScript(bin_ / "xterm", "[ \"$1\" = -e ] || exit 64; shift; \"$@\" > '" + screen.string() + "'\n");
+  ::setenv("DISPLAY", ":5", 1);
+  struct Case {
+    std::string name;
+    std::string title;
+  };
+  const Case cases[] = {
+      {"a\033]0;x\007b.asm", "a?]0;x?b.asm"},
+      {"line\nbreak\r\t.asm", "line?break??.asm"},
+      {"del\x7F c1\xC2\x9B" "31m.asm", "del? c1?31m.asm"},
+      {"bad\xFF\xC3.asm", "bad??.asm"},
+      {"zażółć gęślą.asm", "zażółć gęślą.asm"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    auto run = StartAssembler(program.string(), c.name, work_.string(), Helper());
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(WaitUntilDone(*run));
+    EXPECT_EQ(Read(screen).substr(0, Read(screen).find('\007') + 1),
+              "\033]0;DSM51ASS.EXE \u2014 " + c.title + "\007");
+  }
+}
+
+// The first run in a wine prefix that does not exist yet makes it; should
+// that fail (wine ends at once, the prefix unmade, as wineboot has been
+// seen to on a busy machine), the run is tried again instead of failing,
+// on both routes. A run that made its prefix is never repeated.
+TEST_F(AssemblerRouteTest, AFirstRunWhoseNewWinePrefixCouldNotBeMadeIsTriedAgain) {
+  std::string image(0x40, '\0');
+  image[0] = 'M';
+  image[1] = 'Z';
+  image[0x3C] = 0x40;
+  image += std::string("PE\0\0\x4C\x01", 6);
+  const fs::path program = work_ / "DSM51ASS.EXE";
+  std::ofstream(program, std::ios::binary) << image;
+  const fs::path prefix = dir_ / "prefix";
+  const fs::path starts = dir_ / "starts";
+  ::setenv("WINEPREFIX", prefix.c_str(), 1);
+  // Its first start leaves a half-made prefix and fails; later ones make
+  // the prefix and assemble; one that finds the prefix made fails as an
+  // assembler with errors does.
+  WriteScript(bin_ / "wine", "echo x >> '" + starts.string() +
+                                 "'\n"
+                                 "if [ -f \"$WINEPREFIX/system.reg\" ]; then echo 'errors'; exit 2; fi\n"
+                                 "mkdir -p \"$WINEPREFIX/drive_c\"\n"
+                                 "if [ $(cat '" + starts.string() + "' | wc -l) -eq 1 ]; then\n"
+                                 "  echo 'wine: could not start the server'; exit 1\n"
+                                 "fi\n"
+                                 "touch \"$WINEPREFIX/system.reg\"; echo \"assembled $2\"; exit 0\n");
+  WriteStandInTerminal("xterm");
+  const auto count = [&] {
+    const std::string text = Read(starts);
+    return std::count(text.begin(), text.end(), '\n');
+  };
+  for (const bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "terminal" : "captured");
+    fs::remove_all(prefix);
+    fs::remove(starts);
+    if (terminal) ::setenv("DISPLAY", ":5", 1);
+    auto run = StartAssembler(program.string(), "a.asm", work_.string(), Helper());
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(WaitUntilDone(*run));
+    EXPECT_EQ(run->Outcome().inTerminal, terminal);
+    EXPECT_EQ(run->Outcome().exitStatus, 0);
+    EXPECT_FALSE(run->Outcome().failure) << *run->Outcome().failure;
+    EXPECT_EQ(count(), 2);
+    // The prefix made, a failing run is the assembler's own: not repeated.
+    run = StartAssembler(program.string(), "a.asm", work_.string(), Helper());
+    ASSERT_TRUE(WaitUntilDone(*run));
+    EXPECT_EQ(run->Outcome().exitStatus, 2);
+    EXPECT_EQ(count(), 3);
+  }
 }
 
 TEST_F(AssemblerRouteTest, TerminalRouteReportsWhatWineCouldNotRun) {

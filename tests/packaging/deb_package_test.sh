@@ -29,7 +29,7 @@ grep -qx "Suggests: wine, wine32:i386" <<<"$fields" || fail "Suggests: wine, win
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
-for f in usr/bin/velmora usr/bin/velmora-highlight usr/bin/velmora-asm usr/bin/velmora-sim \
+for f in usr/bin/velmora usr/bin/velmora-highlight usr/bin/velmora-asm usr/bin/velmora-sim usr/bin/velmora-lsp \
          usr/share/applications/velmora.desktop \
          usr/share/icons/hicolor/scalable/apps/velmora.svg; do
   [ -f "$root/$f" ] || fail "missing /$f"
@@ -47,6 +47,10 @@ help=$("$root/usr/bin/velmora-asm" --help) || fail "velmora-asm --help exited wi
 grep -q "^Usage: velmora-asm" <<<"$help" || fail "velmora-asm --help printed: $help"
 help=$("$root/usr/bin/velmora-sim" --help) || fail "velmora-sim --help exited with $?"
 grep -q "^Usage: velmora-sim" <<<"$help" || fail "velmora-sim --help printed: $help"
+# The language server answers an initialize on its standard input.
+init='{"jsonrpc":"2.0","id":1,"method":"initialize","params":{}}'
+answer=$(printf 'Content-Length: %d\r\n\r\n%s' "${#init}" "$init" | "$root/usr/bin/velmora-lsp" || true)
+grep -q '"hoverProvider":true' <<<"$answer" || fail "velmora-lsp did not answer initialize: $answer"
 
 if [ "$failures" -ne 0 ]; then exit 1; fi
 echo "ok: $(basename "$deb") ($(du -k "$deb" | cut -f1) KiB)"

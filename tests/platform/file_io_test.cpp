@@ -17,6 +17,10 @@
 #include <sys/wait.h>
 #include <grp.h>
 #include <unistd.h>
+#else
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -269,6 +273,58 @@ TEST_F(FileIoTest, AFileWithoutWritePermissionIsRefusedUntouched) {
   ::chmod(f.c_str(), 0444);
   EXPECT_THROW(WriteFileBytes(f, "new"), EFCreateError);
   EXPECT_EQ(Read(f), "old text");
+}
+
+#endif
+
+#ifdef _WIN32
+
+// The file's own access list (not the one it inherits) as text.
+std::wstring OwnAccessList(const std::string& path) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  PACL dacl = nullptr;
+  const std::wstring wide = fs::path(path).wstring();
+  if (GetNamedSecurityInfoW(wide.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                            nullptr, &descriptor) != ERROR_SUCCESS) {
+    return L"(unreadable)";
+  }
+  wchar_t* text = nullptr;
+  std::wstring out = L"(none)";
+  if (ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                           &text, nullptr)) {
+    out = text;
+    LocalFree(text);
+  }
+  LocalFree(descriptor);
+  return out;
+}
+
+TEST_F(FileIoTest, AReplacedFileKeepsItsAccessList) {
+  const std::string f = Path("p.asm");
+  Write(f, "old");
+  // Protected from the folder's: the owner and everyone may read, write
+  // and delete.
+  PSECURITY_DESCRIPTOR wanted = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;OW)(A;;FRFWSD;;;WD)",
+                                                                   SDDL_REVISION_1, &wanted, nullptr));
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  ASSERT_TRUE(GetSecurityDescriptorDacl(wanted, &present, &dacl, &defaulted));
+  std::wstring wide = fs::path(f).wstring();
+  const DWORD set = SetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT,
+                                          DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                          nullptr, dacl, nullptr);
+  LocalFree(wanted);
+  ASSERT_EQ(set, static_cast<DWORD>(ERROR_SUCCESS));
+  const std::wstring before = OwnAccessList(f);
+  Write(Path("other.asm"), "x");
+  const bool kept = before != OwnAccessList(Path("other.asm"));
+  fs::remove(Path("other.asm"));
+  if (!kept) GTEST_SKIP() << "this system keeps no access lists here";
+  EXPECT_EQ(WriteFileBytes(f, "new"), TWriteMethod::Replaced);
+  EXPECT_EQ(Read(f), "new");
+  EXPECT_EQ(OwnAccessList(f), before);
+  EXPECT_EQ(Names(dir_), (std::set<std::string>{"p.asm"}));
 }
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -10,7 +11,12 @@
 #include <thread>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include "script_folder.h"
@@ -100,7 +106,37 @@ TEST(WindowsQuoting, EachArgumentComesBackAsItWasGiven) {
   }
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+
+// Started by the test below as a program that lives a moment.
+TEST(ProcessLinger, DISABLED_StaysAMoment) { Sleep(3000); }
+
+// A program whose output is captured inherits its two handles and none of
+// our other inheritable ones (here the write end of a pipe).
+TEST(WindowsProcess, AProgramGetsOnlyTheHandlesMeantForIt) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
+  wchar_t self[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+  const std::u8string path = fs::path(self).u8string();
+  auto process = TProcess::Start({std::string(path.begin(), path.end()),
+                                  "--gtest_filter=ProcessLinger.DISABLED_StaysAMoment", "--gtest_also_run_disabled_tests"},
+                                 {{}, TProcessOutput::Captured, {}});
+  CloseHandle(writeEnd);
+  // With no other holder of the write end, the pipe is broken at once.
+  DWORD available = 0;
+  const BOOL open = PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr);
+  const DWORD error = GetLastError();
+  EXPECT_FALSE(open) << "the program holds our pipe";
+  if (!open) {
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_BROKEN_PIPE));
+  }
+  process->Wait();
+  CloseHandle(readEnd);
+}
+
+#else
 
 class ProcessTest : public TScriptFolderTest {
  protected:
@@ -190,6 +226,71 @@ TEST_F(ProcessTest, ADetachedProgramLeavesOurSessionAndTheOtherSharesIt) {
     ASSERT_EQ(RunToEnd(*process, output), 0);
     EXPECT_EQ(output == ours + "\n", !detached) << output << " against ours " << ours;
   }
+}
+#endif
+
+#ifdef __linux__
+// A started program holds none of our descriptors beyond its three
+// streams (here the write end of a pipe opened without close-on-exec, as a
+// library may), and starts with the default signal dispositions and no
+// signal blocked, whatever ours are.
+TEST_F(ProcessTest, AProgramGetsNoneOfOurDescriptorsAndTheDefaultSignals) {
+  int stray[2];
+  ASSERT_EQ(::pipe(stray), 0);
+  struct sigaction ignore {}, oldPipe {}, oldUsr1 {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &oldPipe);
+  ::sigaction(SIGUSR1, &ignore, &oldUsr1);
+  sigset_t blocked, oldMask;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR2);
+  ::pthread_sigmask(SIG_BLOCK, &blocked, &oldMask);
+
+  // The program reads its own status (no shell between: a shell may clear
+  // its mask).
+  const std::string grep = fs::exists("/bin/grep") ? "/bin/grep" : "/usr/bin/grep";
+  auto reader = TProcess::Start({grep, "-E", "^Sig(Blk|Ign):", "/proc/self/status"}, {{}, TProcessOutput::Captured, {}});
+  std::string said;
+  EXPECT_EQ(RunToEnd(*reader, said), 0);
+  EXPECT_EQ(said, "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+
+  // With our end closed, the pipe ends at once unless the program holds
+  // its write end.
+  const fs::path program = bin_ / "program";
+  WriteScript(program, "exec sleep 3\n");
+  auto sleeper = TProcess::Start({program.string()});
+  ::close(stray[1]);
+  pollfd p{stray[0], POLLIN, 0};
+  EXPECT_EQ(::poll(&p, 1, 2000), 1) << "the program holds our descriptor";
+  ::close(stray[0]);
+  ::sigaction(SIGPIPE, &oldPipe, nullptr);
+  ::sigaction(SIGUSR1, &oldUsr1, nullptr);
+  ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+}
+
+// A program still running when its process object goes is reaped once it
+// ends, not left a zombie.
+TEST_F(ProcessTest, AProgramThatOutlivesItsProcessObjectIsReapedWhenItEnds) {
+  const fs::path pidFile = dir_ / "pid";
+  const fs::path program = bin_ / "program";
+  WriteScript(program, "echo $$ > '" + pidFile.string() + "'; exec sleep 0.3\n");
+  TProcess::Start({program.string()});
+  std::string pid;
+  for (int i = 0; i < 100 && pid.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ifstream(pidFile) >> pid;
+  }
+  ASSERT_FALSE(pid.empty());
+  const fs::path proc = fs::path("/proc") / pid;
+  for (int i = 0; i < 150 && fs::exists(proc); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::string state;
+  if (fs::exists(proc)) {
+    std::ifstream stat(proc / "stat");
+    std::string line;
+    std::getline(stat, line);
+    state = line.substr(line.rfind(')') + 2, 1);
+  }
+  EXPECT_FALSE(fs::exists(proc)) << "the program is still there, state " << state;
 }
 #endif
 
