@@ -12,6 +12,7 @@
 #include "tools/asm_tool.h"
 #include "tools/console_out.h"
 #include "tools/highlight_tool.h"
+#include "tools/sim_tool.h"
 
 namespace {
 
@@ -139,3 +140,20 @@ TEST_F(ToolOutput, TheHighlightersTextAndMessagesReachAConsoleAsCharacters) {
 }
 
 }  // namespace
+
+TEST_F(ToolOutput, TheSimulatorsBoardAndFaultReachAConsoleAsCharacters) {
+  // One byte of code, A5H, which is no instruction: the run stops at once.
+  const std::string hex = (dir_ / "a5.hex").string();
+  std::ofstream(hex, std::ios::binary) << ":01000000A55A\r\n:00000001FF\r\n";
+  const ConsoleStream out, err;
+  EXPECT_EQ(RunSimTool({"--time", "10ms", hex}, {out.Get(), err.Get()}), 1);
+  EXPECT_NE(out.Shown().find(u"┌────────────────┐"), std::u16string::npos);
+  EXPECT_NE(out.Shown().find(u"Wyświetlacz"), std::u16string::npos);
+  EXPECT_NE(err.Shown().find(u"A5H"), std::u16string::npos);
+  EXPECT_EQ(err.Shown().substr(0, 13), u"velmora-sim: ");
+  EXPECT_EQ(Contents(out.Get()), "") << "no bytes beside the characters";
+  EXPECT_EQ(Contents(err.Get()), "");
+  // A usage error as well.
+  EXPECT_EQ(RunSimTool({"--time", "soon", hex}, {out.Get(), err.Get()}), 2);
+  EXPECT_NE(err.Shown().find(u"'soon' is no time"), std::u16string::npos);
+}
