@@ -62,7 +62,18 @@ void TBoardRunner::Continue() {
   if (!loaded_) return;
   runTo_.reset();
   RebuildStops();
+  if (StoppedOnFirstBreakpoint()) return;
   Start(TMode::Run);
+}
+
+bool TBoardRunner::StoppedOnFirstBreakpoint() {
+  // The target always runs the instruction it stands on, which steps off a
+  // breakpoint the run stopped at. After a load or a reset nothing has run:
+  // a breakpoint on the first instruction stops before it.
+  if (mode_ != TMode::None || (why_ != TWhy::Loaded && why_ != TWhy::Reset)) return false;
+  if (!breakpoints_[target_->Cpu().pc]) return false;
+  Stop(TWhy::Breakpoint);
+  return true;
 }
 
 void TBoardRunner::Pause() {
@@ -114,6 +125,7 @@ void TBoardRunner::RunTo(std::uint16_t address) {
   if (!loaded_) return;
   runTo_ = address;
   RebuildStops();
+  if (StoppedOnFirstBreakpoint()) return;
   Start(TMode::Run);
 }
 

@@ -101,6 +101,9 @@ class TBoardRunner {
   void SliceOfMode(std::uint64_t budget);
   void SliceSteps(std::uint64_t budget);
   bool StackOverflowed();
+  // A run started on the first instruction, nothing run since the load or
+  // the reset, stops at once when a breakpoint is there.
+  bool StoppedOnFirstBreakpoint();
   bool LineStepDone(std::uint16_t pc) const;
   bool IsCall(std::uint16_t pc, std::uint16_t& returnTo) const;
   std::uint64_t Budget();

@@ -123,6 +123,33 @@ TEST_F(BoardRunnerTest, StepOutBreakpointsRunToPauseAndReset) {
   EXPECT_EQ(reset.cpu.cycles, 0u);
 }
 
+// The program stands on its first instruction after a load or a reset and
+// nothing of it has run: a breakpoint there stops the run before it, and
+// the next run goes on from it.
+TEST_F(BoardRunnerTest, ABreakpointOnTheFirstInstructionStopsARunFromTheStart) {
+  Load({
+      "\tINC\t40H",     // 1
+      "\tINC\t40H",     // 2
+      "\tSJMP\t$",      // 3
+  });
+  runner.SetBreakpoints({*runner.Map().AddressOf(1), *runner.Map().AddressOf(3)});
+  for (int start = 0; start < 2; ++start) {
+    if (start == 1) {
+      runner.Reset();
+      EXPECT_EQ(Wait().why, TBoardRunner::TWhy::Reset);
+    }
+    runner.Continue();
+    const TBoardRunner::TReport first = Wait();
+    EXPECT_EQ(first.why, TBoardRunner::TWhy::Breakpoint) << start;
+    EXPECT_EQ(Line(), 1) << start;
+    EXPECT_EQ(first.cpu.cycles, 0u) << start;
+    runner.Continue();
+    EXPECT_EQ(Wait().why, TBoardRunner::TWhy::Breakpoint) << start;
+    EXPECT_EQ(Line(), 3) << start;
+    EXPECT_EQ(runner.Take().cpu.iram[0x40], static_cast<std::uint8_t>(first.cpu.iram[0x40] + 2)) << "each INC once";
+  }
+}
+
 TEST_F(BoardRunnerTest, AKeyLetGoAtOnceIsHeldForATenthOfASecondOfBoardTime) {
   Load({"\tLCALL\tWAIT_KEY", "\tMOV\t30H,A", "\tSJMP\t$"});
   runner.SetRealTime(true);
