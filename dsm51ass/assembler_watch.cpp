@@ -121,7 +121,7 @@ TAssemblerWatch::TNews TAssemblerWatch::Poll(TClock::time_point now) {
   }
   // Looked at after the end is known: a listing seen after the program's
   // end is all it will ever write.
-  if (!listingReady_ && ListingComplete(now)) {
+  if (ListingComplete(now)) {
     listingReady_ = true;
     news.listingReady = true;
   }
@@ -134,6 +134,9 @@ bool TAssemblerWatch::ListingComplete(TClock::time_point now) {
     seen_ = {};
     return false;
   }
+  // Read already as it is. A listing that changed after it was read had
+  // only paused in its writing: it is read again once complete.
+  if (listingReady_ && current == readAs_) return false;
   if (!(current == seen_)) {
     seen_ = current;
     seenSince_ = now;
@@ -152,5 +155,6 @@ bool TAssemblerWatch::ListingComplete(TClock::time_point now) {
     return false;
   }
   listing_ = std::move(bytes);
+  readAs_ = read;
   return true;
 }

@@ -7,7 +7,8 @@
 // not from the program's end: a run has spoken once its X.lst has been
 // written after the start and is complete (the same size, time and file at
 // two polls at least kStableMs apart), or once the program has ended (then
-// a listing written after the start is complete, however recent). A
+// a listing written after the start is complete, however recent); one that
+// changes after it was read is read again, as a pause in its writing. A
 // listing that was there before the start and has not changed is never
 // read: its size, modification time and file id are taken before the
 // program starts, so a coarse file-system clock cannot make an old listing
@@ -63,7 +64,8 @@ class TAssemblerWatch {
   // Watches run for listingPath, whose state before the start was before.
   TAssemblerWatch(std::unique_ptr<TAssemblerRun> run, std::string listingPath, TFileIdentity before);
 
-  // What became true in this call; each is reported once.
+  // What became true in this call; each is reported once, except that a
+  // listing that changes after it was read is reported (and read) again.
   struct TNews {
     bool listingReady = false;
     bool ended = false;
@@ -89,6 +91,7 @@ class TAssemblerWatch {
   std::string listingPath_;
   TFileIdentity before_;
   TFileIdentity seen_;  // the listing's state when first seen as it is now
+  TFileIdentity readAs_;  // the listing's state when last read
   TClock::time_point seenSince_{};
   bool listingReady_ = false;
   bool ended_ = false;

@@ -97,6 +97,33 @@ TEST_F(ListingWatchTest, ANewListingCountsOnceItHasStayedTheSameWhileTheProgramR
   EXPECT_EQ(watch->Outcome().exitStatus, 7);
 }
 
+// A pause in the writing longer than the wait for a still listing (a slow
+// disk, a busy machine) makes a part of it look complete: what comes after
+// is read too, and is the verdict.
+TEST_F(ListingWatchTest, AListingThatGrowsAfterItWasReadIsReadAgain) {
+  auto watch = Watch();
+  const std::string first = "     1  0000 00         NOP\r\n";
+  const std::string whole = first + "     2                  FOO\r\n***** B\xA3\xA5" "D 2 : NIEZNANY MNEMONIK *****\r\n";
+  Write(Path("PROG.lst"), first);
+  watch->Poll(t0_);
+  ASSERT_TRUE(watch->Poll(t0_ + 200ms).listingReady);
+  EXPECT_EQ(watch->Listing(), first);
+
+  Write(Path("PROG.lst"), whole);
+  EXPECT_FALSE(watch->Poll(t0_ + 300ms).listingReady) << "changed: still again first";
+  EXPECT_TRUE(watch->Poll(t0_ + 500ms).listingReady);
+  EXPECT_EQ(watch->Listing(), whole);
+  EXPECT_FALSE(watch->Poll(t0_ + 700ms).listingReady) << "the same listing once";
+
+  // Grown again just before the end: read at the end, without a wait.
+  Write(Path("PROG.lst"), whole + "     3                  END\r\n");
+  ended_ = true;
+  const auto end = watch->Poll(t0_ + 710ms);
+  EXPECT_TRUE(end.ended);
+  EXPECT_TRUE(end.listingReady);
+  EXPECT_EQ(watch->Listing(), whole + "     3                  END\r\n");
+}
+
 TEST_F(ListingWatchTest, AnOldListingIsNeverRead) {
   Write(Path("PROG.lst"), "stary listing\r\n");
   auto watch = Watch();
