@@ -227,6 +227,22 @@ TEST_F(StandInTest, ListsTheRealSourcesLineForLine) {
   }
 }
 
+// As the real program reads it: a long line in pieces of 160 characters,
+// each listed and numbered as a line, a word planted in the piece it is in.
+TEST_F(StandInTest, ALongLineIsListedInPiecesOf160) {
+  const std::string first = "\tNOP\t; " + std::string(153, 'X');  // 160
+  const std::string rest = std::string(40, 'X') + " ;!31";
+  WriteAll(File("dlugi.asm"), first + rest + "\r\n\tEND\r\n");
+  ASSERT_EQ(Assemble("dlugi.asm").status, 0);
+  const std::string listing = ReadAll(File("dlugi.lst"));
+  const std::vector<std::string> lines = CrLfLines(listing);
+  ASSERT_EQ(lines.size(), 4u) << listing;
+  EXPECT_EQ(lines[0], "     1                  " + first);
+  EXPECT_EQ(lines[1], "     2                  " + rest);
+  EXPECT_TRUE(lines[2].starts_with("***** B\xA3\xA5" "D 31 :")) << lines[2];
+  EXPECT_EQ(lines[3], "     3                  \tEND");
+}
+
 TEST_F(StandInTest, MessagesInAMacroComeAfterItsExpansionLines) {
   const std::string source =
       "PAUZA\tMACRO\r\n"

@@ -6,7 +6,8 @@
  *
  * It does not assemble. Each source line is listed as the real program
  * lists it (its number right-aligned in 6 columns, two blanks, a 16-column
- * field for the address and code, the line as it was, CR LF), listing ends
+ * field for the address and code, the line as it was, CR LF; a line longer
+ * than 160 characters in pieces of 160, each numbered), listing ends
  * after END as the real one does, and a line that calls a macro (NAME MACRO
  * ... ENDM or MACEND) is followed by the macro's lines marked with '>' and
  * numbered within it. Words in a line's comment (after its first ';')
@@ -437,14 +438,21 @@ static void Assemble(const wchar_t* source) {
     size_t size = lf ? (size_t)(lf - line) : text.size - pos;
     pos += size + (lf ? 1 : 0);
     if (size > 0 && line[size - 1] == '\r') --size;
-    if (lineCount == lineCapacity) {
-      lineCapacity = lineCapacity ? 2 * lineCapacity : 256;
-      Line* grown = (Line*)realloc(lines, lineCapacity * sizeof(Line));
-      if (!grown) ExitProcess(3);
-      lines = grown;
-    }
-    lines[lineCount].data = line;
-    lines[lineCount++].size = size;
+    /* Read in pieces of 160 characters, as the real program reads: each
+     * further piece is listed, and numbered, as a line of its own. */
+    do {
+      const size_t piece = size > 160 ? 160 : size;
+      if (lineCount == lineCapacity) {
+        lineCapacity = lineCapacity ? 2 * lineCapacity : 256;
+        Line* grown = (Line*)realloc(lines, lineCapacity * sizeof(Line));
+        if (!grown) ExitProcess(3);
+        lines = grown;
+      }
+      lines[lineCount].data = line;
+      lines[lineCount++].size = piece;
+      line += piece;
+      size -= piece;
+    } while (size > 0);
   }
 
   Listing l = {0};
