@@ -3,7 +3,8 @@
 // record, and the segment and linear address records of other tools), read
 // into the 64 KB of the board's memory. A file with any fault is refused
 // whole: the first faulty line's number and the reason, in Polish, and
-// nothing loaded.
+// nothing loaded. The one reader of the format: the simulator loads with
+// it and the verdict counts the program's size with it.
 
 #include <cstdint>
 #include <string>
@@ -19,6 +20,7 @@ struct THexImage {
   std::vector<THexSegment> segments;  // the data records, in file order
   int errorLine = 0;                  // the faulty line (from 1); 0 when the file is good
   std::string reason;                 // e.g. "zła suma kontrolna"
+  bool textAfterEnd = false;          // more than blank lines follows the end record (not read)
 
   bool Ok() const { return errorLine == 0; }
   // "Wiersz 3: zła suma kontrolna"; empty when the file is good.

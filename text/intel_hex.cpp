@@ -3,8 +3,9 @@
 // line's end are accepted; an empty line is skipped; what follows the end
 // record is not read.
 
-#include "sim/hex_loader.h"
+#include "text/intel_hex.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -88,6 +89,7 @@ THexImage ParseIntelHex(std::string_view text) {
       }
       case 0x01:
         if (count != 0) return fail(lineNumber, "zły rekord końca pliku");
+        image.textAfterEnd = text.substr(std::min(pos, text.size())).find_first_not_of(" \t\r\n") != std::string_view::npos;
         return image;
       case 0x02:
       case 0x04:

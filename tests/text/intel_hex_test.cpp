@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "sim/hex_loader.h"
+#include "text/intel_hex.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ std::string ReadFile(const std::filesystem::path& path) {
   return text.str();
 }
 
-TEST(SimHex, LoadsWhatDsm51assWrote) {
+TEST(IntelHex, LoadsWhatDsm51assWrote) {
   const std::filesystem::path cases = std::filesystem::path(VELMORA_SOURCE_DIR) / "tests/data/dsm51-cases";
   int loaded = 0;
   for (const auto& entry : std::filesystem::directory_iterator(cases)) {
@@ -43,7 +43,7 @@ TEST(SimHex, LoadsWhatDsm51assWrote) {
   EXPECT_EQ(memory[0x122], 0xEE);
 }
 
-TEST(SimHex, SegmentsAddressesAndLineEnds) {
+TEST(IntelHex, SegmentsAddressesAndLineEnds) {
   // LF and CR LF lines, a blank line, lower-case digits, a linear address
   // record of 0, a start record, and data that ends at FFFFH.
   const THexImage image = ParseIntelHex(
@@ -56,7 +56,7 @@ TEST(SimHex, SegmentsAddressesAndLineEnds) {
   EXPECT_EQ(image.Size(), 4u);
 }
 
-TEST(SimHex, BrokenFilesAreRefusedWithTheLineAndNothingLoaded) {
+TEST(IntelHex, BrokenFilesAreRefusedWithTheLineAndNothingLoaded) {
   struct TBroken {
     const char* text;
     const char* message;
