@@ -9,14 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+#include "text/ascii.h"
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+namespace {
 
 // The reason a line is not a good record, or empty; the record's bytes
 // in `bytes`.
@@ -24,12 +19,12 @@ std::string ReadRecord(std::string_view line, std::vector<std::uint8_t>& bytes) 
   if (line.empty() || line[0] != ':') return "wiersz nie zaczyna się od dwukropka";
   line.remove_prefix(1);
   for (char c : line)
-    if (HexDigit(c) < 0) return "znak, który nie jest cyfrą szesnastkową";
+    if (AsciiHexDigit(c) < 0) return "znak, który nie jest cyfrą szesnastkową";
   if (line.size() % 2 != 0) return "nieparzysta liczba cyfr";
   if (line.size() < 10) return "rekord za krótki";
   bytes.clear();
   for (std::size_t i = 0; i < line.size(); i += 2)
-    bytes.push_back(static_cast<std::uint8_t>(HexDigit(line[i]) << 4 | HexDigit(line[i + 1])));
+    bytes.push_back(static_cast<std::uint8_t>(AsciiHexDigit(line[i]) << 4 | AsciiHexDigit(line[i + 1])));
   if (bytes[0] + 5u != bytes.size()) return "długość rekordu nie zgadza się z liczbą bajtów";
   unsigned sum = 0;
   for (std::uint8_t b : bytes) sum += b;
