@@ -24,7 +24,6 @@ constexpr TMarkKind kCodeLineKind = TMarkKind::CurrentLine;
 constexpr int kRefreshMs = 16;
 constexpr int kViewsEvery = 6;
 
-
 }  // namespace
 
 // Edits of the text while a program is on the board make it the older
