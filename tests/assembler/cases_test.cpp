@@ -32,9 +32,6 @@ struct TMemoryLines {
   std::vector<std::size_t> lines;  // 1-based listing lines
 };
 const TMemoryLines kMemoryLines[] = {{"e05_quote", {9}}, {"m_quote_equ", {1}}, {"m_mac_chain20", {82, 83}}};
-// A letter of Windows-1250 in a label (Ł, but not Ą) is read in a way
-// these few lines cannot pin down.
-const char* const kBeyondRule[] = {"e40_labelchar", "m_high_label"};
 
 // The listing with the given lines replaced by those of another.
 std::string WithLinesOf(const std::string& listing, const std::string& other, const std::vector<std::size_t>& lines) {
@@ -49,8 +46,6 @@ std::string WithLinesOf(const std::string& listing, const std::string& other, co
 
 TEST_P(DsmCase, ListingAndHexAsDsm51AssWroteThem) {
   const auto& folder = GetParam();
-  for (const char* name : kBeyondRule)
-    if (folder.filename() == name) GTEST_SKIP() << "beyond any rule: " << name;
   const std::vector<std::string> source = CaseSource(folder);
   const TAsmResult result = Assemble(source);
   std::string listing = ReadBytes(folder / "PROG.lst");
