@@ -21,6 +21,7 @@ void TAssemblerRuns::Start(const std::string& program, const QString& source, TM
   run->info.stamp = stamp;
   run->info.fingerprint = fingerprint;
   run->info.since.start();
+  run->info.pieces = TSourcePieces::OfFile(PathFromUtf8(source.toUtf8().toStdString()));
   const QFileInfo file(source);
   run->watch = TAssemblerWatch::Start(program, PathToNative(file.fileName()), PathToNative(file.absolutePath()), windowHelper);
   runs_[source] = std::move(run);

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "dsm51ass/assembler_watch.h"
+#include "dsm51ass/listing_reader.h"
 #include "editor/line_marks.h"
 
 class TAssemblerRuns final : public QObject {
@@ -35,6 +36,9 @@ class TAssemblerRuns final : public QObject {
     TMarkStamp stamp = 0;
     std::uint64_t fingerprint = 0;  // the text's, as the window gave it
     QElapsedTimer since;            // from the start
+    // The source file as handed over: DSM51ASS numbers the pieces of its
+    // long lines (see TSourcePieces).
+    TSourcePieces pieces;
   };
 
   // Whether the assembler of source (an absolute path) still runs.

@@ -3,13 +3,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -24,10 +27,12 @@
 
 #include "app/command_line.h"
 #include "app/board_debugger.h"
+#include "app/elided_label.h"
 #include "app/find_bar.h"
 #include "app/live_check.h"
 #include "text/file_codec.h"
 #include "app/menu_pictures.h"
+#include "app/system_look.h"
 #include "editor/view/editor_font.h"
 #include "editor/view/editor_view.h"
 #include "highlighter/rule_highlighter.h"
@@ -78,8 +83,9 @@ TOkno::TOkno(const QStringList& arguments, std::unique_ptr<TWindowDialogs> dialo
       arguments_(arguments) {
   InitVelmoraResources();
   setObjectName("Okno");
-  // The system's user-interface font.
-  setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+  // The system's user-interface font and tooltip colours (system_look.h).
+  UseSystemLook();
+  setFont(SystemUiFont());
   // The window's own picture goes to the window system at every size it
   // has when the window is made (on X11 all of them are decoded then):
   // up to 64 pixels, as window lists and title bars show it; the large
@@ -183,15 +189,15 @@ void TOkno::BuildStatusBar() {
   StatusBar1->addWidget(panels_[2], 1);
   // Beyond the three panels, on the right: what became of the file, a note
   // when the recovery copy cannot be written, and the document's encoding.
-  assemblerNote_ = new QLabel(StatusBar1);
+  assemblerNote_ = new TElidedLabel(StatusBar1);
   assemblerNote_->setObjectName("AssemblerNote");
   assemblerNote_->hide();
   StatusBar1->addPermanentWidget(assemblerNote_);
-  fileNote_ = new QLabel(StatusBar1);
+  fileNote_ = new TElidedLabel(StatusBar1);
   fileNote_->setObjectName("FileNote");
   fileNote_->hide();
   StatusBar1->addPermanentWidget(fileNote_);
-  recoveryNote_ = new QLabel(StatusBar1);
+  recoveryNote_ = new TElidedLabel(StatusBar1);
   recoveryNote_->setObjectName("RecoveryNote");
   recoveryNote_->hide();
   StatusBar1->addPermanentWidget(recoveryNote_);
@@ -253,6 +259,15 @@ QFileDialog* TOkno::BuildFileDialog(const char* name, QFileDialog::AcceptMode mo
   dialog->setOption(QFileDialog::HideNameFilterDetails, true);
   dialog->setNameFilters(filters);
   dialog->setDefaultSuffix("asm");
+  // Qt's own dialog can be accepted with Enter while the name field's
+  // completion list is open; the list then outlives the dialog and, as a
+  // popup, takes every key from the window until Escape. It goes with the
+  // dialog.
+  connect(dialog, &QDialog::finished, dialog, [dialog] {
+    for (QLineEdit* field : dialog->findChildren<QLineEdit*>()) {
+      if (QCompleter* completer = field->completer(); completer && completer->popup()) completer->popup()->hide();
+    }
+  });
   return dialog;
 }
 

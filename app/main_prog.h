@@ -29,6 +29,7 @@
 
 #include "app/dialog_settings.h"
 #include "app/document_session.h"
+#include "app/elided_label.h"
 #include "app/translations.h"
 #include "app/window_dialogs.h"
 #include "editor/editor.h"
@@ -363,15 +364,15 @@ class TOkno : public QMainWindow, public TWindowParts {
   // Edits make the panel's rows name their marks' lines anew, once a burst.
   std::unique_ptr<TDocumentListener> rowsFollow_;
   QTimer* rowsTimer_ = nullptr;
-  QLabel* assemblerNote_ = nullptr;
+  TElidedLabel* assemblerNote_ = nullptr;
   // Menu-bar keys: Alt went down with nothing else since; the open menu
   // came from a mouse click on the bar.
   bool altAlone_ = false;
   bool menuByMouse_ = false;
-  QLabel* fileNote_ = nullptr;
-  QLabel* recoveryNote_ = nullptr;
+  TElidedLabel* fileNote_ = nullptr;
+  TElidedLabel* recoveryNote_ = nullptr;
   QLabel* encodingPanel_ = nullptr;
-  QLabel* markNote_ = nullptr;
+  TElidedLabel* markNote_ = nullptr;
   std::unique_ptr<TLiveCheck> liveCheck_;
   TBoardDebugger* boardDebugger_ = nullptr;
   QLabel* boardNote_ = nullptr;

@@ -86,8 +86,12 @@ std::uint64_t TextFingerprint(const TDocument& document) {
 bool TOkno::AssemblerRunning(const QString& path) const { return runs_->Running(path); }
 
 bool TOkno::PrepareToAssemble() {
-  if (dialogs_->Ask(this, "Uwaga", kAssembleQuestion, QMessageBox::Yes | QMessageBox::No,
-                    QMessageBox::Yes) != QMessageBox::Yes) {
+  // The warning is about a file that exists. A document without one gets
+  // its name first; the save dialog asks about a file it would replace.
+  if (SciezkaPliku.isEmpty()) {
+    if (!SaveDocumentAs()) return false;
+  } else if (dialogs_->Ask(this, "Uwaga", kAssembleQuestion, QMessageBox::Yes | QMessageBox::No,
+                           QMessageBox::Yes) != QMessageBox::Yes) {
     return false;
   }
   Zmienaduelitery1Click();
@@ -108,7 +112,17 @@ bool TOkno::AssemblerBusyWarned() {
 }
 
 void TOkno::Kompilujw1Click() {
-  if (AssemblerBusyWarned() || !PrepareToAssemble()) return;
+  // DSM51ASS writes its listing and HEX beside the source: a folder where
+  // it cannot is said before anything changes (and again for a name the
+  // first save chose), not found out from a listing that never comes.
+  const auto outputsUnwritable = [this] {
+    if (SciezkaPliku.isEmpty()) return false;
+    const QFileInfo file(SciezkaPliku);
+    const auto why = OutputsUnwritable(PathToNative(file.absolutePath()), PathToNative(file.fileName()));
+    if (why) dialogs_->ShowError(this, "Błąd", QString::fromStdString(*why));
+    return why.has_value();
+  };
+  if (AssemblerBusyWarned() || outputsUnwritable() || !PrepareToAssemble() || outputsUnwritable()) return;
 
   const QFileInfo source(SciezkaPliku);
   const QString folder = source.absolutePath();
@@ -143,7 +157,7 @@ void TOkno::AssemblerPolled(const TAssemblerRuns::TRunInfo& run, const TAssemble
     // The document may have gone to another file meanwhile: the verdict is
     // only ever shown over the text it is about.
     if (QFileInfo(SciezkaPliku).absoluteFilePath() == source) {
-      const TListingResult listing = ReadListing(watch.Listing());
+      const TListingResult listing = ReadListing(watch.Listing(), run.pieces);
       if (listing.ok()) {
         ShowVerdict(listing, source, QString::fromStdString(watch.HexPath()), run.stamp);
         dsmText_ = TAssembledText{source, run.fingerprint};
@@ -160,8 +174,15 @@ void TOkno::AssemblerPolled(const TAssemblerRuns::TRunInfo& run, const TAssemble
     const TAssemblerOutcome& outcome = watch.Outcome();
     if (!watch.ListingReady() && !outcome.failure && QFileInfo(SciezkaPliku).absoluteFilePath() == source) {
       const QString name = QString::fromStdString(Utf8FromPath(PathFromUtf8(watch.ListingPath()).filename()));
-      SetAssemblerNote(QString("Nie można odczytać listingu: %1 nie zapisał pliku %2")
-                           .arg(QString::fromLatin1(kAssemblerName), name));
+      // The likely cause: the folder (or the file) stopped taking writes,
+      // else the program ended before it wrote.
+      const QFileInfo file(source);
+      const auto unwritable = OutputsUnwritable(PathToNative(file.absolutePath()), PathToNative(file.fileName()));
+      SetAssemblerNote(QString("Nie można odczytać listingu: %1 nie zapisał pliku %2. %3")
+                           .arg(QString::fromLatin1(kAssemblerName), name,
+                                unwritable ? QString::fromStdString(*unwritable)
+                                           : QString("Zakończył pracę przed zapisaniem listingu (np. zamknięto jego "
+                                                     "okno albo nie przeczytał pliku źródłowego).")));
     }
     ShowAssemblerOutcome(outcome, watch.ListingReady());
   }

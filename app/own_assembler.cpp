@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QStatusBar>
 
+#include "app/elided_label.h"
 #include "app/live_check.h"
 #include "app/main_prog.h"
 #include "assembler/assembler.h"
@@ -28,7 +29,7 @@ void TOkno::BuildLiveCheck() {
 
   // The caret line's marks, whichever their kind: after the three
   // panels, left of the file's notes.
-  markNote_ = new QLabel(StatusBar1);
+  markNote_ = new TElidedLabel(StatusBar1);
   markNote_->setObjectName("MarkNote");
   markNote_->hide();
   StatusBar1->insertPermanentWidget(3, markNote_);

@@ -108,6 +108,11 @@ TImageKind ImageKindOf(const std::string& path) {
 
 TWineFailure ClassifyWineFailure(const std::string& wineOutput, int exitStatus, bool image32) {
   if (exitStatus == 0) return TWineFailure::None;
+  // wine's refusals of the prefix itself, before it loads anything.
+  if (Contains(wineOutput, "is not owned by you")) return TWineFailure::NotOwned;
+  if (Contains(wineOutput, "cannot use directory") || Contains(wineOutput, "Not a directory")) {
+    return TWineFailure::NotPrefix;
+  }
   // What wine itself writes when it cannot load a program (its start
   // program, in English or translated, the loader, and Debian's wrapper
   // when the 32-bit part is missing), or the shell's statuses for a
@@ -134,6 +139,16 @@ std::string WinePrefix() {
   if (const char* prefix = std::getenv("WINEPREFIX"); prefix && *prefix) return prefix;
   const char* home = std::getenv("HOME");
   return std::string(home ? home : "") + "/.wine";
+}
+
+std::optional<std::string> PrefixDamage(const std::string& prefix) {
+  std::error_code error;
+  const std::filesystem::path root = PathFromUtf8(prefix);
+  if (!std::filesystem::is_directory(root, error)) return std::nullopt;
+  for (const char* part : {"system.reg", "drive_c/windows/system32"}) {
+    if (!std::filesystem::exists(root / part, error)) return std::string(part);
+  }
+  return std::nullopt;
 }
 
 bool WinePrefixMade(const std::string& prefix) {
@@ -183,11 +198,31 @@ std::optional<std::string> DescribeWineFailure(const std::string& programName, c
       message += kInstallWine32;
       break;
     case TWineFailure::BrokenPrefix:
+      // The same mend either way; the words say which it is.
+      if (const std::optional<std::string> missing = PrefixDamage(prefix)) {
+        message += "\n\nKatalog ustawień programu wine (" + prefix + ") jest uszkodzony: brakuje w nim " +
+                   *missing + ".";
+      } else {
+        message += "\n\nKatalog ustawień programu wine (" + prefix +
+                   ") powstał, gdy wine nie miał jeszcze 32-bitowej części (albo stracił jej pliki), i programy "
+                   "32-bitowe nie dają się w nim uruchomić.";
+      }
+      message += " Przenieś go w inne miejsce, np. poleceniem:\nmv " + ShellQuote(prefix) + " " +
+                 ShellQuote(prefix + ".stary") + "\nPrzy następnym uruchomieniu wine utworzy nowy katalog ustawień.";
+      break;
+    case TWineFailure::NotOwned:
       message += "\n\nKatalog ustawień programu wine (" + prefix +
-                 ") powstał, gdy wine nie miał jeszcze 32-bitowej części, i programy 32-bitowe nie dają się w nim "
-                 "uruchomić. Przenieś go w inne miejsce, np. poleceniem:\nmv " +
-                 ShellQuote(prefix) + " " + ShellQuote(prefix + ".stary") +
-                 "\nPrzy następnym uruchomieniu wine utworzy nowy katalog ustawień.";
+                 ") należy do innego użytkownika, a wine używa tylko katalogu, który należy do ciebie. Przejmij "
+                 "ten katalog poleceniem:\nsudo chown -R \"$(id -un)\" " +
+                 ShellQuote(prefix) +
+                 "\nalbo wskaż własny katalog zmienną WINEPREFIX (np. WINEPREFIX=~/.wine-dsm51), w którym wine "
+                 "utworzy nowy katalog ustawień.";
+      break;
+    case TWineFailure::NotPrefix:
+      message += "\n\nŚcieżka " + prefix +
+                 ", wskazana jako katalog ustawień programu wine (zmienną WINEPREFIX albo jako ~/.wine), nie jest "
+                 "katalogiem. Przenieś lub usuń to, co tam jest, albo wskaż inny katalog zmienną WINEPREFIX; wine "
+                 "utworzy w nim nowy katalog ustawień.";
       break;
     case TWineFailure::CannotRun:
       if (image32) {

@@ -131,7 +131,10 @@ TAssemblerCommand AssemblerCommand(const std::string& program, const std::string
 enum class TWineFailure {
   None,          // the program ran (whatever its own verdict)
   Missing32Bit,  // a 32-bit program, and wine has no 32-bit part
-  BrokenPrefix,  // the prefix was made while wine had no 32-bit part
+  BrokenPrefix,  // the prefix lacks its 32-bit system files: made while
+                 // wine had no 32-bit part (or damaged, see PrefixDamage)
+  NotOwned,      // the prefix belongs to another user; wine refuses it
+  NotPrefix,     // the prefix's path is no folder
   CannotRun,     // wine could not load it for another reason
 };
 TWineFailure ClassifyWineFailure(const std::string& wineOutput, int exitStatus, bool image32);
@@ -149,6 +152,11 @@ inline constexpr int kNewPrefixAttempts = 3;
 // through wine into a prefix that was not made before it, failed, and the
 // prefix is still not made.
 bool RetryForNewPrefix(bool throughWine, bool prefixWasMade, int status, const std::string& prefix);
+
+// What a prefix lacks of the folders every prefix has (its registry and
+// C:\windows\system32), in the prefix's own words ("drive_c/windows/system32");
+// nothing when they are there (or the prefix does not exist yet).
+std::optional<std::string> PrefixDamage(const std::string& prefix);
 
 // The message, in Polish, when wine's output and exit status say that it
 // could not run the program, with wine's reason decoded and what to do

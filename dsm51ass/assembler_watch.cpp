@@ -1,6 +1,8 @@
 #include "dsm51ass/assembler_watch.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <random>
 
 #include "text/ascii.h"
 #include "text/output_names.h"
@@ -26,6 +28,69 @@ std::filesystem::path AsWineFindsIt(const std::filesystem::path& folder, const s
 #endif
 
 }  // namespace
+
+namespace {
+
+std::FILE* OpenForWriting(const std::filesystem::path& path, bool append) {
+#ifdef _WIN32
+  return _wfopen(path.c_str(), append ? L"ab" : L"wb");
+#else
+  return std::fopen(path.c_str(), append ? "ab" : "wb");
+#endif
+}
+
+std::filesystem::path OutputPath(const std::filesystem::path& folder, const std::string& name) {
+#ifdef _WIN32
+  return folder / PathFromUtf8(name);
+#else
+  return AsWineFindsIt(folder, name);
+#endif
+}
+
+// A file that another program would make there, made and removed.
+bool FolderTakesNewFiles(const std::filesystem::path& folder) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path probe =
+        folder / PathFromUtf8(".velmora-zapis-" + std::to_string(std::random_device()()) + ".tmp");
+    std::error_code ec;
+    if (std::filesystem::exists(probe, ec)) continue;
+    std::FILE* file = OpenForWriting(probe, false);
+    if (!file) return false;
+    std::fclose(file);
+    std::filesystem::remove(probe, ec);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::string> OutputsUnwritable(const std::string& folder, const std::string& fileName) {
+  const std::filesystem::path dir = PathFromUtf8(folder);
+  bool folderChecked = false;
+  for (const std::string& name : {ListingNameFor(fileName), HexNameFor(fileName)}) {
+    const std::filesystem::path path = OutputPath(dir, name);
+    std::error_code ec;
+    const std::string shownName = Utf8FromPath(path.filename());
+    if (std::filesystem::exists(path, ec)) {
+      // Opened to append, which changes nothing in it.
+      std::FILE* file = std::filesystem::is_regular_file(path, ec) ? OpenForWriting(path, true) : nullptr;
+      if (file) {
+        std::fclose(file);
+        continue;
+      }
+      return "Nie można zapisać pliku " + shownName + " w katalogu " + Utf8FromPath(dir) +
+             ": plik jest tylko do odczytu albo nie jest zwykłym plikiem.";
+    }
+    if (folderChecked) continue;
+    folderChecked = true;
+    if (!FolderTakesNewFiles(dir)) {
+      return "Nie można zapisać pliku " + shownName + " w katalogu " + Utf8FromPath(dir) +
+             ": katalog nie pozwala tworzyć plików (jest tylko do odczytu albo brak w nim uprawnień do zapisu).";
+    }
+  }
+  return std::nullopt;
+}
 
 std::unique_ptr<TAssemblerWatch> TAssemblerWatch::Start(const std::string& program, const std::string& fileName,
                                                         const std::string& workDir, const std::string& windowHelper) {

@@ -32,10 +32,19 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "dsm51ass/assembler.h"
 #include "platform/file_io.h"
+
+// Whether the run can write its listing and HEX beside the source (folder
+// and bare name in UTF-8): nothing when it can, else why not, in Polish,
+// naming the file and the folder. An existing output must open for
+// writing; a missing one needs a folder that takes a new file, which a
+// file made and removed at once tells (the only sure test, whatever
+// permissions, ACLs or a read-only mount say).
+std::optional<std::string> OutputsUnwritable(const std::string& folder, const std::string& fileName);
 
 class TAssemblerWatch {
  public:

@@ -1,5 +1,6 @@
 #include "dsm51ass/listing_reader.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -109,7 +110,65 @@ std::string FileName(const std::filesystem::path& path) {
 std::string TListingRecord::TextUtf8() const { return Cp1250ToUtf8(text); }
 std::string TListingRecord::ListingLineUtf8() const { return Cp1250ToUtf8(listingLine); }
 
-TListingResult ReadListing(std::string_view bytes) {
+// -------------------------------------------------------- the source ---
+
+namespace {
+
+// DSM51ASS's read buffer: 160 characters, the line feed among them.
+constexpr std::size_t kPieceChars = 160;
+
+}  // namespace
+
+TSourcePieces TSourcePieces::Of(std::string_view bytes) {
+  TSourcePieces pieces;
+  if (const std::size_t eof = bytes.find('\x1A'); eof != std::string_view::npos) bytes = bytes.substr(0, eof);
+  const auto add = [&](std::size_t count) {
+    pieces.firstNumber_.push_back(pieces.numbers_ + 1);
+    pieces.split_.push_back(count > 1);
+    pieces.numbers_ += static_cast<int>(count);
+  };
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    const std::size_t lf = bytes.find('\n', pos);
+    if (lf == std::string_view::npos) {
+      // The last line, without a break: as many pieces as its characters fill.
+      const std::size_t chars = bytes.size() - pos;
+      add((chars + kPieceChars - 1) / kPieceChars);
+      break;
+    }
+    std::size_t end = lf;
+    while (end > pos && bytes[end - 1] == '\r') --end;
+    add((end - pos) / kPieceChars + 1);
+    pos = lf + 1;
+  }
+  return pieces;
+}
+
+TSourcePieces TSourcePieces::OfFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return {};
+  return Of(bytes);
+}
+
+int TSourcePieces::SourceLine(int listingNumber) const {
+  if (firstNumber_.empty() || listingNumber < 1) return listingNumber;
+  if (listingNumber > numbers_) {
+    // Beyond the source (it changed since): the lines after it, unsplit.
+    return static_cast<int>(firstNumber_.size()) + (listingNumber - numbers_);
+  }
+  const auto after = std::upper_bound(firstNumber_.begin(), firstNumber_.end(), listingNumber);
+  return static_cast<int>(after - firstNumber_.begin());
+}
+
+bool TSourcePieces::Split(int sourceLine) const {
+  return sourceLine >= 1 && sourceLine <= static_cast<int>(split_.size()) && split_[sourceLine - 1];
+}
+
+// ------------------------------------------------------- the listing ---
+
+TListingResult ReadListing(std::string_view bytes, const TSourcePieces& source) {
   if (bytes.empty()) return Failed("plik jest pusty");
   TListingResult result;
   int sourceLine = 0;           // the line that messages belong to; 0 before the first
@@ -136,7 +195,8 @@ TListingResult ReadListing(std::string_view bytes) {
       auto record = ParseRecord(line);
       if (!record) return Failed(At(number) + ": nieznany komunikat");
       if (sourceLine == 0) return Failed(At(number) + ": komunikat przed pierwszym wierszem programu");
-      record->line = sourceLine;
+      record->line = source.SourceLine(sourceLine);
+      record->splitLine = source.Split(record->line);
       record->listingLine = std::string(ownerLine.substr(0, kListingLineKept));
       ++(record->kind == TRecordKind::Error ? result.errors : result.warnings);
       result.records.push_back(std::move(*record));
@@ -149,7 +209,7 @@ TListingResult ReadListing(std::string_view bytes) {
     } else if (const auto n = LineNumber(line, 0, 6)) {
       sourceLine = *n;
       ownerLine = line;
-      if (*n > result.sourceLines) result.sourceLines = *n;
+      if (source.SourceLine(*n) > result.sourceLines) result.sourceLines = source.SourceLine(*n);
     } else if (line.front() != ' ') {
       // Lines of further code bytes start with blanks; nothing else does.
       return Failed(At(number) + " nie jest wierszem listingu");

@@ -33,6 +33,10 @@ struct TListingRecord {
   // without its line break. Lines of further code bytes are passed over:
   // they hold no source text.
   std::string listingLine;
+  // DSM51ASS read the source line in pieces and listed each as a line of
+  // its own (see TSourcePieces): line is the source's, the message
+  // followed one of its pieces.
+  bool splitLine = false;
 
   std::string TextUtf8() const;
   std::string ListingLineUtf8() const;
@@ -51,8 +55,36 @@ struct TListingResult {
   bool ok() const { return problem.empty(); }
 };
 
-// Work is linear in the size of bytes, whatever they hold.
-TListingResult ReadListing(std::string_view bytes);
+// DSM51ASS reads a source line in pieces of 160 characters, its line feed
+// counted (so a line of 160 characters gives an empty second piece), and
+// lists and numbers every piece as a line of its own: each later number is
+// then off by the pieces before it. Knowing the source, the listing's
+// numbers are mapped back to its lines. The source is read as DSM51ASS
+// reads it: lines end at LF (CRs before it belong to the break), a lone CR
+// is a character, and the byte 1AH ends the file.
+class TSourcePieces {
+ public:
+  // No source known: every listing number is a source line.
+  TSourcePieces() = default;
+  static TSourcePieces Of(std::string_view sourceBytes);
+  // The source file's bytes, or no mapping when it cannot be read.
+  static TSourcePieces OfFile(const std::filesystem::path& path);
+
+  // The source line a listing number belongs to, and whether that line
+  // was split into pieces.
+  int SourceLine(int listingNumber) const;
+  bool Split(int sourceLine) const;
+
+ private:
+  // firstNumber_[i]: the listing number of source line i + 1's first piece.
+  std::vector<int> firstNumber_;
+  std::vector<bool> split_;
+  int numbers_ = 0;  // the listing numbers the source gives
+};
+
+// Work is linear in the size of bytes, whatever they hold. With the source's
+// pieces, the records carry the source's line numbers.
+TListingResult ReadListing(std::string_view bytes, const TSourcePieces& source = {});
 
 // The file at path read whole, then as above; a file that cannot be opened
 // or read is a problem too ("brak pliku ...").

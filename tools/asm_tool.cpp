@@ -6,6 +6,7 @@
 
 #include "assembler/assembler.h"
 #include "text/output_names.h"
+#include "tools/console_out.h"
 #include "verdict/verdict.h"
 #include "verdict/verdict_text.h"
 
@@ -32,11 +33,17 @@ namespace {
 constexpr const char* kVersion = "velmora-asm 0.2\n";
 constexpr const char* kProgram = "velmora-asm";
 
-void Report(std::FILE* err, const std::string& message) { std::fprintf(err, "%s: %s\n", kProgram, message.c_str()); }
+void Report(std::FILE* err, const std::string& message) {
+  TConsoleOut out(err);
+  out.Printf("%s: %s\n", kProgram, message.c_str());
+  out.Flush();
+}
 
 int Usage(std::FILE* err, const std::string& message) {
   Report(err, message);
-  std::fprintf(err, "Try '%s --help' for more information.\n", kProgram);
+  TConsoleOut out(err);
+  out.Printf("Try '%s --help' for more information.\n", kProgram);
+  out.Flush();
   return 2;
 }
 
@@ -56,11 +63,9 @@ int RunAsmTool(const std::vector<std::string>& args, const TAsmStreams& streams)
     } else if (arg == "--check") {
       check = true;
     } else if (arg == "--help" || arg == "-h") {
-      std::fputs(kAsmHelp, streams.out);
-      return std::fflush(streams.out) == 0 ? 0 : 1;
+      return ConsoleWrite(streams.out, kAsmHelp) ? 0 : 1;
     } else if (arg == "--version") {
-      std::fputs(kVersion, streams.out);
-      return std::fflush(streams.out) == 0 ? 0 : 1;
+      return ConsoleWrite(streams.out, kVersion) ? 0 : 1;
     } else {
       return Usage(streams.err, "unknown option '" + arg + "'");
     }
@@ -70,6 +75,7 @@ int RunAsmTool(const std::vector<std::string>& args, const TAsmStreams& streams)
   if (NamedLikeOutput(source))
     return Usage(streams.err, source + ": " + kOwnOutput);
 
+  TConsoleOut out(streams.out);
   TAsmResult result;
   if (check) {
     try {
@@ -79,7 +85,7 @@ int RunAsmTool(const std::vector<std::string>& args, const TAsmStreams& streams)
       return 1;
     }
     for (const TAsmRecord& r : result.records) {
-      std::fprintf(streams.out, "%s:%d: %s\n", source.c_str(), r.line, RecordMessage(RecordOf(r)).c_str());
+      out.Printf("%s:%d: %s\n", source.c_str(), r.line, RecordMessage(RecordOf(r)).c_str());
     }
   } else {
     try {
@@ -88,13 +94,13 @@ int RunAsmTool(const std::vector<std::string>& args, const TAsmStreams& streams)
       Report(streams.err, e.what());
       return 1;
     }
-    std::fprintf(streams.out,
-                 "Liczba asemblowanych linii: %d\n"
-                 "Liczba b\xC5\x82\xC4\x99" "d\xC3\xB3w: %d\n"
-                 "Liczba ostrze\xC5\xBC" "e\xC5\x84: %d\n",
-                 result.lines, result.errors, result.warnings);
+    out.Printf(
+        "Liczba asemblowanych linii: %d\n"
+        "Liczba b\xC5\x82\xC4\x99" "d\xC3\xB3w: %d\n"
+        "Liczba ostrze\xC5\xBC" "e\xC5\x84: %d\n",
+        result.lines, result.errors, result.warnings);
   }
-  if (std::fflush(streams.out) != 0) {
+  if (!out.Flush()) {
     Report(streams.err, "write error on standard output");
     return 1;
   }

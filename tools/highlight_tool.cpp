@@ -13,6 +13,7 @@
 #include "resources/builtin_resources.h"
 #include "text/file_codec.h"
 #include "text/line_split.h"
+#include "tools/console_out.h"
 #include "tools/output_buffer.h"
 #include "velmora_version.h"
 
@@ -75,8 +76,7 @@ TOutputFormat ParseFormat(std::string_view name) {
 }
 
 void Report(std::FILE* err, std::string_view message) {
-  std::fprintf(err, "%.*s: %.*s\n", static_cast<int>(kProgram.size()), kProgram.data(),
-               static_cast<int>(message.size()), message.data());
+  ConsoleWrite(err, std::string(kProgram) + ": " + std::string(message) + "\n");
 }
 
 std::string DisplayName(const std::string& file) { return file == "-" ? "standard input" : file; }
@@ -322,8 +322,7 @@ int RunHighlightTool(const std::vector<std::string>& args, const THighlightStrea
     options = ParseHighlightArguments(args);
   } catch (const EUsageError& e) {
     Report(streams.err, e.what());
-    std::fprintf(streams.err, "Try '%.*s --help' for more information.\n", static_cast<int>(kProgram.size()),
-                 kProgram.data());
+    ConsoleWrite(streams.err, "Try '" + std::string(kProgram) + " --help' for more information.\n");
     return 2;
   }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Buffered output to a C stream: one large buffer written with fwrite, so
-// that writing many small pieces costs no call per piece.
+// Buffered output to a C stream: one large buffer written at once, so
+// that writing many small pieces costs no call per piece. A console gets
+// the characters (see console_out.h), anything else the bytes.
 
 #include <cerrno>
 #include <cstdio>
@@ -8,12 +9,14 @@
 #include <memory>
 #include <string_view>
 
+#include "tools/console_out.h"
+
 class TOutputBuffer {
  public:
   static constexpr std::size_t kCapacity = 1 << 20;
 
   explicit TOutputBuffer(std::FILE* stream)
-      : stream_(stream), data_(std::make_unique<char[]>(kCapacity)) {}
+      : console_(stream), data_(std::make_unique<char[]>(kCapacity)) {}
   TOutputBuffer(const TOutputBuffer&) = delete;
   TOutputBuffer& operator=(const TOutputBuffer&) = delete;
 
@@ -50,7 +53,7 @@ class TOutputBuffer {
       WriteThrough(std::string_view(data_.get(), used_));
       used_ = 0;
     }
-    if (!failed_ && std::fflush(stream_) != 0) Fail();
+    if (!failed_ && !console_.Flush()) Fail();
     return !failed_;
   }
 
@@ -60,14 +63,14 @@ class TOutputBuffer {
  private:
   void WriteThrough(std::string_view text) {
     if (failed_) return;
-    if (std::fwrite(text.data(), 1, text.size(), stream_) != text.size()) Fail();
+    if (!console_.Write(text)) Fail();
   }
   void Fail() {
     failed_ = true;
     error_ = errno;
   }
 
-  std::FILE* stream_;
+  TConsoleOut console_;
   std::unique_ptr<char[]> data_;
   std::size_t used_ = 0;
   bool failed_ = false;

@@ -12,6 +12,7 @@
 #include "sim/board.h"
 #include "sim/board_facts.h"
 #include "sim/cpu8051.h"
+#include "tools/console_out.h"
 
 namespace bf = board_facts;
 
@@ -46,9 +47,11 @@ constexpr std::uint64_t kMaxCycles = bf::kCyclesPerSecond * 86'400;
 // A HEX file of 64 KB of data is below 200 KB; larger files are no HEX.
 constexpr std::uint64_t kMaxHexBytes = 16u << 20;
 
+// A line for the user on err, as its console expects it (console_out.h).
+void Say(std::FILE* err, const std::string& text) { ConsoleWrite(err, std::string(kProgram) + ": " + text + "\n"); }
+
 int Usage(std::FILE* err, const std::string& message) {
-  std::fprintf(err, "%s: %s\n", kProgram, message.c_str());
-  std::fprintf(err, "Try '%s --help' for more information.\n", kProgram);
+  Say(err, message + "\nTry '" + kProgram + " --help' for more information.");
   return 2;
 }
 
@@ -380,12 +383,10 @@ int RunSimTool(const std::vector<std::string>& args, const TSimStreams& streams)
       continue;
     }
     if (arg == "--help" || arg == "-h") {
-      std::fputs(kSimHelp, streams.out);
-      return std::fflush(streams.out) == 0 ? 0 : 1;
+      return ConsoleWrite(streams.out, kSimHelp) ? 0 : 1;
     }
     if (arg == "--version") {
-      std::fputs(kVersion, streams.out);
-      return std::fflush(streams.out) == 0 ? 0 : 1;
+      return ConsoleWrite(streams.out, kVersion) ? 0 : 1;
     }
     if (arg == "--json") {
       json = true;
@@ -432,7 +433,7 @@ int RunSimTool(const std::vector<std::string>& args, const TSimStreams& streams)
     ReadFileInPieces(path, [&text](std::string_view piece) { text.append(piece); }, kMaxHexBytes);
     board.LoadHex(text);
   } catch (const std::exception& e) {
-    std::fprintf(streams.err, "%s: %s: %s\n", kProgram, path.c_str(), e.what());
+    Say(streams.err, path + ": " + e.what());
     return 1;
   }
   for (const TSimKey& k : keys) {
@@ -453,13 +454,12 @@ int RunSimTool(const std::vector<std::string>& args, const TSimStreams& streams)
   // A breakpoint is never set here; a run ends at its end or at a fault.
   if (run.stop == TBoardStop::Fault) stop = "fault";
   const std::string report = json ? SimJson(board, stop, run.fault) : SimText(board, stop, run.fault);
-  std::fputs(report.c_str(), streams.out);
-  if (std::fflush(streams.out) != 0) {
-    std::fprintf(streams.err, "%s: write error on standard output\n", kProgram);
+  if (!ConsoleWrite(streams.out, report)) {
+    Say(streams.err, "write error on standard output");
     return 1;
   }
   if (run.stop == TBoardStop::Fault) {
-    std::fprintf(streams.err, "%s: %s: %s\n", kProgram, path.c_str(), run.fault.c_str());
+    Say(streams.err, path + ": " + run.fault);
     return 1;
   }
   return 0;

@@ -9,7 +9,11 @@ TVerdictRecord RecordOf(const TAsmRecord& record) {
 }
 
 TVerdictRecord RecordOf(const TListingRecord& record) {
-  return {record.line, record.kind, record.code, record.TextUtf8()};
+  // Where DSM51ASS cut the line, its message may be about a piece of it
+  // that is no statement; the user is told why.
+  std::string text = record.TextUtf8();
+  if (record.splitLine) text += " (DSM51ASS podzielił ten wiersz na części po 160 znaków)";
+  return {record.line, record.kind, record.code, std::move(text)};
 }
 
 namespace {

@@ -62,6 +62,10 @@ void TEditorView::Impl::Zoom(TZoom zoom) {
   if (pixels == now) return;
   zoomPixels = pixels;
   ApplyZoom();
+  // Fewer lines and columns fit at a larger size: the caret stays shown,
+  // the top line moving only as far as that needs.
+  editor.EnsureCursorPosVisible();
+  SyncScrollBars();
 }
 
 void TEditorView::Impl::UpdateMetrics() {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QStatusBar>
 #include <algorithm>
 #include <functional>
 #include <random>
@@ -343,6 +344,70 @@ TEST_F(LiveCheckTest, CtrlF9AnsweredNoChangesNothingAndASourceNamedLikeItsOutput
   EXPECT_TRUE(dialogs->errors[0].text.contains(".lst")) << dialogs->errors[0].text.toStdString();
   EXPECT_TRUE(dialogs->questions.empty());
   EXPECT_EQ(ReadBytes(listing), "\tnop\r\n");
+}
+
+
+// A document without a file has nothing to overwrite: Ctrl+F9 asks for the
+// name first, and the warning about overwriting is not given.
+TEST_F(LiveCheckTest, CtrlF9OnADocumentWithoutAFileGoesToTheSaveDialogWithoutTheWarning) {
+  StartShown();
+  Editor().SetText("\tnop\r\n\tend\r\n");
+  // Cancelled: nothing converted, nothing written.
+  dialogs->saveChoices = {std::nullopt};
+  window->Asemblujprogramem1->trigger();
+  EXPECT_EQ(dialogs->saveShown, 1);
+  EXPECT_TRUE(dialogs->questions.empty());
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"\tnop", "\tend"}));
+
+  const QString source = Path("nowy.asm");
+  dialogs->saveChoices = {source};
+  window->Asemblujprogramem1->trigger();
+  EXPECT_EQ(dialogs->saveShown, 2);
+  EXPECT_TRUE(dialogs->questions.empty());
+  EXPECT_EQ(ReadBytes(source), "\tNOP\r\n\tEND");
+  EXPECT_TRUE(QFile::exists(Path("nowy.lst")));
+  EXPECT_EQ(window->AssemblerNote()->text(), "Bez błędów: nowy.hex, 1 bajt");
+}
+
+
+// The default window is 648 pixels wide: a long note in the status bar is
+// cut with "…" instead of at a letter, says the whole text as its tooltip,
+// and leaves the encoding panel whole.
+TEST_F(LiveCheckTest, StatusBarNotesThatDoNotFitAreCutWithAnEllipsisAndTellTheWholeTextAsTheTooltip) {
+  const QString source = Path("dluga nazwa programu do sprawdzenia.asm");
+  WriteBytes(source, "A:\tNOP\r\nA:\tNOP\r\n\tMOV A,#NIC\r\n\tEND\r\n");
+  StartShown({source});
+  ASSERT_EQ(window->width(), 648);
+  dialogs->answers.push_back(QMessageBox::Yes);
+  window->Asemblujprogramem1->trigger();
+  Editor().SetCaretXY({1, 2});
+  ASSERT_TRUE(WaitForCheck());
+  QCoreApplication::processEvents();
+  const QString message = "BŁĄD 29: WIELOKROTNA DEFINICJA SYMBOLU";
+  ASSERT_EQ(window->MarkNote()->text(), message);
+  ASSERT_FALSE(window->MarkNote()->isHidden());
+  ASSERT_EQ(window->AssemblerNote()->text(), "2 błędy, 0 ostrzeżeń");
+
+  const QWidget* bar = window->StatusBar1;
+  bool anyCut = false;
+  for (const QLabel* note : {window->MarkNote(), window->AssemblerNote()}) {
+    SCOPED_TRACE(note->text().toStdString());
+    EXPECT_LE(note->geometry().right(), bar->width());
+    const QVariant shown = note->property("shownText");
+    ASSERT_TRUE(shown.isValid()) << "the note says what it draws";
+    const QString drawn = shown.toString();
+    EXPECT_LE(note->fontMetrics().horizontalAdvance(drawn), note->contentsRect().width());
+    if (drawn != note->text()) {
+      anyCut = true;
+      EXPECT_TRUE(drawn.endsWith(QChar(0x2026))) << drawn.toStdString();
+      EXPECT_TRUE(note->text().startsWith(drawn.chopped(1)));
+    }
+    EXPECT_EQ(note->toolTip(), note->text());
+  }
+  EXPECT_TRUE(anyCut) << "the window is narrow enough to cut one";
+  const QLabel* encoding = window->EncodingPanel();
+  EXPECT_GE(encoding->width(), encoding->sizeHint().width());
+  EXPECT_LE(encoding->geometry().right(), bar->width());
 }
 
 }  // namespace

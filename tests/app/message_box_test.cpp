@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QApplication>
+#include <QCompleter>
+#include <QAbstractItemView>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -108,6 +110,11 @@ TEST_F(RealBoxTest, ErrorBoxAddsTheFullStop) {
 }
 
 TEST_F(RealBoxTest, AssembleQuestionAnsweredNo) {
+  // The warning is about a file that exists.
+  const QString file = dir_.filePath("prog.asm");
+  WriteBytes(file, "\tnop\r\n");
+  window = std::make_unique<TOkno>(QStringList{"velmora", file});
+  window->show();
   SeenBox seen;
   AnswerNextBox(seen, QMessageBox::No);
   const std::string before = window->Edytor->Editor().GetText();
@@ -229,6 +236,57 @@ TEST_F(RealBoxTest, SaveAsAsksBeforeReplacingAFile) {
       EXPECT_EQ(window->windowTitle(), "Velmora v0.2 - [prog.asm]");
     }
   }
+}
+
+
+// A name typed into the open dialog brings up its completion list; Enter
+// opens the file. The list must go with the dialog, or it keeps the keys
+// from the editor (F9, End) until Escape.
+TEST_F(RealBoxTest, TheOpenDialogsCompletionListGoesWithTheDialog) {
+  WriteBytes(dir_.filePath("nowy.asm"), "\tnop\r\n");
+  bool listShown = false;
+  int step = 0;
+  QTimer timer;
+  timer.setInterval(20);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    QFileDialog* dialog = window->OknoOtworz;
+    if (!dialog || !dialog->isVisible()) return;
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    if (step == 0) {
+      dialog->setDirectory(dir_.path());
+      step = 1;
+      return;
+    }
+    if (step == 1) {
+      name->setFocus();
+      QTest::keyClicks(name, "now");
+      step = 2;
+      return;
+    }
+    QCompleter* completer = name->completer();
+    ASSERT_NE(completer, nullptr);
+    if (!completer->popup()->isVisible()) {
+      // The folder is read on another thread: typed again once it is.
+      if (++step > 200) timer.stop();
+      if (step % 10 == 0) QTest::keyClicks(name, "y");
+      return;
+    }
+    listShown = true;
+    timer.stop();
+    name->setText("nowy.asm");
+    QTest::keyClick(completer->popup(), Qt::Key_Return);
+    if (dialog->isVisible()) QTest::keyClick(name, Qt::Key_Return);
+  });
+  timer.start();
+  window->Otwrz1->trigger();
+  timer.stop();
+  ASSERT_TRUE(listShown) << "the completion list never showed";
+  EXPECT_EQ(window->SciezkaPliku, dir_.filePath("nowy.asm"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  const QCompleter* completer = window->OknoOtworz->findChild<QLineEdit*>("fileNameEdit")->completer();
+  EXPECT_FALSE(completer->popup()->isVisible());
 }
 
 }  // namespace

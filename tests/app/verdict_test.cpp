@@ -250,7 +250,9 @@ TEST_F(VerdictTest, WithoutErrorsTheStatusBarNamesTheHexFileAndItsSize) {
 // script that writes what the test prepared, as a run cut short would.
 TEST_F(VerdictTest, AListingThatCannotBeReadLeavesTheEarlierVerdict) {
   OpenSource("\tnop\r\n\tmovx b,@r7\r\n\tend\r\n", "prog.asm");
-  WriteBytes(InFolder("DSM51ASS.EXE"), "#!/bin/sh\n[ -f next.lst ] && mv next.lst prog.lst\nexit 0\n");
+  // With "folder.hex" there, the run leaves a folder where its HEX goes.
+  WriteBytes(InFolder("DSM51ASS.EXE"),
+             "#!/bin/sh\n[ -f next.lst ] && mv next.lst prog.lst\n[ -f folder.hex ] && mkdir prog.hex\nexit 0\n");
   QFile::setPermissions(InFolder("DSM51ASS.EXE"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   const auto run = [&](const std::string& listing) {
     if (!listing.empty()) WriteBytes(InFolder("next.lst"), listing);
@@ -268,16 +270,26 @@ TEST_F(VerdictTest, AListingThatCannotBeReadLeavesTheEarlierVerdict) {
     const char* name;
     std::string listing;  // empty: none written
     QString note;
+    bool hexFolder = false;
   };
   const Case cases[] = {
       {"cut short", "     1                  \tNOP\r\n     2      ",
        "Nie można odczytać listingu: wiersz 2 jest urwany (brak końca wiersza)"},
       {"binary", std::string("\x7F" "ELF\x02\x01\r\n", 8), "Nie można odczytać listingu: wiersz 1 zawiera bajt 0x7F (to nie jest tekst)"},
+      // The likely cause is named: the program ended first, or the
+      // outputs cannot be written there (found after the run).
       {"none (the old one is not read again)", "",
-       "Nie można odczytać listingu: DSM51ASS.EXE nie zapisał pliku prog.lst"},
+       "Nie można odczytać listingu: DSM51ASS.EXE nie zapisał pliku prog.lst. Zakończył pracę przed zapisaniem "
+       "listingu (np. zamknięto jego okno albo nie przeczytał pliku źródłowego)."},
+      {"none, and no HEX can be written", "",
+       "Nie można odczytać listingu: DSM51ASS.EXE nie zapisał pliku prog.lst. Nie można zapisać pliku prog.hex w "
+       "katalogu " + QDir::toNativeSeparators(QFileInfo(InFolder("prog.asm")).absolutePath()) +
+           ": plik jest tylko do odczytu albo nie jest zwykłym plikiem.",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.hexFolder) WriteBytes(InFolder("folder.hex"), "");
     ASSERT_TRUE(run(c.listing));
     EXPECT_EQ(Note(), c.note);
     EXPECT_EQ(window->VerdictPanel->RecordCount(), 1);

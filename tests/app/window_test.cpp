@@ -13,9 +13,12 @@
 #include <QStatusBar>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
+#include <unistd.h>
 
 #include "text/codepage1250.h"
+
 #include "tests/app/window_fixture.h"
 
 namespace {
@@ -738,6 +741,53 @@ TEST_F(AssembleTest, MissingAssemblerIsReportedAfterConvertingAndSaving) {
   EXPECT_EQ(dialogs->errors[0].text,
             "Plik DSM51ASS.EXE nie istnieje w katalogu z zapisanym plikiem. Kompilacja nie może "
             "być przeprowadzona.");
+}
+
+// DSM51ASS writes its listing and HEX beside the source: where it cannot,
+// F9 says so and changes nothing, before its question.
+TEST_F(AssembleTest, AFolderWhereTheOutputsCannotBeWrittenIsSaidBeforeAnythingChanges) {
+  struct Case {
+    const char* name;
+    std::function<void(const QString& folder)> spoil;
+    const char* why;
+    bool asRoot;  // root writes through permissions
+  };
+  const Case cases[] = {
+      {"a folder in the listing's place", [](const QString& folder) { QDir(folder).mkdir("moj program.lst"); },
+       "plik jest tylko do odczytu albo nie jest zwykłym plikiem.", true},
+      {"a read-only HEX", [](const QString& folder) {
+         WriteBytes(QDir(folder).filePath("moj program.hex"), "");
+         QFile::setPermissions(QDir(folder).filePath("moj program.hex"), QFile::ReadOwner);
+       },
+       "plik jest tylko do odczytu albo nie jest zwykłym plikiem.", false},
+      {"a read-only folder", [](const QString& folder) {
+         QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+       },
+       "katalog nie pozwala tworzyć plików", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.asRoot && geteuid() == 0) continue;
+    OpenSaved();
+    WriteStandIn("DSM51ASS.EXE");
+    const auto before = Lines();
+    c.spoil(folder_);
+    window->Kompilujw1->trigger();
+    QFile::setPermissions(folder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(dialogs->questions.empty());
+    ASSERT_EQ(dialogs->errors.size(), 1u);
+    EXPECT_EQ(dialogs->errors[0].caption, "Błąd");
+    EXPECT_TRUE(dialogs->errors[0].text.startsWith("Nie można zapisać pliku moj program.")) << dialogs->errors[0].text.toStdString();
+    EXPECT_TRUE(dialogs->errors[0].text.contains(c.why)) << dialogs->errors[0].text.toStdString();
+    EXPECT_EQ(Lines(), before);
+    EXPECT_EQ(ReadBytes(source_), "mov a,#1\r\n");
+    QTest::qWait(100);
+    EXPECT_FALSE(QFile::exists(record_)) << "the assembler was not started";
+    EXPECT_EQ(QDir(folder_).entryList(QDir::Files | QDir::Hidden).filter(".velmora").size(), 0) << "no probe left";
+    dialogs->errors.clear();
+    window.reset();
+    QDir(folder_).removeRecursively();
+  }
 }
 
 TEST_F(AssembleTest, StartsTheAssemblerFoundInAnyLetterCase) {

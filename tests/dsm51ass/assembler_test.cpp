@@ -128,6 +128,11 @@ TEST(WineFailure, WhatWineSaysIsToldApart) {
       {"not a program at all", "wine: Bad EXE format for Z:\\a\\DSM51ASS.EXE.\n", 1, false,
        TWineFailure::CannotRun},
       {"no such file", "ShellExecuteEx failed: File not found.\n", 1, true, TWineFailure::CannotRun},
+      // wine's refusals of the prefix, as wine 8 words them.
+      {"a prefix of another user", "wine: '/home/ola/.wine' is not owned by you\n", 1, true,
+       TWineFailure::NotOwned},
+      {"a prefix that is a file", "wine: cannot use directory /home/ala/.wine : Not a directory\n", 1, true,
+       TWineFailure::NotPrefix},
       {"the assembler's own failure", "BLAD w linii 3\n", 2, true, TWineFailure::None},
       {"a run that succeeded", broken, 0, true, TWineFailure::None},
   };
@@ -152,6 +157,50 @@ TEST(WineFailure, EachKnownFailureSaysWhatToDo) {
   EXPECT_NE(broken->find("(/home/ala/moje wine)"), std::string::npos) << *broken;
   EXPECT_NE(broken->find("mv '/home/ala/moje wine' '/home/ala/moje wine.stary'"), std::string::npos) << *broken;
   EXPECT_EQ(broken->find(kInstall32), std::string::npos) << *broken;
+}
+
+// The prefix's failures, each told apart by what wine says and what the
+// prefix holds on disk, and each with its own mend.
+TEST(WineFailure, EachPrefixFailureSaysWhatItIsAndWhatToDo) {
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("velmora-prefix-test-" + std::to_string(std::random_device()()));
+  const auto make = [&](const char* name, bool registry, bool system32) {
+    const std::filesystem::path prefix = root / name;
+    std::filesystem::create_directories(prefix / "drive_c" / "windows");
+    if (registry) std::ofstream(prefix / "system.reg") << "WINE REGISTRY Version 2\n";
+    if (system32) std::filesystem::create_directories(prefix / "drive_c" / "windows" / "system32");
+    return prefix.string();
+  };
+  const std::string kernel32 = "wine: could not load kernel32.dll, status c0000135\n";
+  struct Case {
+    const char* name;
+    std::string output;
+    std::string prefix;
+    std::vector<std::string> said;
+  };
+  const std::string whole = make("whole", true, true);
+  const std::string noSystem32 = make("bez system32", true, false);
+  const std::string noRegistry = make("bez rejestru", false, true);
+  const Case cases[] = {
+      {"made before the 32-bit part", kernel32, whole,
+       {"powstał, gdy wine nie miał jeszcze 32-bitowej części", "mv " + ShellQuote(whole) + " "}},
+      {"system32 deleted", kernel32, noSystem32,
+       {"jest uszkodzony: brakuje w nim drive_c/windows/system32", "mv " + ShellQuote(noSystem32) + " "}},
+      {"no registry", kernel32, noRegistry, {"jest uszkodzony: brakuje w nim system.reg"}},
+      {"another user's", "wine: '" + whole + "' is not owned by you\n", whole,
+       {"należy do innego użytkownika", "WINEPREFIX=", "sudo chown -R \"$(id -un)\" " + ShellQuote(whole)}},
+      {"a file", "wine: cannot use directory /tmp/x : Not a directory\n", "/tmp/x", {"nie jest katalogiem"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto message = DescribeWineFailure("DSM51ASS.EXE", c.output, 1, true, c.prefix);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->rfind("Nie udało się uruchomić DSM51ASS.EXE: wine: ", 0), 0u) << *message;
+    for (const std::string& part : c.said) EXPECT_NE(message->find(part), std::string::npos) << *message;
+    EXPECT_EQ(message->find(kInstall32), std::string::npos) << *message;
+  }
+  EXPECT_FALSE(PrefixDamage((root / "none yet").string()));
+  std::filesystem::remove_all(root);
 }
 
 #ifndef _WIN32

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <cstdio>
 #include <random>
 #include <regex>
@@ -260,6 +263,83 @@ TEST(ListingReader, ReadsAFileOrSaysWhyNot) {
   EXPECT_EQ(real.records, ReadListing(listing).records);
   EXPECT_FALSE(real.records.empty());
   std::filesystem::remove_all(folder);
+}
+
+
+// DSM51ASS reads a line in pieces of 160 characters (its line feed among
+// them) and numbers each piece: with the source known, every record gets
+// the source's line back, and says that the line was split.
+TEST(ListingReader, LinesThatDsm51assSplitMapBackToTheSource) {
+  struct Case {
+    const char* name;
+    std::vector<int> recordLines;  // the source's
+    std::vector<int> listedAs;     // the listing's own numbers
+    std::vector<bool> split;
+    int sourceLines;
+  };
+  const Case cases[] = {
+      {"fmt_long300", {1, 2}, {2, 4}, {true, true}, 3},  // 307 and 313 characters, then END
+      {"fmt_long_code", {1, 1}, {1, 2}, {true, true}, 2},
+      {"m_len159", {}, {}, {}, 2},  // fits with its line feed
+      {"m_len160", {}, {}, {}, 2},  // its line feed makes an empty second piece
+      {"m_len161", {1}, {2}, {true}, 2},
+      {"fmt_long1000", {1, 1, 1, 1, 1, 1}, {2, 3, 4, 5, 6, 7}, {true, true, true, true, true, true}, 2},
+  };
+  const std::filesystem::path folder = VELMORA_DSM51_SPLIT_CASES;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto read = [&](const char* file) {
+      std::ifstream in(folder / c.name / file, std::ios::binary);
+      return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    };
+    const std::string listing = read("PROG.lst");
+    const std::string source = read("PROG.ASM");
+    ASSERT_FALSE(listing.empty());
+    ASSERT_FALSE(source.empty());
+
+    const TListingResult mapped = ReadListing(listing, TSourcePieces::Of(source));
+    ASSERT_TRUE(mapped.ok()) << mapped.problem;
+    const TListingResult asListed = ReadListing(listing);
+    ASSERT_EQ(mapped.records.size(), c.recordLines.size());
+    ASSERT_EQ(asListed.records.size(), c.recordLines.size());
+    for (std::size_t i = 0; i < c.recordLines.size(); ++i) {
+      EXPECT_EQ(mapped.records[i].line, c.recordLines[i]) << i;
+      EXPECT_EQ(mapped.records[i].splitLine, c.split[i]) << i;
+      EXPECT_EQ(asListed.records[i].line, c.listedAs[i]) << i;
+      EXPECT_FALSE(asListed.records[i].splitLine);
+    }
+    EXPECT_EQ(mapped.sourceLines, c.sourceLines);
+  }
+}
+
+TEST(ListingReader, SourcePiecesFollowHowDsm51assReadsTheFile) {
+  const std::string x160(160, 'X');
+  struct Case {
+    const char* name;
+    std::string source;
+    std::vector<int> lineOfNumber;  // the source line of listing numbers 1, 2, ...
+  };
+  const Case cases[] = {
+      {"short lines, CR LF", "A\r\nB\r\nC\r\n", {1, 2, 3}},
+      {"LF alone, no final break", "A\nB", {1, 2}},
+      {"CR CR LF is one break", "A\r\r\nB\r\n", {1, 2}},
+      {"a lone CR is a character, not a break", x160.substr(61) + "\r" + x160.substr(100) + "\r\nB\r\n", {1, 1, 2}},
+      {"159 characters fit, 160 do not", x160.substr(1) + "\r\n" + x160 + "\r\nB\r\n", {1, 2, 2, 3}},
+      {"320 characters take three pieces", x160 + x160 + "\r\nB\r\n", {1, 1, 1, 2}},
+      {"1AH ends the file", "A\r\n\x1A" + x160 + "\r\n", {1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TSourcePieces pieces = TSourcePieces::Of(c.source);
+    for (std::size_t n = 0; n < c.lineOfNumber.size(); ++n) {
+      EXPECT_EQ(pieces.SourceLine(static_cast<int>(n) + 1), c.lineOfNumber[n]) << "number " << n + 1;
+    }
+  }
+  // Numbers past the source (a source changed since) go on one for one.
+  EXPECT_EQ(TSourcePieces::Of(x160 + "\r\nB\r\n").SourceLine(5), 4);
+  // No source: the numbers are the lines.
+  EXPECT_EQ(TSourcePieces().SourceLine(7), 7);
+  EXPECT_FALSE(TSourcePieces().Split(7));
 }
 
 }  // namespace

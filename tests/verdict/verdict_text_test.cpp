@@ -1,5 +1,7 @@
 #include "verdict/verdict_text.h"
 
+#include "verdict/verdict.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -97,6 +99,20 @@ TEST(VerdictText, WhatIsNoIntelHex) {
                                  "03000000020100FA\r\n" + end, ":0300000002G100FA\r\n" + end,
                                  ":00000006FA\r\n" + end, ":0300000002010\r\n" + end, std::string("Ala ma kota\r\n")})
     EXPECT_FALSE(IntelHexDataBytes(bad)) << bad;
+}
+
+
+// A record of a line that DSM51ASS split says so, after its message.
+TEST(VerdictText, ARecordOfASplitLineSaysDsm51assSplitIt) {
+  TListingRecord record;
+  record.line = 2;
+  record.code = 31;
+  record.text = "SPODZIEWANA ETYKIETA Z ':'";
+  EXPECT_EQ(RecordOf(record).text, "SPODZIEWANA ETYKIETA Z ':'");
+  record.splitLine = true;
+  const TVerdictRecord split = RecordOf(record);
+  EXPECT_EQ(split.line, 2);
+  EXPECT_EQ(split.text, "SPODZIEWANA ETYKIETA Z ':' (DSM51ASS podzielił ten wiersz na części po 160 znaków)");
 }
 
 }  // namespace

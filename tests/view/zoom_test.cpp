@@ -151,4 +151,38 @@ TEST_F(ZoomTest, AFontSetWhileZoomedIsDrawnAtTheZoom) {
   EXPECT_EQ(view->EditorFont().pixelSize(), 20);
 }
 
+
+// Larger letters leave room for fewer lines and columns; the caret stays
+// in what is shown, the top line moving only as far as it must.
+TEST_F(ZoomTest, TheCaretStaysShownAtEveryZoomUpToTheLargest) {
+  std::string text;
+  for (int i = 1; i <= 60; ++i) text += "\tMOV\tA,#" + std::to_string(i) + "\t; wiersz z dlugim komentarzem na koncu\n";
+  SetLines(text);
+  Editor().SetCaretXY({40, 20});
+  Editor().EnsureCursorPosVisible();
+  const int top = Editor().TopLine();
+  const auto shown = [this] {
+    const TBufferCoord caret = Editor().CaretXY();
+    const int column = Editor().CharToColumn(caret.Line, caret.Char);
+    return caret.Line >= Editor().TopLine() && caret.Line < Editor().TopLine() + Editor().LinesInWindow() &&
+           column >= Editor().LeftChar() && column < Editor().LeftChar() + Editor().CharsInWindow();
+  };
+  ASSERT_TRUE(shown());
+  int percent = view->ZoomPercent();
+  for (int i = 0; i < 60; ++i) {
+    QTest::keyClick(view.get(), Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_TRUE(shown()) << "at " << view->ZoomPercent() << "%";
+    if (view->ZoomPercent() == percent) break;
+    percent = view->ZoomPercent();
+  }
+  EXPECT_GE(view->ZoomPercent(), 350);
+  EXPECT_EQ(view->verticalScrollBar()->value(), Editor().TopLine() - 1);
+  EXPECT_EQ(view->horizontalScrollBar()->value(), Editor().LeftChar() - 1);
+  EXPECT_EQ(Editor().CaretXY(), (TBufferCoord{40, 20}));
+  // Back to the set size: nothing needs to move, so nothing does.
+  QTest::keyClick(view.get(), Qt::Key_0, Qt::ControlModifier);
+  EXPECT_TRUE(shown());
+  EXPECT_GE(Editor().TopLine(), top);
+}
+
 }  // namespace
