@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QScreen>
 #include <QTabWidget>
 
@@ -25,12 +24,6 @@ constexpr TMarkKind kCodeLineKind = TMarkKind::CurrentLine;
 constexpr int kRefreshMs = 16;
 constexpr int kViewsEvery = 6;
 
-const QColor kBreakpointColor(200, 30, 30);
-const QColor kBreakpointTint(230, 40, 40, 90);
-const QColor kCurrentLineColor(255, 230, 0, 90);
-const QColor kFaultLineColor(255, 60, 60, 90);
-const QColor kArrowColor(230, 170, 0);
-
 }  // namespace
 
 // Edits of the text while a program is on the board make it the older
@@ -49,73 +42,12 @@ struct TBoardDebugger::TEditWatch final : TDocumentListener {
   }
 };
 
-// The breakpoints and the line at PC, drawn over the editor's gutter and
-// text: the editor's own marks are the assembler's.
-class TBoardDebugger::TGutterOverlay : public QWidget {
- public:
-  TGutterOverlay(TBoardDebugger& owner, TEditorView* editor)
-      : QWidget(editor->viewport()), owner_(owner), editor_(editor) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    resize(editor->viewport()->size());
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const int height = editor_->LineHeight();
-    const int gutter = editor_->GutterWidth();
-    const TEditor& ed = editor_->Editor();
-    const int first = ed.TopLine();
-    const int last = std::min(ed.LineCount(), first + ed.LinesInWindow() + 1);
-    // Only the lines on the screen are asked for their marks: a paint of
-    // the text costs the debugger nothing more in a long file.
-    for (int line = first; line <= last; ++line) {
-      bool current = false;
-      bool breakpoint = false;
-      for (const TLineMark& m : editor_->Marks().MarksOf(line)) {
-        current = current || m.Kind == TMarkKind::CurrentLine;
-        breakpoint = breakpoint || m.Kind == TMarkKind::Breakpoint;
-      }
-      if (!current && !breakpoint) continue;
-      const int y = editor_->PixelForCoord({1, line}).y();
-      // The line numbers stay readable: the marks tint the gutter's cell
-      // of their line, with a frame, rather than cover its digits.
-      if (current) {
-        painter.fillRect(QRect(gutter, y, width() - gutter, height), owner_.faulted_ ? kFaultLineColor : kCurrentLineColor);
-        // An arrow in the gutter's right edge.
-        const double h = height;
-        QPolygonF arrow;
-        arrow << QPointF(gutter - h * 0.35, y + h * 0.2) << QPointF(gutter - 1, y + h * 0.5)
-              << QPointF(gutter - h * 0.35, y + h * 0.8);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(owner_.faulted_ ? kBreakpointColor : kArrowColor);
-        painter.drawPolygon(arrow);
-      }
-      if (breakpoint) {
-        const QRectF cell(1.5, y + 1.5, gutter - 4, height - 3);
-        painter.setPen(QPen(kBreakpointColor, 1.5));
-        painter.setBrush(kBreakpointTint);
-        painter.drawRoundedRect(cell, 3, 3);
-      }
-    }
-  }
-
- private:
-  TBoardDebugger& owner_;
-  TEditorView* editor_;
-};
-
 TBoardDebugger::TBoardDebugger(QMainWindow* window, TEditorView* editor, QLabel* statusNote, TTargetFactory makeTarget)
     : QObject(window), window_(window), editor_(editor), statusNote_(statusNote), makeTarget_(std::move(makeTarget)) {
   TDocument& document = editor_->Editor().Document();
   codeLines_ = std::make_unique<TLineMarks>(document);
   editWatch_ = std::make_unique<TEditWatch>(*this, document);
-  overlay_ = new TGutterOverlay(*this, editor_);
-  overlay_->show();
   editor_->viewport()->installEventFilter(this);
-  connect(editor_, &TEditorView::StatusChanged, overlay_, [this] { overlay_->update(); });
   refresh_.setInterval(kRefreshMs);
   connect(&refresh_, &QTimer::timeout, this, [this] { Refresh(); });
   BuildDocks();
@@ -203,7 +135,6 @@ void TBoardDebugger::AfterEdit() {
     sfrs_->Show(report.cpu, nullptr);
     iram_->Model()->Show(std::vector<std::uint8_t>(report.cpu.iram.begin(), report.cpu.iram.end()), {});
   });
-  overlay_->update();
 }
 
 void TBoardDebugger::ShowDocks() {
@@ -349,7 +280,6 @@ void TBoardDebugger::ToggleBreakpoint(int line) {
   }
   editor_->SetMarks(MarkKindBit(TMarkKind::Breakpoint), std::move(marks));
   SendBreakpoints();
-  overlay_->update();
 }
 
 std::vector<int> TBoardDebugger::BreakpointLines() const {
@@ -373,8 +303,8 @@ void TBoardDebugger::SetCurrentLine(std::optional<int> line) {
     mark.Kind = TMarkKind::CurrentLine;
     marks.push_back(mark);
   }
+  editor_->SetCurrentLineFault(faulted_);
   editor_->SetMarks(MarkKindBit(TMarkKind::CurrentLine), std::move(marks));
-  overlay_->update();
 }
 
 std::optional<int> TBoardDebugger::LineNow(int loadedLine) const {
@@ -461,9 +391,9 @@ std::optional<int> TBoardDebugger::LineOfPc(const TCpuShown& cpu) const {
 }
 
 void TBoardDebugger::OnStop(const TBoardRunner::TReport& report) {
+  faulted_ = report.why == TBoardRunner::TWhy::Fault;
   SetCurrentLine(LineOfPc(report.cpu));
   const std::optional<int> currentLine = CurrentLine();
-  faulted_ = report.why == TBoardRunner::TWhy::Fault;
   const QString address = QStringLiteral("%1H").arg(report.cpu.pc, 4, 16, QChar('0')).toUpper();
   QString where = currentLine ? QStringLiteral(" (wiersz %1)").arg(*currentLine) : QStringLiteral(" (adres ") + address + ')';
   if (report.cpu.pc >= 0x8000 && report.why != TBoardRunner::TWhy::Fault) {
@@ -499,7 +429,6 @@ void TBoardDebugger::OnStop(const TBoardRunner::TReport& report) {
       ed.SetTopLine(std::max(1, *currentLine - ed.LinesInWindow() / 2));
     }
   }
-  overlay_->update();
   emit Stopped();
 }
 
@@ -523,7 +452,6 @@ void TBoardDebugger::ShowViews(const TBoardRunner::TReport& report, bool stopped
 
 bool TBoardDebugger::eventFilter(QObject* watched, QEvent* event) {
   if (watched == editor_->viewport()) {
-    if (event->type() == QEvent::Resize) overlay_->resize(editor_->viewport()->size());
     if (event->type() == QEvent::MouseButtonPress) {
       auto* mouse = static_cast<QMouseEvent*>(event);
       const QPoint at = mouse->position().toPoint();

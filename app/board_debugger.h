@@ -146,7 +146,5 @@ class TBoardDebugger : public QObject {
   TSfrView* sfrs_ = nullptr;
   TMemoryView* iram_ = nullptr;
   TMemoryView* xram_ = nullptr;
-  class TGutterOverlay;
-  TGutterOverlay* overlay_ = nullptr;
   bool docksShownOnce_ = false;
 };

@@ -10,21 +10,25 @@
 
 namespace asm51 {
 
-// A form feed reads as a blank. Most characters are above the blank, and
-// leave at the first test.
+// A form feed reads as a blank, and so does a byte above 7FH outside a
+// string or comment: DSM51ASS reads "L\xA3:" as the name L, a blank and a
+// mnemonic ":" (error 2), and "A\xA5 EQU 2" as A. Most characters lie
+// between the two ranges and leave after two comparisons.
 inline bool IsBlank(char c) {
-  return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\t' || c == '\f');
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 0x80 || (u <= ' ' && (u == ' ' || u == '\t' || u == '\f'));
 }
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 inline bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-// A name starts with a letter, '_' or a byte above 7FH, and goes on with
-// those, digits and '@'. One look in a table each: names are read often.
+// A name starts with a letter or '_' and goes on with those and digits
+// ("L@:" is error 40, a bad character in a label). One look in a table
+// each: names are read often.
 enum : unsigned char { kNameStart = 1, kNameChar = 2 };
 constexpr std::array<unsigned char, 256> NameClasses() {
   std::array<unsigned char, 256> table{};
   for (int c = 0; c < 256; ++c) {
-    const bool start = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80;
-    const bool inner = start || (c >= '0' && c <= '9') || c == '@';
+    const bool start = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    const bool inner = start || (c >= '0' && c <= '9');
     table[c] = static_cast<unsigned char>((start ? kNameStart : 0) | (inner ? kNameChar : 0));
   }
   return table;

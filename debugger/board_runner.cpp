@@ -93,24 +93,18 @@ void TBoardRunner::Reset() {
   Stop(TWhy::Reset);
 }
 
-void TBoardRunner::StepInto() {
-  auto lock = Hold();
-  if (!loaded_ || mode_ != TMode::None) return;
-  const TCpuShown cpu = target_->Cpu();
-  stepLine_ = map_.LineOf(cpu.pc).value_or(0);
-  stepSp_ = cpu.Sp();
-  overReturn_.reset();
-  Start(TMode::StepInto);
-}
+void TBoardRunner::StepInto() { StepFromLine(TMode::StepInto); }
 
-void TBoardRunner::StepOver() {
+void TBoardRunner::StepOver() { StepFromLine(TMode::StepOver); }
+
+void TBoardRunner::StepFromLine(TMode mode) {
   auto lock = Hold();
   if (!loaded_ || mode_ != TMode::None) return;
   const TCpuShown cpu = target_->Cpu();
   stepLine_ = map_.LineOf(cpu.pc).value_or(0);
   stepSp_ = cpu.Sp();
   overReturn_.reset();
-  Start(TMode::StepOver);
+  Start(mode);
 }
 
 void TBoardRunner::StepOut() {

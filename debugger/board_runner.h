@@ -94,6 +94,8 @@ class TBoardRunner {
   // Holds the board for a command: the worker lets go between slices.
   std::unique_lock<std::mutex> Hold();
   void Start(TMode mode);
+  // A step into or over: from the line the PC is on, at the current stack.
+  void StepFromLine(TMode mode);
   void Stop(TWhy why, std::string fault = {});
   // One slice of the current mode, of about budget cycles.
   // Then the stack's check: a fault when SP has gone past 7FH.

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "sim/cpu8051.h"
-#include "sim/hex_loader.h"
+#include "text/intel_hex.h"
 
 namespace {
 

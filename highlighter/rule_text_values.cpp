@@ -8,17 +8,6 @@
 
 namespace rule_text {
 
-namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
-
 std::int32_t ToInt(std::string_view value) {
   std::size_t i = 0;
   while (i < value.size() && value[i] == ' ') ++i;
@@ -39,7 +28,7 @@ std::int32_t ToInt(std::string_view value) {
   // Accumulate in 64 bits; stop early once beyond any 32-bit value.
   std::int64_t magnitude = 0;
   for (; i < value.size(); ++i) {
-    const int digit = base == 16 ? HexDigit(value[i]) : (value[i] >= '0' && value[i] <= '9' ? value[i] - '0' : -1);
+    const int digit = base == 16 ? AsciiHexDigit(value[i]) : (value[i] >= '0' && value[i] <= '9' ? value[i] - '0' : -1);
     if (digit < 0) return 0;
     magnitude = magnitude * base + digit;
     if (magnitude > (std::int64_t{1} << 32)) return 0;

@@ -24,5 +24,5 @@ if(TARGET velmora_sim)
     ${CMAKE_CURRENT_LIST_DIR}/board.h
     ${CMAKE_CURRENT_LIST_DIR}/board.cpp
   )
-  target_link_libraries(velmora_board PUBLIC velmora_board_parts velmora_sim)
+  target_link_libraries(velmora_board PUBLIC velmora_board_parts velmora_sim velmora_text)
 endif()

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "sim/board_facts.h"
-#include "sim/hex_loader.h"
+#include "text/intel_hex.h"
 #include "sim/board_names.h"
 #include "sim/cpu8051.h"
 #include "sim/monitor.h"

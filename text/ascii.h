@@ -15,6 +15,14 @@ constexpr char AsciiUpper(char c) { return IsAsciiLower(c) ? static_cast<char>(c
 constexpr bool IsAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
 constexpr char AsciiLower(char c) { return IsAsciiUpper(c) ? static_cast<char>(c + ('a' - 'A')) : c; }
 
+// A hexadecimal digit's value (either case), -1 for any other byte.
+constexpr int AsciiHexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
 inline void UpperCaseAscii(std::span<char> bytes) {
   for (char& c : bytes) c = AsciiUpper(c);
 }

@@ -151,13 +151,14 @@ void TEditorView::Impl::PaintCarets(QPainter& p) const {
 
 // Line numbers of the rows shown, on the button face, and the border.
 void TEditorView::Impl::PaintGutter(QPainter& p, int rows) const {
-  const TLineRenderer::TGutterLook look{gutterFont,
-                                        q->palette().color(QPalette::Button),
-                                        q->palette().color(QPalette::WindowText),
-                                        gutterBorder,
-                                        q->GutterWidth(),
-                                        gutterLeft,
-                                        gutterRight};
+  TLineRenderer::TGutterLook look{gutterFont,
+                                  q->palette().color(QPalette::Button),
+                                  q->palette().color(QPalette::WindowText),
+                                  gutterBorder,
+                                  q->GutterWidth(),
+                                  gutterLeft,
+                                  gutterRight};
+  if (currentLineFault) look.arrow = look.breakpointFrame;
   renderer.DrawGutter(p, PlanGutter(editor, rows, gutterDigits, &lineMarks), look, q->viewport()->height());
 }
 
@@ -346,9 +347,11 @@ void TEditorView::paintEvent(QPaintEvent* /*event*/) {
   const int gw = GutterWidth();
   const int textLeft = d_->TextLeft();
   const QColor editorBack = palette().color(QPalette::Base);
-  const TLineColors colors{ToTColor(editorBack), ToTColor(palette().color(QPalette::Text)),
-                           ToTColor(palette().color(QPalette::Highlight)),
-                           ToTColor(palette().color(QPalette::HighlightedText))};
+  TLineColors colors{ToTColor(editorBack), ToTColor(palette().color(QPalette::Text)),
+                     ToTColor(palette().color(QPalette::Highlight)),
+                     ToTColor(palette().color(QPalette::HighlightedText))};
+  // A fault's line: a pale red, as the program's stop is an error's.
+  if (d_->currentLineFault) colors.currentTint = 0x00C8C8FF;
   const int firstColumn = ed.LeftChar() - 1;  // 0-based column at textLeft
   const int lastColumn = firstColumn + (area.width() - textLeft) / CharWidth() + 2;
   const int rows = std::min(area.height() / LineHeight() + 1, ed.LineCount() - (ed.TopLine() - 1));

@@ -86,6 +86,11 @@ class TEditorView : public QAbstractScrollArea, public TMarkPlace {
   bool SetMarks(TMarkKinds kinds, std::vector<TLineMark> marks, TMarkStamp since) override;
   void ClearMarks(TMarkKinds kinds) override;
   const TLineMarks& Marks() const;
+  // The CurrentLine mark is drawn as the line a program stopped at with a
+  // fault (red) rather than the one it has reached (amber); Breakpoint
+  // marks frame their row's number.
+  void SetCurrentLineFault(bool fault);
+  bool CurrentLineFault() const;
   // Puts the caret on a line (1-based) where its first mark begins (the
   // line's start without one) and scrolls the line to the middle of the
   // screen when it is not shown.

@@ -69,6 +69,8 @@ struct TEditorView::Impl {
   int gutterLeft = 2;
   int gutterRight = 2;
   QColor gutterBorder{Qt::black};
+  // The line a program has reached shows that it stopped on a fault.
+  bool currentLineFault = false;
 
   // Scroll bars are set from the editor; while doing so, the scroll area's
   // own callback must not write back.

@@ -34,6 +34,14 @@ bool TEditorView::SetMarks(TMarkKinds kinds, std::vector<TLineMark> marks, TMark
 
 void TEditorView::ClearMarks(TMarkKinds kinds) { SetMarks(kinds, {}); }
 
+void TEditorView::SetCurrentLineFault(bool fault) {
+  if (d_->currentLineFault == fault) return;
+  d_->currentLineFault = fault;
+  viewport()->update();
+}
+
+bool TEditorView::CurrentLineFault() const { return d_->currentLineFault; }
+
 const TLineMarks& TEditorView::Marks() const { return d_->lineMarks; }
 
 void TEditorView::ShowMarkedLine(int line) {

@@ -72,6 +72,7 @@ class TPlanner {
       marks_.emplace_back(Column(index + 1, line, ch, tab), Column(index + 1, line, ch + static_cast<int>(m.Length), tab));
     }
     lineBack_ = editor.LineBackground(index);
+    bool current = false;
     for (const TLineMark& m : lineMarks) {
       switch (m.Kind) {
         case TMarkKind::VerdictError: tint_ = colors.errorTint; break;
@@ -79,11 +80,11 @@ class TPlanner {
           if (tint_ == clNone) tint_ = colors.warningTint;
           break;
         case TMarkKind::LiveError: AddWave(index, line, tab, m.Range); break;
-        // No look of their own in the text yet.
-        case TMarkKind::Breakpoint:
-        case TMarkKind::CurrentLine: break;
+        case TMarkKind::CurrentLine: current = true; break;
+        case TMarkKind::Breakpoint: break;  // shown in the gutter only
       }
     }
+    if (current) tint_ = colors.currentTint;
     MergeWaves();
   }
 
@@ -237,6 +238,7 @@ TGutterPlan PlanGutter(const TEditor& editor, int rows, int minDigits, const TLi
   const int shown = std::max(0, std::min(rows, editor.LineCount() - (editor.TopLine() - 1)));
   plan.numbers.reserve(static_cast<std::size_t>(shown));
   bool anySign = false;
+  bool anyDebug = false;
   for (int row = 0; row < shown; ++row) {
     const int line = editor.TopLine() + row;
     std::string number = std::to_string(line);
@@ -244,19 +246,21 @@ TGutterPlan PlanGutter(const TEditor& editor, int rows, int minDigits, const TLi
       number.insert(0, static_cast<std::size_t>(plan.digits) - number.size(), '0');
     plan.numbers.push_back(std::move(number));
     TGutterSign sign = TGutterSign::None;
+    TMarkKinds debug = 0;
     if (marks != nullptr) {
       for (const TLineMark& m : marks->MarksOf(line)) {
-        if (m.IsError()) {
-          sign = TGutterSign::Error;
-          break;
-        }
-        if (m.IsWarning()) sign = TGutterSign::Warning;
+        if (m.IsError()) sign = TGutterSign::Error;
+        else if (m.IsWarning() && sign == TGutterSign::None) sign = TGutterSign::Warning;
+        debug |= MarkKindBit(m.Kind) & kDebugMarks;
       }
     }
     plan.signs.push_back(sign);
+    plan.debug.push_back(debug);
     anySign = anySign || sign != TGutterSign::None;
+    anyDebug = anyDebug || debug != 0;
   }
   if (!anySign) plan.signs.clear();
+  if (!anyDebug) plan.debug.clear();
   return plan;
 }
 

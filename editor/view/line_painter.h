@@ -30,6 +30,9 @@ struct TLineColors {
   TColor warningTint = 0x00C8F5FF;
   // The wavy line under what the check while typing found wrong.
   TColor wave = 0x000000E0;
+  // Behind the line a program on the board has reached, where the
+  // highlighter and a search leave the background (over a verdict's tint).
+  TColor currentTint = 0x00A5F6FF;
 };
 
 struct TLineRun {
@@ -76,7 +79,8 @@ struct TLinePlan {
 // whole row; a live check's error is underlined with a wave, under its
 // byte range, or the line's text from its first to its last non-blank
 // (the first cell of a blank line) when it has none or the range lies
-// behind the line's end.
+// behind the line's end. The line a program has reached (CurrentLine)
+// tints that background in colors.currentTint instead.
 void PlanLine(const TEditor& editor, int index, int firstColumn, int lastColumn, const TLineColors& colors,
               TLinePlan& plan, std::span<const TLineMatch> marks = {}, std::span<const TLineMark> lineMarks = {});
 TLinePlan PlanLine(const TEditor& editor, int index, int firstColumn, int lastColumn, const TLineColors& colors);
@@ -87,11 +91,14 @@ enum class TGutterSign : std::uint8_t { None, Error, Warning };
 
 // The gutter as a plain value: the number each row shows (zero-padded to
 // digits, widened to the line count's digits), for the rows that hold a
-// line, top to bottom, and each row's sign (empty when no row has one).
+// line, top to bottom, each row's sign (empty when no row has one), and
+// each row's debugger marks: the Breakpoint and CurrentLine bits of
+// kDebugMarks (empty when no row has either).
 struct TGutterPlan {
   int digits = 0;
   std::vector<std::string> numbers;
   std::vector<TGutterSign> signs = {};
+  std::vector<TMarkKinds> debug = {};
   bool operator==(const TGutterPlan&) const = default;
 };
 

@@ -101,6 +101,21 @@ void TLineRenderer::DrawGutter(QPainter& p, const TGutterPlan& plan, const TGutt
     }
     p.restore();
   }
+  const auto debugMark = [&plan](std::size_t row, TMarkKind kind) {
+    return row < plan.debug.size() && (plan.debug[row] & MarkKindBit(kind)) != 0;
+  };
+  if (!plan.debug.empty()) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(look.breakpointFrame, 1.5));
+    p.setBrush(look.breakpointTint);
+    for (std::size_t row = 0; row < plan.debug.size(); ++row) {
+      if (!debugMark(row, TMarkKind::Breakpoint)) continue;
+      const qreal top = static_cast<qreal>(row) * lineHeight_;
+      p.drawRoundedRect(QRectF(1.5, top + 1.5, look.width - 4, lineHeight_ - 3), 3, 3);
+    }
+    p.restore();
+  }
   p.setFont(look.font);
   p.setPen(look.text);
   const QFontMetrics gfm(look.font);
@@ -115,6 +130,21 @@ void TLineRenderer::DrawGutter(QPainter& p, const TGutterPlan& plan, const TGutt
       p.drawText(look.left, baseline, QString::fromLatin1(plan.numbers[row]));
     }
     p.setClipping(false);
+  }
+  if (!plan.debug.empty()) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(look.arrow);
+    const qreal h = lineHeight_;
+    for (std::size_t row = 0; row < plan.debug.size(); ++row) {
+      if (!debugMark(row, TMarkKind::CurrentLine)) continue;
+      const qreal top = static_cast<qreal>(row) * h;
+      const QPointF arrow[3] = {QPointF(look.width - h * 0.35, top + h * 0.2), QPointF(look.width - 1, top + h * 0.5),
+                                QPointF(look.width - h * 0.35, top + h * 0.8)};
+      p.drawPolygon(arrow, 3);
+    }
+    p.restore();
   }
   p.setPen(look.border);
   p.drawLine(look.width - 1, 0, look.width - 1, height);

@@ -44,6 +44,12 @@ class TLineRenderer {
     QColor errorText{Qt::white};
     QColor warningSign{245, 160, 0};
     QColor warningText{Qt::black};
+    // A breakpoint: the row's cell framed and tinted, its number readable
+    // through the tint. The line a program has reached: an arrow at the
+    // gutter's right edge.
+    QColor breakpointFrame{200, 30, 30};
+    QColor breakpointTint{230, 40, 40, 90};
+    QColor arrow{230, 170, 0};
   };
   // Draws the gutter's plan at the viewport's left edge, height pixels high,
   // a number on each text row.

@@ -331,6 +331,13 @@ TEST_F(DebuggerTest, AnErrorInTheTextRunsNothingAndAFaultStopsOnItsLine) {
   EXPECT_EQ(Debugger().CurrentLine(), 3);
   EXPECT_TRUE(Debugger().Note().contains(QStringLiteral("błędu"))) << Debugger().Note().toStdString();
   EXPECT_TRUE(Debugger().Note().contains(QStringLiteral("wiersz 3"))) << Debugger().Note().toStdString();
+  // The text shows the stop as a fault's; a new start from the beginning
+  // stops as a plain one.
+  EXPECT_TRUE(w.Edytor->CurrentLineFault());
+  w.Zatrzymaj1->trigger();
+  ASSERT_TRUE(Stopped());
+  EXPECT_EQ(Debugger().CurrentLine(), 1);
+  EXPECT_FALSE(w.Edytor->CurrentLineFault());
 }
 
 TEST_F(DebuggerTest, AnLcdProgramsLinesInThePanel) {

@@ -23,21 +23,39 @@ std::string FirstDifference(const std::string& want, const std::string& got) {
 
 class DsmCase : public ::testing::TestWithParam<std::filesystem::path> {};
 
-// Where the original program wrote what no rule gives: the value of a
-// quote left open in EQU is what its memory held (EF47H for 'Q), a chain
-// of 20 macros lists a line number from its memory, and a letter of
-// Windows-1250 in a label (Ł) is read in a way these few lines cannot
-// pin down.
-const char* const kBeyondRule[] = {"e05_quote", "m_quote_equ", "m_mac_chain20", "e40_labelchar", "m_high_label"};
+// Where the original program wrote what no rule gives, line by line of
+// its listing: the value of a quote left open in EQU is what its memory
+// held (EF47H for 'Q), and a chain of 20 macros lists line numbers from
+// its memory. The rest of those listings must still agree.
+struct TMemoryLines {
+  const char* name;
+  std::vector<std::size_t> lines;  // 1-based listing lines
+};
+const TMemoryLines kMemoryLines[] = {{"e05_quote", {9}}, {"m_quote_equ", {1}}, {"m_mac_chain20", {82, 83}}};
+
+// The listing with the given lines replaced by those of another.
+std::string WithLinesOf(const std::string& listing, const std::string& other, const std::vector<std::size_t>& lines) {
+  std::vector<std::string> mine = SourceLines(listing);
+  const std::vector<std::string> theirs = SourceLines(other);
+  for (const std::size_t line : lines)
+    if (line >= 1 && line <= mine.size() && line <= theirs.size()) mine[line - 1] = theirs[line - 1];
+  std::string joined;
+  for (const std::string& l : mine) joined += l + "\r\n";
+  return joined;
+}
 
 TEST_P(DsmCase, ListingAndHexAsDsm51AssWroteThem) {
   const auto& folder = GetParam();
-  for (const char* name : kBeyondRule)
-    if (folder.filename() == name) GTEST_SKIP() << "beyond any rule: " << name;
   const std::vector<std::string> source = CaseSource(folder);
   const TAsmResult result = Assemble(source);
-  const std::string listing = ReadBytes(folder / "PROG.lst");
+  std::string listing = ReadBytes(folder / "PROG.lst");
   const std::string hex = ReadBytes(folder / "PROG.hex");
+  for (const TMemoryLines& m : kMemoryLines) {
+    if (folder.filename() != m.name) continue;
+    const std::string replaced = WithLinesOf(listing, result.listing, m.lines);
+    ASSERT_NE(replaced, listing) << "the lines from memory differ no more: " << m.name;
+    listing = replaced;
+  }
   EXPECT_EQ(result.listing, listing) << FirstDifference(listing, result.listing);
   EXPECT_EQ(result.hex, hex) << FirstDifference(hex, result.hex);
   // The counts agree with the listing's own marks.

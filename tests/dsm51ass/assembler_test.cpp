@@ -42,6 +42,19 @@ constexpr const char* kWine64Only =
     "Application could not be started, or no application associated with the specified file.\n"
     "ShellExecuteEx failed: Internal error.\n";
 
+// A DOS header pointing at offset 0x40, where the PE header names the
+// machine (4CH 01H: i386, a program wine runs as a 32-bit one).
+std::string PeImage(unsigned char machineLow, unsigned char machineHigh) {
+  std::string bytes(0x40, '\0');
+  bytes[0] = 'M';
+  bytes[1] = 'Z';
+  bytes[0x3C] = 0x40;
+  bytes += std::string("PE\0\0", 4);
+  bytes += static_cast<char>(machineLow);
+  bytes += static_cast<char>(machineHigh);
+  return bytes;
+}
+
 TEST(WineFailure, OnlyWinesOwnReportOfAFailedLoadCounts) {
   struct Case {
     const char* name;
@@ -241,20 +254,8 @@ TEST(WineFailure, ImageKindFromTheHeader) {
     std::ofstream(dir / name, std::ios::binary) << bytes;
     return (dir / name).string();
   };
-  // A DOS header pointing at offset 0x40, where the PE header names the
-  // machine.
-  const auto image = [](unsigned char machineLow, unsigned char machineHigh) {
-    std::string bytes(0x40, '\0');
-    bytes[0] = 'M';
-    bytes[1] = 'Z';
-    bytes[0x3C] = 0x40;
-    bytes += std::string("PE\0\0", 4);
-    bytes += static_cast<char>(machineLow);
-    bytes += static_cast<char>(machineHigh);
-    return bytes;
-  };
-  EXPECT_EQ(ImageKindOf(write("i386.exe", image(0x4C, 0x01))), TImageKind::Windows32);
-  EXPECT_EQ(ImageKindOf(write("amd64.exe", image(0x64, 0x86))), TImageKind::Windows);
+  EXPECT_EQ(ImageKindOf(write("i386.exe", PeImage(0x4C, 0x01))), TImageKind::Windows32);
+  EXPECT_EQ(ImageKindOf(write("amd64.exe", PeImage(0x64, 0x86))), TImageKind::Windows);
   EXPECT_EQ(ImageKindOf(write("dos.exe", "MZ" + std::string(100, '\0'))), TImageKind::Windows);
   EXPECT_EQ(ImageKindOf(write("script", "#!/bin/sh\n")), TImageKind::Other);
   EXPECT_EQ(ImageKindOf((dir / "missing.exe").string()), TImageKind::Other);
@@ -450,13 +451,8 @@ TEST_F(AssemblerRouteTest, TheTerminalTitleCarriesNoControlCharactersOfTheName) 
 // seen to on a busy machine), the run is tried again instead of failing,
 // on both routes. A run that made its prefix is never repeated.
 TEST_F(AssemblerRouteTest, AFirstRunWhoseNewWinePrefixCouldNotBeMadeIsTriedAgain) {
-  std::string image(0x40, '\0');
-  image[0] = 'M';
-  image[1] = 'Z';
-  image[0x3C] = 0x40;
-  image += std::string("PE\0\0\x4C\x01", 6);
   const fs::path program = work_ / "DSM51ASS.EXE";
-  std::ofstream(program, std::ios::binary) << image;
+  std::ofstream(program, std::ios::binary) << PeImage(0x4C, 0x01);
   const fs::path prefix = dir_ / "prefix";
   const fs::path starts = dir_ / "starts";
   ::setenv("WINEPREFIX", prefix.c_str(), 1);
@@ -499,13 +495,8 @@ TEST_F(AssemblerRouteTest, AFirstRunWhoseNewWinePrefixCouldNotBeMadeIsTriedAgain
 TEST_F(AssemblerRouteTest, TerminalRouteReportsWhatWineCouldNotRun) {
   // A 32-bit image (no executable bit: it goes through wine) and a wine
   // that says what wine 8 says without its 32-bit part.
-  std::string image(0x40, '\0');
-  image[0] = 'M';
-  image[1] = 'Z';
-  image[0x3C] = 0x40;
-  image += std::string("PE\0\0\x4C\x01", 6);
   const fs::path program = work_ / "DSM51ASS.EXE";
-  std::ofstream(program, std::ios::binary) << image;
+  std::ofstream(program, std::ios::binary) << PeImage(0x4C, 0x01);
   WriteScript(bin_ / "wine", std::string("cat >&2 <<'EOF'\n") + kWine64Only + "EOF\nexit 1\n");
   WriteStandInTerminal("xterm");
   ::setenv("DISPLAY", ":5", 1);
@@ -579,13 +570,8 @@ class WineLocaleRouteTest : public TScriptFolderTest {
 
 TEST_F(WineLocaleRouteTest, WineRunsUnderThePolishLocaleOnlyWhereTheSystemHasIt) {
   // A 32-bit image and a wine that records the locale it was given.
-  std::string image(0x40, '\0');
-  image[0] = 'M';
-  image[1] = 'Z';
-  image[0x3C] = 0x40;
-  image += std::string("PE\0\0\x4C\x01", 6);
   const fs::path program = dir_ / "DSM51ASS.EXE";
-  std::ofstream(program, std::ios::binary) << image;
+  std::ofstream(program, std::ios::binary) << PeImage(0x4C, 0x01);
   const fs::path record = dir_ / "wine.txt";
   WriteScript(bin_ / "wine", "echo \"$LC_ALL|$2\" > '" + record.string() + "'\n");
   const std::string path = bin_.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");

@@ -13,7 +13,7 @@
 
 #include "assembler/assembler.h"
 #include "sim/cpu8051.h"
-#include "sim/hex_loader.h"
+#include "text/intel_hex.h"
 
 struct TXAccess {
   bool write;

@@ -1,7 +1,8 @@
-// The assembler's marks as painted and told: a verdict's tint in a line's
-// plan, the live check's waves, the gutter's signs, and in the widget the
-// tooltip, the caret line's message, the walk to the next mark and the
-// picture after the marks moved with the text.
+// The marks as painted and told: a verdict's tint in a line's plan, the
+// live check's waves, the gutter's signs, the debugger's breakpoints and
+// current line, and in the widget the tooltip, the caret line's message,
+// the walk to the next mark and the picture after the marks moved with the
+// text.
 #include <QHelpEvent>
 #include <QImage>
 #include <QSignalSpy>
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr TLineColors kColors{0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
+constexpr TLineColors kColors{0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09};
 
 // What the marks say, by tag, as their owner would tell the view.
 std::vector<QString>& Words() {
@@ -156,6 +157,49 @@ TEST(LineMarksPlanTest, TheGutterSignsErrorsOverWarnings) {
   EXPECT_EQ(scrolled.signs, (std::vector<S>{S::Error, S::None}));
 }
 
+// The line a program has reached tints what a verdict would (over the
+// verdict's own tint); a breakpoint leaves the text alone. In the gutter
+// each row carries its debugger marks, and the plan has none when no
+// shown row has one.
+TEST(LineMarksPlanTest, TheCurrentLineTintsItsTextAndTheGutterCarriesTheDebuggersMarks) {
+  TEditor editor;
+  TTestHighlighter highlighter;
+  editor.SetHighlighter(&highlighter);
+  editor.SetText("mov! x ;c\n2\n3\n4");
+  editor.SetWindowSize(2, 80);
+  const std::vector<TLineRun> current = {
+      Piece(0, 4, "mov!", kColors.currentTint),
+      Piece(4, 5, " ", kColors.currentTint),
+      Piece(5, 6, "x", kColors.currentTint),
+      Piece(6, 7, " ", kColors.currentTint),
+      Piece(7, 9, ";c", TTestHighlighter::kGreyGreen, TTestHighlighter::kGrey),
+      Piece(9, 12, "", kColors.currentTint),
+  };
+  for (const auto& marks : {std::vector<TLineMark>{Mark(1, TMarkKind::CurrentLine)},
+                            std::vector<TLineMark>{Mark(1, TMarkKind::VerdictError), Mark(1, TMarkKind::CurrentLine),
+                                                   Mark(1, TMarkKind::Breakpoint)}})
+    EXPECT_EQ(Plan(editor, 0, 0, 12, marks).runs, current);
+  const TLinePlan breakpoint = Plan(editor, 0, 0, 12, {Mark(1, TMarkKind::Breakpoint)});
+  for (const TLineRun& run : breakpoint.runs) EXPECT_NE(run.back, kColors.currentTint) << run.text;
+  editor.SetHighlighter(nullptr);
+
+  TLineMarks marks(editor.Document());
+  marks.SetMarks(kVerdictMarks, {Mark(2, TMarkKind::VerdictError)});
+  EXPECT_TRUE(PlanGutter(editor, 4, 3, &marks).debug.empty());
+  marks.SetMarks(MarkKindBit(TMarkKind::Breakpoint), {Mark(2, TMarkKind::Breakpoint), Mark(4, TMarkKind::Breakpoint)});
+  marks.SetMarks(MarkKindBit(TMarkKind::CurrentLine), {Mark(2, TMarkKind::CurrentLine)});
+  const TMarkKinds both = kDebugMarks;
+  const TMarkKinds bp = MarkKindBit(TMarkKind::Breakpoint);
+  const TGutterPlan plan = PlanGutter(editor, 4, 3, &marks);
+  EXPECT_EQ(plan.debug, (std::vector<TMarkKinds>{0, both, 0, bp}));
+  EXPECT_EQ(plan.signs, (std::vector<TGutterSign>{TGutterSign::None, TGutterSign::Error, TGutterSign::None,
+                                                  TGutterSign::None}));
+  editor.SetTopLine(3);
+  EXPECT_EQ(PlanGutter(editor, 4, 3, &marks).debug, (std::vector<TMarkKinds>{0, bp}));
+  marks.SetMarks(MarkKindBit(TMarkKind::Breakpoint), {});
+  EXPECT_TRUE(PlanGutter(editor, 4, 3, &marks).debug.empty());
+}
+
 class LineMarksViewTest : public ViewTest {
  protected:
   // Six lines, an error on the third and a warning on the fifth.
@@ -268,4 +312,39 @@ TEST_F(LineMarksViewTest, ThePictureShowsTheMarksWhereTheirLinesWentTo) {
   EXPECT_GT(redInGutter(4), (view->GutterWidth() - 1) * lh / 3);
   EXPECT_EQ(redInGutter(3), 0);
   EXPECT_EQ(redInGutter(6), 0);
+}
+
+// The widget draws the debugger's marks itself: a breakpoint's red frame
+// over its gutter cell, the current line's arrow at the gutter's edge (red
+// after a fault) and its tint behind the text.
+TEST_F(LineMarksViewTest, TheDebuggersMarksArePaintedInTheGutterAndBehindTheText) {
+  view->clearFocus();
+  view->SetMarks(MarkKindBit(TMarkKind::Breakpoint), {Mark(2, TMarkKind::Breakpoint)});
+  view->SetMarks(MarkKindBit(TMarkKind::CurrentLine), {Mark(4, TMarkKind::CurrentLine)});
+  const int lh = view->LineHeight();
+  const int gutter = view->GutterWidth();
+  const auto count = [&](const QImage& image, int line, int fromX, int toX, auto&& is) {
+    int n = 0;
+    for (int y = (line - 1) * lh; y < line * lh; ++y)
+      for (int x = fromX; x < toX; ++x) n += is(image.pixelColor(x, y));
+    return n;
+  };
+  const auto frameRed = [](const QColor& c) { return c.red() > 150 && c.green() < 90 && c.blue() < 90; };
+  const auto amber = [](const QColor& c) { return c.red() > 200 && c.green() > 130 && c.green() < 200 && c.blue() < 60; };
+  const auto grab = [&] { return Viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  const TLineColors colors;
+  const QImage image = grab();
+  EXPECT_GT(count(image, 2, 0, gutter - 1, frameRed), lh);  // the frame's outline
+  EXPECT_EQ(count(image, 1, 0, gutter - 1, frameRed), 0);
+  EXPECT_GT(count(image, 4, gutter - lh / 2, gutter - 1, amber), 3);
+  EXPECT_EQ(count(image, 3, 0, gutter, amber), 0);
+  const QPoint behind(view->TextLeft() + 30 * view->CharWidth(), 3 * lh + lh / 2);
+  EXPECT_EQ(image.pixelColor(behind), ToQColor(colors.currentTint));
+
+  view->SetCurrentLineFault(true);
+  const QImage fault = grab();
+  EXPECT_EQ(count(fault, 4, gutter - lh / 2, gutter - 1, amber), 0);
+  EXPECT_GT(count(fault, 4, gutter - lh / 2, gutter - 1, frameRed), 3);
+  EXPECT_NE(fault.pixelColor(behind), ToQColor(colors.currentTint));
+  EXPECT_NE(fault.pixelColor(behind), view->palette().color(QPalette::Base));
 }
