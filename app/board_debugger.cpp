@@ -80,8 +80,9 @@ void TBoardDebugger::BuildDocks() {
   tabs_->addTab(sfrs_, QStringLiteral("SFR"));
   tabs_->addTab(iram_, QStringLiteral("Pamięć wewnętrzna"));
   tabs_->addTab(xram_, QStringLiteral("Pamięć zewnętrzna"));
+  // The tab shows the terminal when it is chosen: shown by hand, it stayed
+  // visible under the other tabs' pages.
   tabs_->addTab(panel_->Terminal(), QStringLiteral("Port szeregowy"));
-  panel_->Terminal()->show();
   viewsDock_ = new QDockWidget(QStringLiteral("Rejestry i pamięć"), window_);
   viewsDock_->setObjectName("ViewsDock");
   viewsDock_->setWidget(tabs_);

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTabWidget>
 #include <functional>
 
 #include "app/board_debugger.h"
@@ -456,6 +457,14 @@ TEST_F(DebuggerTest, TheSerialTerminalShowsWhatTheProgramSendsAndSendsWhatIsType
       "SLIJ:\tMOV\tSBUF,A\r\n\tJNB\tTI,$\r\n\tCLR\tTI\r\n\tRET\r\n");
   Command(w.Uruchomkontynuuj1, true);
   TSerialTerminal* terminal = Debugger().Panel()->Terminal();
+  // A tab among the views: seen only while its tab is the current one, not
+  // under the others' pages (where the memory's address row let it show).
+  auto* tabs = w.findChild<QTabWidget*>("DebugViews");
+  ASSERT_NE(tabs, nullptr);
+  tabs->setCurrentWidget(w.findChild<QWidget*>("ExternalRam"));
+  EXPECT_FALSE(terminal->isVisible());
+  tabs->setCurrentWidget(terminal);
+  EXPECT_TRUE(terminal->isVisible());
   EXPECT_TRUE(WaitFor([&] {
     Debugger().Refresh();
     return terminal->Text() == "HI";
