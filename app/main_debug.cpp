@@ -6,13 +6,16 @@
 #include <QStatusBar>
 
 #include "app/board_debugger.h"
+#include "app/elided_label.h"
 #include "app/main_prog.h"
 #include "assembler/assembler.h"
 #include "debugger/board_target.h"
 #include "editor/view/editor_view.h"
 
 void TOkno::BuildBoardDebugger() {
-  boardNote_ = new QLabel(StatusBar1);
+  // Cut with "…" like the bar's other notes; the debugger sets the whole
+  // note as its tooltip.
+  boardNote_ = new TElidedLabel(StatusBar1);
   boardNote_->setObjectName("BoardNote");
   boardNote_->hide();
   StatusBar1->insertPermanentWidget(3, boardNote_);

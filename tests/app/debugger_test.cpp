@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTabWidget>
@@ -175,6 +176,9 @@ TEST_F(DebuggerTest, ABreakpointStopsTheRunAndMovesWithAnEditAboveIt) {
   EXPECT_TRUE(Debugger().Stale());
   EXPECT_EQ(w.BoardNote()->text(), QStringLiteral("Na płytce starsza wersja tekstu"));
   EXPECT_TRUE(Debugger().Note().contains(QStringLiteral("starszej wersji tekstu"))) << Debugger().Note().toStdString();
+  // Drawn like the bar's other notes: cut with "…" where it does not fit.
+  EXPECT_TRUE(w.BoardNote()->property("shownText").isValid());
+  EXPECT_LE(w.BoardNote()->geometry().right(), w.StatusBar1->width());
   // The stop's line follows the text too.
   EXPECT_EQ(Debugger().CurrentLine(), 11) << "the stop's line goes down with its text";
   // Not assembled again (Nie): the older program steps on.
