@@ -10,6 +10,7 @@
 #include "assembler/asm_syntax_p.h"
 #include "meaning/builtin_cards.h"
 #include "meaning/describe.h"
+#include "text/ascii.h"
 #include "text/codepage1250.h"
 
 using nlohmann::json;
@@ -346,10 +347,15 @@ json TLspServer::Rename(const json& params) {
   const std::string newName = params.at("newName");
   if (const std::string refusal = meaning::RenameRefusal(doc.symbols, *s, newName); !refusal.empty())
     throw TLspError(kRequestFailed, refusal);
+  // Written as the assembler reads names and as the refusal judged it, in
+  // capitals: a name left in small letters would be another, unknown name
+  // to DSM51ASS. A valid name is ASCII.
+  std::string written = newName;
+  UpperCaseAscii(written);
   json edits = json::array();
   for (const TSpan& at : doc.symbols.Occurrences(*s)) {
     if (at.begin == at.end) continue;  // defined by a macro's expansion: the name is in the body
-    edits.push_back({{"range", Range(doc, at)}, {"newText", newName}});
+    edits.push_back({{"range", Range(doc, at)}, {"newText", written}});
   }
   return {{"changes", {{params.at("textDocument").at("uri").get<std::string>(), std::move(edits)}}}};
 }

@@ -111,6 +111,10 @@ async function session() {
   const edit = await connection.sendRequest(RenameRequest.type, { ...at(2, 21), newName: 'ILE' });
   assert.deepEqual(edit.changes[uri].map((e) => [e.range.start.line, e.range.start.character, e.newText]),
     [[1, 15, 'ILE'], [2, 21, 'ILE'], [3, 0, 'ILE']]);
+  // A name typed in small letters is written as DSM51ASS reads names, in
+  // capitals, so that every place still names the same symbol.
+  const small = await connection.sendRequest(RenameRequest.type, { ...at(2, 21), newName: 'Ile_2' });
+  assert.deepEqual(small.changes[uri].map((e) => e.newText), ['ILE_2', 'ILE_2', 'ILE_2']);
   const refused = [
     ['MOV', /rozkazu/], ['ACC', /wbudowana/], ['R0', /wbudowana/], ['EQU', /wbudowana/], ['WRITE_TEXT', /wbudowana/],
     ['INNA', /zajęta \(wiersz 8\)/], ['start', /zajęta/], ['1ABC', /nie jest poprawną nazwą/], ['A+B', /nie jest poprawną nazwą/],
