@@ -152,7 +152,9 @@ TMemoryView::TMemoryView(int size, QWidget* parent) : QWidget(parent) {
   auto* label = new QLabel(QStringLiteral("Adres:"), this);
   address_ = new QLineEdit(this);
   address_->setObjectName("GoToAddress");
-  address_->setPlaceholderText(QStringLiteral("np. 8000"));
+  // An address the view holds: internal RAM ends at FFH, the program's
+  // RAM at 7FFFH.
+  address_->setPlaceholderText(size <= 0x100 ? QStringLiteral("np. 30") : QStringLiteral("np. 0100"));
   address_->setMaximumWidth(90);
   label->setBuddy(address_);
   row->addWidget(label);
