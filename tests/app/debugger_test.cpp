@@ -475,12 +475,14 @@ TEST_F(DebuggerTest, TheSerialTerminalShowsWhatTheProgramSendsAndSendsWhatIsType
   })) << terminal->Text().toStdString();
   terminal->Input()->setText("ok");
   QTest::keyClick(terminal->Input(), Qt::Key_Return);
+  // Typed bytes marked '<' in the hex form, the CR that Enter sends too;
+  // waited for until the echo of that CR is in (the text shows no CR, so
+  // the text alone is complete a byte before the hex form is).
   EXPECT_TRUE(WaitFor([&] {
     Debugger().Refresh();
-    return terminal->Text() == "HIokok";
-  })) << terminal->Text().toStdString();
-  // Typed bytes marked '<' in the hex form, the CR that Enter sends too.
-  EXPECT_EQ(terminal->Hex(), "48 49 6F< 6B< 0D< 6F 6B 0D");
+    return terminal->Hex() == "48 49 6F< 6B< 0D< 6F 6B 0D";
+  })) << terminal->Hex().toStdString();
+  EXPECT_EQ(terminal->Text(), "HIokok");
 }
 
 TEST(PanelKeys, ThePcKeyboardsMapping) {
