@@ -44,6 +44,12 @@ QString BitsText(std::uint8_t value, const char* const bits[8]) {
   return names.isEmpty() ? text : text + QStringLiteral("  ") + names;
 }
 
+Qt::ItemFlags CellFlags(bool editable) {
+  Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  if (editable) flags |= Qt::ItemIsEditable;
+  return flags;
+}
+
 void SetCell(QTableWidget* table, int row, int column, const QString& text, bool changed, bool editable) {
   QTableWidgetItem* item = table->item(row, column);
   if (!item) {
@@ -52,9 +58,17 @@ void SetCell(QTableWidget* table, int row, int column, const QString& text, bool
   }
   item->setText(text);
   item->setBackground(changed ? QBrush(kChanged) : QBrush());
-  Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-  if (editable) flags |= Qt::ItemIsEditable;
-  item->setFlags(flags);
+  item->setFlags(CellFlags(editable));
+}
+
+// Every value cell of a column open to editing or closed to it; the
+// change of flags is no edit of the user's.
+void SetColumnEditable(QTableWidget* table, int column, bool editable, bool& filling) {
+  filling = true;
+  for (int row = 0; row < table->rowCount(); ++row) {
+    if (QTableWidgetItem* item = table->item(row, column)) item->setFlags(CellFlags(editable));
+  }
+  filling = false;
 }
 
 }  // namespace
@@ -264,17 +278,7 @@ void TRegistersView::Show(const TCpuShown& now, const TCpuShown* before) {
   filling_ = false;
 }
 
-void TRegistersView::SetEditable(bool editable) {
-  filling_ = true;
-  for (int row = 0; row < kRegisterCount; ++row) {
-    QTableWidgetItem* item = table_->item(row, 0);
-    if (!item) continue;
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (editable) flags |= Qt::ItemIsEditable;
-    item->setFlags(flags);
-  }
-  filling_ = false;
-}
+void TRegistersView::SetEditable(bool editable) { SetColumnEditable(table_, 0, editable, filling_); }
 
 void TRegistersView::Commit(QTableWidgetItem* item) {
   if (filling_ || item->column() != 0) return;
@@ -343,14 +347,4 @@ void TSfrView::Show(const TCpuShown& now, const TCpuShown* before) {
   filling_ = false;
 }
 
-void TSfrView::SetEditable(bool editable) {
-  filling_ = true;
-  for (int row = 0; row < table_->rowCount(); ++row) {
-    QTableWidgetItem* item = table_->item(row, 1);
-    if (!item) continue;
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (editable) flags |= Qt::ItemIsEditable;
-    item->setFlags(flags);
-  }
-  filling_ = false;
-}
+void TSfrView::SetEditable(bool editable) { SetColumnEditable(table_, 1, editable, filling_); }
