@@ -50,7 +50,6 @@ TBoardDebugger::TBoardDebugger(QMainWindow* window, TEditorView* editor, QLabel*
   editor_->viewport()->installEventFilter(this);
   refresh_.setInterval(kRefreshMs);
   connect(&refresh_, &QTimer::timeout, this, [this] { Refresh(); });
-  BuildDocks();
 }
 
 TBoardDebugger::~TBoardDebugger() {
@@ -163,6 +162,7 @@ void TBoardDebugger::ShowDocks() {
 }
 
 void TBoardDebugger::Load(const TAsmResult& program) {
+  Docks();
   if (!runner_) {
     runner_ = std::make_unique<TBoardRunner>(makeTarget_());
     runner_->SetRealTime(realTimeWanted_);

@@ -69,14 +69,16 @@ class TBoardDebugger : public QObject {
   QString Note() const { return note_; }
 
   TBoardRunner* Runner() const { return runner_.get(); }
-  TBoardPanel* Panel() const { return panel_; }
-  TRegistersView* Registers() const { return registers_; }
-  TSfrView* Sfrs() const { return sfrs_; }
-  TMemoryView* InternalRam() const { return iram_; }
-  TMemoryView* ExternalRam() const { return xram_; }
-  QDockWidget* BoardDock() const { return boardDock_; }
-  QDockWidget* ViewsDock() const { return viewsDock_; }
-  QTabWidget* ViewTabs() const { return tabs_; }
+  // The docks are made when first needed (a program loaded, or asked for
+  // here): a window that never debugs does not pay for them at start-up.
+  TBoardPanel* Panel() { return Docks(), panel_; }
+  TRegistersView* Registers() { return Docks(), registers_; }
+  TSfrView* Sfrs() { return Docks(), sfrs_; }
+  TMemoryView* InternalRam() { return Docks(), iram_; }
+  TMemoryView* ExternalRam() { return Docks(), xram_; }
+  QDockWidget* BoardDock() { return Docks(), boardDock_; }
+  QDockWidget* ViewsDock() { return Docks(), viewsDock_; }
+  QTabWidget* ViewTabs() { return Docks(), tabs_; }
 
   // Takes the board's report now (the timer does it 60 times a second).
   void Refresh();
@@ -90,6 +92,9 @@ class TBoardDebugger : public QObject {
 
  private:
   void BuildDocks();
+  void Docks() {
+    if (!panel_) BuildDocks();
+  }
   void ShowDocks();
   // The note in the panel, and in the status bar (the short form when given).
   void SetNote(const QString& note, const QString& shortNote = {});
