@@ -96,16 +96,6 @@ void JsonNumbers(std::string& out, const TList& list) {
   out += ']';
 }
 
-// The SFRs the basic 8051 has; the other addresses above 7FH read FFH.
-bool IsSfr(unsigned address) {
-  static constexpr unsigned kSfrs[] = {kSfrP0,   kSfrSp,   kSfrDpl,  kSfrDph, kSfrPcon, kSfrTcon, kSfrTmod,
-                                       kSfrTl0,  kSfrTl1,  kSfrTh0,  kSfrTh1, kSfrP1,   kSfrScon, kSfrSbuf,
-                                       kSfrP2,   kSfrIe,   kSfrP3,   kSfrIp,  kSfrPsw,  kSfrAcc,  kSfrB};
-  for (unsigned s : kSfrs)
-    if (s == address) return true;
-  return false;
-}
-
 // What a digit's segments show as a character, or '?' for a pattern that
 // is no usual one.
 char DigitChar(std::uint8_t segments) {
@@ -227,7 +217,8 @@ std::string SimJson(const TBoard& board, std::string_view stop, const std::strin
   out += ",\"r\":";
   JsonNumbers(out, r);
   std::array<std::uint8_t, 256> iram{};
-  for (unsigned a = 0; a < 256; ++a) iram[a] = a < 0x80 ? cpu.iram[a] : IsSfr(a) ? cpu.Sfr(static_cast<std::uint8_t>(a)) : 0xFF;
+  // The CPU keeps FFH at the addresses above 7FH that have no SFR.
+  for (unsigned a = 0; a < 256; ++a) iram[a] = a < 0x80 ? cpu.iram[a] : cpu.Sfr(static_cast<std::uint8_t>(a));
   out += ",\"iram\":";
   JsonNumbers(out, iram);
   out += ",\"lcd\":[";
