@@ -477,7 +477,7 @@ void WriteInPlace(const std::string& path, std::string_view bytes, const TFail& 
   // Not blocking: should a FIFO have taken the file's place since it was
   // looked at, opening it would wait for a reader.
   TFd file(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!file.Valid()) fail(errno == ENXIO ? Reason(ENXIO) : Reason(errno));
+  if (!file.Valid()) fail(Reason(errno));
   struct stat st {};
   if (::fstat(file.Get(), &st) != 0) fail(Reason(errno));
   if (Unwritable(st)) FailUnwritable(fail);
