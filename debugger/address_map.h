@@ -44,4 +44,7 @@ class TAddressMap {
   // starts there.
   std::vector<int> lineAt_;
   std::vector<bool> startAt_;
+  // By source line (index line - 1): the first address of its code, -1 for
+  // none. A step over a line asks it at every instruction.
+  std::vector<int> firstAddress_;
 };
