@@ -31,7 +31,7 @@ int ReadCode(std::string_view text, std::uint16_t& address) {
 
 }  // namespace
 
-TAddressMap TAddressMap::FromListing(std::string_view listing) {
+TAddressMap TAddressMap::FromListing(std::string_view listing, std::span<const int> sourceLineOf) {
   TAddressMap map;
   map.lineAt_.assign(0x10000, 0);
   map.startAt_.assign(0x10000, false);
@@ -65,7 +65,11 @@ TAddressMap TAddressMap::FromListing(std::string_view listing) {
         digits = true;
       }
       if (!digits) continue;
-      if (!expansion) sourceLine = number;
+      if (!expansion) {
+        sourceLine = number >= 1 && static_cast<std::size_t>(number) <= sourceLineOf.size()
+                         ? sourceLineOf[static_cast<std::size_t>(number) - 1]
+                         : number;
+      }
       count = ReadCode(text.substr(8, 16), address);
     } else {
       continue;
