@@ -167,7 +167,7 @@ void TBoardDebugger::Load(const TAsmResult& program) {
     runner_ = std::make_unique<TBoardRunner>(makeTarget_());
     runner_->SetRealTime(realTimeWanted_);
   }
-  TAddressMap map = TAddressMap::FromListing(program.listing);
+  TAddressMap map = TAddressMap::FromListing(program.listing, program.listingLines);
   // Every line with code, as a mark that moves with the text.
   std::vector<TLineMark> lines;
   int last = 0;

@@ -92,6 +92,23 @@ TDirective FindDirective(std::string_view w) {
 
 const TDirectiveInfo& DirectiveInfo(TDirective d) { return kDirectives[static_cast<int>(d)]; }
 
+std::size_t CommentStart(std::string_view text, std::size_t from) {
+  char quote = 0;
+  std::size_t end = from;
+  for (; end < text.size(); ++end) {
+    const char c = text[end];
+    if (!kQuoteOrComment[static_cast<unsigned char>(c)]) continue;
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == ';') {
+      break;
+    } else {
+      quote = c;
+    }
+  }
+  return end;
+}
+
 TParsed Parse(std::string_view text) {
   TParsed p;
   std::size_t i = 0;
@@ -105,20 +122,7 @@ TParsed Parse(std::string_view text) {
       ++i;
     }
   }
-  // The comment starts at the first ';' outside quotes.
-  std::size_t end = i;
-  char quote = 0;
-  for (; end < n; ++end) {
-    const char c = text[end];
-    if (!kQuoteOrComment[static_cast<unsigned char>(c)]) continue;
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-    } else if (c == ';') {
-      break;
-    } else {
-      quote = c;
-    }
-  }
+  const std::size_t end = CommentStart(text, i);
   std::string_view rest = text.substr(i, end - i);
   while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
   std::size_t w = 0;

@@ -90,6 +90,10 @@ struct TParsed {
 
 TParsed Parse(std::string_view text);
 
+// Where a line's comment starts: its first ';' from `from` on outside
+// quotes (' or "); text.size() when it has none.
+std::size_t CommentStart(std::string_view text, std::size_t from = 0);
+
 inline bool ValidName(std::string_view name) {
   if (name.empty() || !IsNameStart(name[0])) return false;
   for (char c : name)

@@ -74,6 +74,7 @@ void TAssembler::RunPass(int pass) {
         }
       }
       ++count;
+      if (pass_ == 2 && list_) result_.listingLines.push_back(line);
       if (macro != nullptr) {
         BeginLine(line);
         const TParsed p = Parse(piece);

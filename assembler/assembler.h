@@ -34,6 +34,10 @@ struct TAsmResult {
   std::string listing;              // the .lst file's bytes (CR LF lines)
   std::string hex;                  // the .hex file's bytes; empty after any error
   int lines = 0;                    // source lines assembled (up to END)
+  // The source line (1-based) of each numbered listing line, by its number
+  // less one: a line of over 160 bytes is listed as several. Not made by
+  // a check alone.
+  std::vector<int> listingLines;
   int errors = 0;
   int warnings = 0;
 };

@@ -8,10 +8,7 @@
 # What the Windows packages ship is stripped of its debug information (the
 # build folder keeps the programs as built, for the tests and a debugger).
 
-install(TARGETS velmora-highlight velmora-asm velmora-lsp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(TARGET velmora-sim)
-  install(TARGETS velmora-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+install(TARGETS velmora-highlight velmora-asm velmora-sim velmora-lsp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 if(WIN32 AND VELMORA_WITH_QT)
   install(FILES $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>

@@ -31,7 +31,7 @@ int ReadCode(std::string_view text, std::uint16_t& address) {
 
 }  // namespace
 
-TAddressMap TAddressMap::FromListing(std::string_view listing) {
+TAddressMap TAddressMap::FromListing(std::string_view listing, std::span<const int> sourceLineOf) {
   TAddressMap map;
   map.lineAt_.assign(0x10000, 0);
   map.startAt_.assign(0x10000, false);
@@ -65,13 +65,19 @@ TAddressMap TAddressMap::FromListing(std::string_view listing) {
         digits = true;
       }
       if (!digits) continue;
-      if (!expansion) sourceLine = number;
+      if (!expansion) {
+        sourceLine = number >= 1 && static_cast<std::size_t>(number) <= sourceLineOf.size()
+                         ? sourceLineOf[static_cast<std::size_t>(number) - 1]
+                         : number;
+      }
       count = ReadCode(text.substr(8, 16), address);
     } else {
       continue;
     }
     if (count <= 0 || sourceLine == 0) continue;
     map.ranges_.push_back({address, count, sourceLine});
+    if (static_cast<std::size_t>(sourceLine) > map.firstAddress_.size()) map.firstAddress_.resize(sourceLine, -1);
+    if (map.firstAddress_[sourceLine - 1] < 0) map.firstAddress_[sourceLine - 1] = address;
     for (int k = 0; k < count; ++k) map.lineAt_[(address + k) & 0xFFFF] = sourceLine;
     if (start) map.startAt_[address] = true;
   }
@@ -84,10 +90,9 @@ std::optional<int> TAddressMap::LineOf(std::uint16_t address) const {
 }
 
 std::optional<std::uint16_t> TAddressMap::AddressOf(int line) const {
-  for (const TRange& r : ranges_) {
-    if (r.line == line) return r.address;
-  }
-  return std::nullopt;
+  if (line < 1 || static_cast<std::size_t>(line) > firstAddress_.size() || firstAddress_[line - 1] < 0)
+    return std::nullopt;
+  return static_cast<std::uint16_t>(firstAddress_[line - 1]);
 }
 
 bool TAddressMap::StartsStatement(std::uint16_t address) const { return !startAt_.empty() && startAt_[address]; }

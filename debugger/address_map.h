@@ -7,13 +7,16 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
 class TAddressMap {
  public:
   TAddressMap() = default;
-  static TAddressMap FromListing(std::string_view listing);
+  // With the source line of each listing number (TAsmResult::listingLines),
+  // the lines are the source's; without, each number is taken as one.
+  static TAddressMap FromListing(std::string_view listing, std::span<const int> sourceLineOf = {});
 
   // The source line (1-based) whose code holds the byte at address; none
   // for a byte no line put there.
@@ -41,4 +44,7 @@ class TAddressMap {
   // starts there.
   std::vector<int> lineAt_;
   std::vector<bool> startAt_;
+  // By source line (index line - 1): the first address of its code, -1 for
+  // none. A step over a line asks it at every instruction.
+  std::vector<int> firstAddress_;
 };

@@ -27,10 +27,6 @@ std::filesystem::path AsWineFindsIt(const std::filesystem::path& folder, const s
 }
 #endif
 
-}  // namespace
-
-namespace {
-
 std::FILE* OpenForWriting(const std::filesystem::path& path, bool append) {
 #ifdef _WIN32
   return _wfopen(path.c_str(), append ? L"ab" : L"wb");
@@ -94,11 +90,7 @@ std::optional<std::string> OutputsUnwritable(const std::string& folder, const st
 
 std::unique_ptr<TAssemblerWatch> TAssemblerWatch::Start(const std::string& program, const std::string& fileName,
                                                         const std::string& workDir, const std::string& windowHelper) {
-#ifdef _WIN32
-  const std::string listing = Utf8FromPath(PathFromUtf8(workDir) / PathFromUtf8(ListingNameFor(fileName)));
-#else
-  const std::string listing = Utf8FromPath(AsWineFindsIt(PathFromUtf8(workDir), ListingNameFor(fileName)));
-#endif
+  const std::string listing = Utf8FromPath(OutputPath(PathFromUtf8(workDir), ListingNameFor(fileName)));
   // Before the start, so that nothing the run writes is taken for the old.
   const TFileIdentity before = FileIdentityOf(listing);
   return std::make_unique<TAssemblerWatch>(StartWatchedAssembler(program, fileName, workDir, windowHelper), listing,

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "assembler/asm_syntax_p.h"
+#include "text/ascii.h"
 #include "text/codepage1250.h"
 
 namespace meaning {
@@ -48,7 +49,10 @@ std::string DescribeName(const TProgramSymbols& symbols, std::string_view name, 
 
 std::string RenameRefusal(const TProgramSymbols& symbols, const TSymbol& renamed, std::string_view newName) {
   const std::string quoted = "„" + std::string(newName) + "”";
-  const std::string bytes = Cp1250UpperCase(Cp1250FromUtf8(newName));
+  // Names are ASCII: any byte beyond it, however the text is encoded, makes
+  // the name invalid, so the typed UTF-8 is judged as it stands.
+  std::string bytes(newName);
+  UpperCaseAscii(bytes);
   if (!asm51::ValidName(bytes))
     return quoted + " nie jest poprawną nazwą etykiety";
   if (FindInstruction(bytes) != nullptr) return quoted + " to nazwa rozkazu";

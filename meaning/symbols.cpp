@@ -28,15 +28,7 @@ using asm51::IsDigit;
 using asm51::IsNameChar;
 using asm51::IsNameStart;
 
-// Where a line's comment starts (its ';' outside quotes), or its size.
-std::size_t CommentStart(std::string_view text) {
-  bool quoted = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\'') quoted = !quoted;
-    else if (text[i] == ';' && !quoted) return i;
-  }
-  return text.size();
-}
+using asm51::CommentStart;
 
 std::string_view TrimmedComment(std::string_view text) {
   const std::size_t at = CommentStart(text);
@@ -167,8 +159,8 @@ TProgramSymbols TProgramSymbols::Analyse(std::vector<std::string> lines) {
     const std::string_view ops = p.operands;
     for (std::size_t k = 0; k < ops.size();) {
       const char c = ops[k];
-      if (c == '\'') {
-        const std::size_t close = ops.find('\'', k + 1);
+      if (c == '\'' || c == '"') {
+        const std::size_t close = ops.find(c, k + 1);
         k = close == std::string_view::npos ? ops.size() : close + 1;
       } else if (IsDigit(c)) {
         while (k < ops.size() && IsNameChar(ops[k])) ++k;
@@ -202,12 +194,7 @@ std::string_view TProgramSymbols::NameAt(int line, int column, TSpan* span) cons
   while (end < text.size() && IsNameChar(text[end])) ++end;
   if (!IsNameStart(text[begin])) return {};  // a number
   // Not in the comment, nor in quotes.
-  bool quoted = false;
-  for (std::size_t i = 0; i < begin; ++i) {
-    if (text[i] == '\'') quoted = !quoted;
-    else if (text[i] == ';' && !quoted) return {};
-  }
-  if (quoted) return {};
+  if (CommentStart(text) < begin || asm51::HasOpenQuote(text.substr(0, begin))) return {};
   if (span != nullptr) *span = {line, static_cast<int>(begin), static_cast<int>(end)};
   return text.substr(begin, end - begin);
 }

@@ -477,7 +477,7 @@ void WriteInPlace(const std::string& path, std::string_view bytes, const TFail& 
   // Not blocking: should a FIFO have taken the file's place since it was
   // looked at, opening it would wait for a reader.
   TFd file(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!file.Valid()) fail(errno == ENXIO ? Reason(ENXIO) : Reason(errno));
+  if (!file.Valid()) fail(Reason(errno));
   struct stat st {};
   if (::fstat(file.Get(), &st) != 0) fail(Reason(errno));
   if (Unwritable(st)) FailUnwritable(fail);
@@ -556,17 +556,17 @@ bool TakeOwnerAndMode(int fd, const struct stat& old) {
 
 #ifdef __linux__
 // The names of a file's extended attributes (its access list among them:
-// system.posix_acl_access); empty when it has none or the file system
-// keeps none.
-std::vector<std::string> AttributeNames(ssize_t (*list)(const char*, char*, size_t), const char* path,
-                                        ssize_t (*flist)(int, char*, size_t), int fd) {
+// system.posix_acl_access), of the file named path or, when path is null,
+// of the open fd; empty when it has none or the file system keeps none.
+std::vector<std::string> AttributeNames(const char* path, int fd) {
   std::vector<std::string> names;
   std::string buffer;
   for (int attempt = 0; attempt < 5; ++attempt) {
-    const ssize_t size = list ? list(path, nullptr, 0) : flist(fd, nullptr, 0);
+    const ssize_t size = path ? ::listxattr(path, nullptr, 0) : ::flistxattr(fd, nullptr, 0);
     if (size <= 0) return names;
     buffer.resize(static_cast<std::size_t>(size));
-    const ssize_t got = list ? list(path, buffer.data(), buffer.size()) : flist(fd, buffer.data(), buffer.size());
+    const ssize_t got =
+        path ? ::listxattr(path, buffer.data(), buffer.size()) : ::flistxattr(fd, buffer.data(), buffer.size());
     if (got < 0 && errno == ERANGE) continue;  // grew meanwhile
     if (got <= 0) return names;
     buffer.resize(static_cast<std::size_t>(got));
@@ -599,8 +599,8 @@ std::optional<std::string> AttributeValue(const char* path, int fd, const std::s
 // The new file gets exactly the old one's extended attributes: false when
 // one of them cannot be read, set or taken away.
 bool TakeAttributes(const fs::path& old, int fd) {
-  const std::vector<std::string> wanted = AttributeNames(::listxattr, old.c_str(), nullptr, -1);
-  for (const std::string& name : AttributeNames(nullptr, nullptr, ::flistxattr, fd)) {
+  const std::vector<std::string> wanted = AttributeNames(old.c_str(), -1);
+  for (const std::string& name : AttributeNames(nullptr, fd)) {
     // One the folder gave it (an inherited access list) that the old lacks.
     if (std::find(wanted.begin(), wanted.end(), name) == wanted.end() && ::fremovexattr(fd, name.c_str()) != 0) {
       return false;

@@ -229,37 +229,15 @@ TBoard::~TBoard() = default;
 
 void TBoard::Reset() { impl_->Reset(); }
 
-namespace {
-
-// The line of the n-th data record that holds bytes (0-based), as the HEX
-// reader counts its segments.
-int LineOfDataRecord(std::string_view text, std::size_t n) {
-  int lineNo = 0;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = text.substr(pos, end - pos);
-    pos = end + 1;
-    ++lineNo;
-    if (line.size() >= 9 && line[0] == ':' && line.substr(7, 2) == "00" && line.substr(1, 2) != "00" && n-- == 0)
-      return lineNo;
-  }
-  return lineNo;
-}
-
-}  // namespace
-
 void TBoard::LoadHex(std::string_view text) {
   const THexImage image = ParseIntelHex(text);
   if (!image.Ok()) throw THexError(image.errorLine, image.reason);
-  for (std::size_t k = 0; k < image.segments.size(); ++k) {
-    const THexSegment& segment = image.segments[k];
+  for (const THexSegment& segment : image.segments) {
     if (segment.address + segment.bytes.size() > bf::kRamSize) {
       char reason[128];
       std::snprintf(reason, sizeof reason, "dane pod adresem %04XH, poza pamięcią programu płytki (0000H-7FFFH)",
                     static_cast<unsigned>(std::max<std::size_t>(segment.address, bf::kRamSize)));
-      throw THexError(LineOfDataRecord(text, k), reason);
+      throw THexError(segment.line, reason);
     }
   }
   for (const THexSegment& segment : image.segments)

@@ -14,8 +14,6 @@ struct TBoardName {
 
 // The monitor's 22 routines (full code addresses).
 const std::vector<TBoardName>& BoardRoutineNames();
-// The chip selects, as full external data addresses (FF00H + the name's
-// value: P2 = FFH gives the high byte).
-const std::vector<TBoardName>& BoardIoNames();
-// One chip select's full address by name; 0 when there is none.
+// One chip select's full external data address by name (FF00H + the
+// name's value: P2 = FFH gives the high byte); 0 when there is none.
 std::uint16_t BoardIoAddress(const char* name);

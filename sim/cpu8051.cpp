@@ -25,7 +25,7 @@ TCpu8051::~TCpu8051() = default;
 
 void TCpu8051::Reset() {
   TCpuState& s = state_;
-  for (const TSfrInfo& info : kSfrTable) s.Sfr(info.address) = info.reset;
+  for (const TSfrReset& info : kSfrTable) s.Sfr(info.address) = info.reset;
   s.pc = 0;
   s.inService = 0;
   s.holdOffUntil = 0;

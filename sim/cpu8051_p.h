@@ -11,13 +11,13 @@
 // this; a write there is lost.
 constexpr std::uint8_t kMissingRead = 0xFF;
 
-struct TSfrInfo {
+struct TSfrReset {
   std::uint8_t address;
   std::uint8_t reset;
 };
 
 // The 21 SFRs and their values after reset (SBUF is undefined on the chip).
-constexpr std::array<TSfrInfo, 21> kSfrTable{{
+constexpr std::array<TSfrReset, 21> kSfrTable{{
     {0x80, 0xFF}, {0x81, 0x07}, {0x82, 0x00}, {0x83, 0x00}, {0x87, 0x00},
     {0x88, 0x00}, {0x89, 0x00}, {0x8A, 0x00}, {0x8B, 0x00}, {0x8C, 0x00},
     {0x8D, 0x00}, {0x90, 0xFF}, {0x98, 0x00}, {0x99, 0x00}, {0xA0, 0xFF},
@@ -27,7 +27,7 @@ constexpr std::array<TSfrInfo, 21> kSfrTable{{
 
 constexpr std::array<bool, 128> MakeSfrExists() {
   std::array<bool, 128> exists{};
-  for (const TSfrInfo& info : kSfrTable) exists[info.address - 0x80] = true;
+  for (const TSfrReset& info : kSfrTable) exists[info.address - 0x80] = true;
   return exists;
 }
 constexpr std::array<bool, 128> kSfrExists = MakeSfrExists();

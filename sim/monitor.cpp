@@ -83,8 +83,7 @@ constexpr std::uint32_t kLongestText = 0x10000;
 
 const std::vector<TMonitorRoutine>& MonitorRoutines() {
   static const std::vector<TMonitorRoutine> routines = [] {
-    std::vector<TMonitorRoutine> list;
-    for (const TBoardName& n : BoardRoutineNames()) list.push_back({n.name, n.address});
+    std::vector<TMonitorRoutine> list = BoardRoutineNames();
     std::sort(list.begin(), list.end(),
               [](const TMonitorRoutine& a, const TMonitorRoutine& b) { return a.address < b.address; });
     return list;

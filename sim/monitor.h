@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/board_names.h"
 #include "sim/keyboard.h"
 #include "sim/lcd.h"
 
@@ -53,10 +54,7 @@ struct TMonitorStep {
   std::string fault;
 };
 
-struct TMonitorRoutine {
-  const char* name;
-  std::uint16_t address;
-};
+using TMonitorRoutine = TBoardName;
 
 // The 22 routines, in address order.
 const std::vector<TMonitorRoutine>& MonitorRoutines();

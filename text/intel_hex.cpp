@@ -78,6 +78,7 @@ THexImage ParseIntelHex(std::string_view text) {
         if (count == 0) break;
         THexSegment segment;
         segment.address = static_cast<std::uint16_t>(start);
+        segment.line = lineNumber;
         segment.bytes.assign(bytes.begin() + 4, bytes.begin() + 4 + count);
         image.segments.push_back(std::move(segment));
         break;

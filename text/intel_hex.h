@@ -14,6 +14,7 @@
 struct THexSegment {
   std::uint16_t address = 0;
   std::vector<std::uint8_t> bytes;
+  int line = 0;  // the record's line in the file (from 1)
 };
 
 struct THexImage {

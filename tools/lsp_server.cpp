@@ -333,7 +333,7 @@ json TLspServer::PrepareRename(const json& params) {
   const TSymbol* s = SymbolAt(doc, params, &span, &word);
   if (s == nullptr) {
     if (word.empty()) throw TLspError(kRequestFailed, "Tu nie ma nazwy do zmiany");
-    throw TLspError(kRequestFailed, "„" + Utf8(word) + "” nie jest nazwą zdefiniowaną w tym programie");
+    throw TLspError(kRequestFailed, "„" + word + "” nie jest nazwą zdefiniowaną w tym programie");
   }
   return {{"range", Range(doc, span)}, {"placeholder", s->name}};
 }

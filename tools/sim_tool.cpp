@@ -96,16 +96,6 @@ void JsonNumbers(std::string& out, const TList& list) {
   out += ']';
 }
 
-// The SFRs the basic 8051 has; the other addresses above 7FH read FFH.
-bool IsSfr(unsigned address) {
-  static constexpr unsigned kSfrs[] = {kSfrP0,   kSfrSp,   kSfrDpl,  kSfrDph, kSfrPcon, kSfrTcon, kSfrTmod,
-                                       kSfrTl0,  kSfrTl1,  kSfrTh0,  kSfrTh1, kSfrP1,   kSfrScon, kSfrSbuf,
-                                       kSfrP2,   kSfrIe,   kSfrP3,   kSfrIp,  kSfrPsw,  kSfrAcc,  kSfrB};
-  for (unsigned s : kSfrs)
-    if (s == address) return true;
-  return false;
-}
-
 // What a digit's segments show as a character, or '?' for a pattern that
 // is no usual one.
 char DigitChar(std::uint8_t segments) {
@@ -115,8 +105,8 @@ char DigitChar(std::uint8_t segments) {
   } kCodes[] = {{0x3F, '0'}, {0x06, '1'}, {0x5B, '2'}, {0x4F, '3'}, {0x66, '4'}, {0x6D, '5'}, {0x7D, '6'},
                 {0x07, '7'}, {0x7F, '8'}, {0x6F, '9'}, {0x77, 'A'}, {0x7C, 'b'}, {0x39, 'C'}, {0x5E, 'd'},
                 {0x79, 'E'}, {0x71, 'F'}, {0x58, 'c'}, {0x40, '-'}, {0x00, ' '}, {0x76, 'H'}, {0x38, 'L'},
-                {0x73, 'P'}, {0x3E, 'U'}, {0x5C, 'o'}, {0x54, 'n'}, {0x50, 'r'}, {0x08, '_'}, {0x7D, '6'},
-                {0x27, '7'}, {0x6F, '9'}, {0x1C, 'u'}, {0x78, 't'}};
+                {0x73, 'P'}, {0x3E, 'U'}, {0x5C, 'o'}, {0x54, 'n'}, {0x50, 'r'}, {0x08, '_'}, {0x27, '7'},
+                {0x1C, 'u'}, {0x78, 't'}};
   for (const auto& k : kCodes)
     if (k.code == (segments & 0x7F)) return k.c;
   return '?';
@@ -227,7 +217,8 @@ std::string SimJson(const TBoard& board, std::string_view stop, const std::strin
   out += ",\"r\":";
   JsonNumbers(out, r);
   std::array<std::uint8_t, 256> iram{};
-  for (unsigned a = 0; a < 256; ++a) iram[a] = a < 0x80 ? cpu.iram[a] : IsSfr(a) ? cpu.Sfr(static_cast<std::uint8_t>(a)) : 0xFF;
+  // The CPU keeps FFH at the addresses above 7FH that have no SFR.
+  for (unsigned a = 0; a < 256; ++a) iram[a] = a < 0x80 ? cpu.iram[a] : cpu.Sfr(static_cast<std::uint8_t>(a));
   out += ",\"iram\":";
   JsonNumbers(out, iram);
   out += ",\"lcd\":[";

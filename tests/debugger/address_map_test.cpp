@@ -51,6 +51,17 @@ TEST(AddressMap, LinesOfInstructionsDataAndMacroExpansions) {
   EXPECT_FALSE(map.StartsStatement(0x0109));
 }
 
+// A line longer than 160 bytes is listed in pieces, each numbered as a
+// line: the map still names the source's lines.
+TEST(AddressMap, LinesAfterALongLineAreTheSourcesLines) {
+  const TAsmResult result = Assemble({"\tNOP" + std::string(200, ' '), "\tMOV\tA,#1", "\tEND"});
+  ASSERT_EQ(result.errors, 0) << result.listing;
+  const TAddressMap map = TAddressMap::FromListing(result.listing, result.listingLines);
+  EXPECT_EQ(map.LineOf(0x0000), 1);
+  EXPECT_EQ(map.LineOf(0x0001), 2);
+  EXPECT_EQ(map.AddressOf(2), 0x0001);
+}
+
 TEST(AddressMap, AListingWithRecordsOrNothingOfCode) {
   EXPECT_TRUE(TAddressMap::FromListing("").Empty());
   // Records and other lines between the code lines are passed over.

@@ -101,6 +101,15 @@ std::vector<TProgramCase> Cases() {
            {"A2", TSymbolKind::Equ, 6, {2, 0, 2}, {{3, 19}, {5, 16}}},
        },
        {}},
+      {"names in double quotes are no uses, and a ';' in them starts no comment",
+       {
+           "A1      EQU 3",            // 1
+           "        DB \"A1;\",A1",  // 2
+       },
+       {
+           {"A1", TSymbolKind::Equ, 3, {1, 0, 2}, {{2, 17}}},
+       },
+       {}},
       {"a macro's parameters in its body are no uses of the symbols named like them",
        {
            "ILE     EQU 3",            // 1
@@ -175,6 +184,12 @@ TEST(ProgramSymbols, CommentOnTheLineOrAbove) {
   EXPECT_EQ(symbols.Find("PETLA")->comment, "pętla główna\nczeka na klawisz");
   EXPECT_EQ(symbols.Find("STALA")->comment, "ile razy");
   EXPECT_EQ(symbols.Find("BEZ")->comment, "");
+}
+
+TEST(ProgramSymbols, NoNameAtInDoubleQuotesNorAfterASemicolonInThem) {
+  const TProgramSymbols symbols = TProgramSymbols::Analyse({"CEL:    DB \"CEL;\",CEL"});
+  EXPECT_EQ(symbols.NameAt(1, 13), "");
+  EXPECT_EQ(symbols.NameAt(1, 19), "CEL");
 }
 
 TEST(ProgramSymbols, NameAtAndOccurrences) {

@@ -25,15 +25,6 @@ std::string ReadAll(const fs::path& path) {
   return text.str();
 }
 
-std::string Contents(std::FILE* f) {
-  std::string text;
-  std::rewind(f);
-  char buf[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  return text;
-}
-
 struct TRun {
   int status;
   std::string out;
@@ -43,7 +34,7 @@ struct TRun {
 TRun RunAsm(const std::vector<std::string>& args) {
   const TScratchFile out, err;
   const int status = RunAsmTool(args, TAsmStreams{out.Get(), err.Get()});
-  return {status, Contents(out.Get()), Contents(err.Get())};
+  return {status, StreamContents(out.Get()), StreamContents(err.Get())};
 }
 
 class AsmTool : public ::testing::Test {

@@ -27,16 +27,6 @@ class TFakeConsole : public TConsoleSink {
   std::u16string shown;
 };
 
-std::string Contents(std::FILE* f) {
-  std::string text;
-  std::fflush(f);
-  std::rewind(f);
-  char buf[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  return text;
-}
-
 // The stream counts as a console for as long as it lives.
 class ConsoleStream {
  public:
@@ -107,7 +97,7 @@ TEST_F(ToolOutput, TheAssemblersRecordsReachAConsoleAsCharactersAndAFileAsUtf8) 
     for (const char c : source_) expected.push_back(static_cast<unsigned char>(c));
     expected += u":1: BŁĄD 26: NIEZNANY SYMBOL\n";
     EXPECT_EQ(out.Shown(), expected);
-    EXPECT_EQ(Contents(out.Get()), "") << "no bytes beside the characters";
+    EXPECT_EQ(StreamContents(out.Get()), "") << "no bytes beside the characters";
     // The summary of a full run too.
     EXPECT_EQ(RunAsmTool({source_}, {out.Get(), err.Get()}), 1);
     EXPECT_NE(out.Shown().find(u"Liczba błędów: 1\n"), std::u16string::npos);
@@ -117,7 +107,7 @@ TEST_F(ToolOutput, TheAssemblersRecordsReachAConsoleAsCharactersAndAFileAsUtf8) 
   }
   const TScratchFile file, errFile;
   EXPECT_EQ(RunAsmTool({"--check", source_}, {file.Get(), errFile.Get()}), 1);
-  EXPECT_EQ(Contents(file.Get()), source_ + ":1: B\xC5\x81\xC4\x84" "D 26: NIEZNANY SYMBOL\n");
+  EXPECT_EQ(StreamContents(file.Get()), source_ + ":1: B\xC5\x81\xC4\x84" "D 26: NIEZNANY SYMBOL\n");
 }
 
 TEST_F(ToolOutput, TheHighlightersTextAndMessagesReachAConsoleAsCharacters) {
@@ -130,13 +120,13 @@ TEST_F(ToolOutput, TheHighlightersTextAndMessagesReachAConsoleAsCharacters) {
   streams.err = err.Get();
   EXPECT_EQ(RunHighlightTool({"--format", "html", source_}, streams), 0);
   EXPECT_NE(out.Shown().find(u"żółw"), std::u16string::npos);
-  EXPECT_EQ(Contents(out.Get()), "");
+  EXPECT_EQ(StreamContents(out.Get()), "");
   // The tools take their arguments as UTF-8 on every system.
   const std::u8string folder = dir_.u8string();
   const std::string missing = std::string(folder.begin(), folder.end()) + "/brak-\xC5\xBC\xC3\xB3\xC5\x82wia.asm";
   EXPECT_EQ(RunHighlightTool({missing}, streams), 1);
-  EXPECT_NE(err.Shown().find(u"brak-żółwia.asm"), std::u16string::npos) << Contents(err.Get());
-  EXPECT_EQ(Contents(err.Get()), "");
+  EXPECT_NE(err.Shown().find(u"brak-żółwia.asm"), std::u16string::npos) << StreamContents(err.Get());
+  EXPECT_EQ(StreamContents(err.Get()), "");
 }
 
 }  // namespace
@@ -151,8 +141,8 @@ TEST_F(ToolOutput, TheSimulatorsBoardAndFaultReachAConsoleAsCharacters) {
   EXPECT_NE(out.Shown().find(u"Wyświetlacz"), std::u16string::npos);
   EXPECT_NE(err.Shown().find(u"A5H"), std::u16string::npos);
   EXPECT_EQ(err.Shown().substr(0, 13), u"velmora-sim: ");
-  EXPECT_EQ(Contents(out.Get()), "") << "no bytes beside the characters";
-  EXPECT_EQ(Contents(err.Get()), "");
+  EXPECT_EQ(StreamContents(out.Get()), "") << "no bytes beside the characters";
+  EXPECT_EQ(StreamContents(err.Get()), "");
   // A usage error as well.
   EXPECT_EQ(RunSimTool({"--time", "soon", hex}, {out.Get(), err.Get()}), 2);
   EXPECT_NE(err.Shown().find(u"'soon' is no time"), std::u16string::npos);

@@ -33,12 +33,7 @@ std::string TokensOf(const fs::path& program) {
   streams.out = out.Get();
   streams.err = err.Get();
   EXPECT_EQ(RunHighlightTool({"--format", "tokens", program.string()}, streams), 0) << program;
-  std::string text;
-  std::rewind(streams.out);
-  char buf[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, streams.out)) > 0) text.append(buf, n);
-  return text;
+  return StreamContents(streams.out);
 }
 
 // The first line where two outputs part, for the message.

@@ -21,15 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadStream(std::FILE* f) {
-  std::string text;
-  std::rewind(f);
-  char buf[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  return text;
-}
-
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -70,8 +61,8 @@ class HighlightTool : public ::testing::Test {
     std::rewind(streams.in);
     TToolResult result;
     result.status = RunHighlightTool(args, streams);
-    result.out = ReadStream(streams.out);
-    result.err = ReadStream(streams.err);
+    result.out = StreamContents(streams.out);
+    result.err = StreamContents(streams.err);
     return result;
   }
 
@@ -226,7 +217,7 @@ TEST_F(HighlightTool, DefaultFormatFollowsTheTerminal) {
   std::rewind(streams.in);
   streams.outIsTerminal = true;
   EXPECT_EQ(RunHighlightTool({}, streams), 0);
-  EXPECT_EQ(ReadStream(streams.out), "\x1b[0;1;38;2;0;0;255;48;2;255;255;255mNOP\x1b[0m\n");
+  EXPECT_EQ(StreamContents(streams.out), "\x1b[0;1;38;2;0;0;255;48;2;255;255;255mNOP\x1b[0m\n");
 
   EXPECT_EQ(Run({}, "NOP").out, Token(1, 0, 3, kInstruction, "NOP"));
 }
@@ -355,7 +346,7 @@ TEST_F(HighlightTool, FailedOutputIsReportedNotSuccess) {
   std::fputs("NOP\n", streams.in);
   std::rewind(streams.in);
   EXPECT_EQ(RunHighlightTool({"--format", "html"}, streams), 1);
-  EXPECT_EQ(ReadStream(streams.err), "velmora-highlight: write error: No space left on device\n");
+  EXPECT_EQ(StreamContents(streams.err), "velmora-highlight: write error: No space left on device\n");
   std::fclose(full);
 }
 

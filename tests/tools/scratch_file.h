@@ -34,3 +34,14 @@ class TScratchFile {
   std::filesystem::path path_;
   std::FILE* file_ = nullptr;
 };
+
+// Everything written to f so far, read from its start.
+inline std::string StreamContents(std::FILE* f) {
+  std::string text;
+  std::fflush(f);
+  std::rewind(f);
+  char buf[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  return text;
+}

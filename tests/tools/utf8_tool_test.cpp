@@ -22,12 +22,7 @@ std::string RunOn(const std::vector<std::string>& args) {
   streams.out = out.Get();
   streams.err = err.Get();
   EXPECT_EQ(RunHighlightTool(args, streams), 0);
-  std::string text;
-  std::rewind(streams.out);
-  char buf[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, streams.out)) > 0) text.append(buf, n);
-  return text;
+  return StreamContents(streams.out);
 }
 
 TEST(HighlightToolUtf8, ShowsTheTextAsItWasAndColoursItAsTheEditorDoes) {
