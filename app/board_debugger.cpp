@@ -138,6 +138,7 @@ void TBoardDebugger::AfterEdit() {
 }
 
 void TBoardDebugger::ShowDocks() {
+  Docks();
   if (!docksShownOnce_) {
     docksShownOnce_ = true;
     // The board needs room beside the text: the window grows to take it
